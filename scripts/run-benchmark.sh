@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what the build needs, builds the benchmark and runs it in the
+# current directory, which receives test64result.txt.
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+
+bash "$source_dir/scripts/install-packages.sh" build
+(cd "$source_dir" && cmake --preset default -DBUILD_TESTING=OFF && cmake --build --preset default)

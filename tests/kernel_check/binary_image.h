@@ -1,0 +1,39 @@
+// A built executable's bytes, read from its file: symbol addresses and the
+// bytes at an address, as the loader would map them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class BinaryImage {
+public:
+    // Reads an ELF64 x86-64 file. On failure returns nothing and says why.
+    static std::optional<BinaryImage> Load(const std::string& path, std::string& error);
+
+    std::optional<std::uint64_t> SymbolAddress(std::string_view name) const;
+
+    // The file's bytes from address to the end of the section that holds
+    // it; empty when no section with file contents holds it.
+    std::span<const std::uint8_t> BytesFrom(std::uint64_t address) const;
+
+private:
+    struct Section {
+        std::uint64_t address;
+        std::uint64_t size;
+        std::uint64_t fileOffset;
+    };
+    struct Symbol {
+        std::string name;
+        std::uint64_t address;
+    };
+
+    std::vector<std::uint8_t> file_;
+    std::vector<Section> sections_;
+    std::vector<Symbol> symbols_;
+
+    bool ParseElf(std::string& error);
+};
