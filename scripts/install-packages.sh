@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++)
-test=("${build[@]}" googletest libzydis-dev)
+test=("${build[@]}" googletest libzydis-dev qemu-user)
 
 case "${1:-}" in
     build) wanted=("${build[@]}") ;;

@@ -1,0 +1,156 @@
+// GlobalProfile as built on the machine running the tests, against what the
+// compiler's <cpuid.h> and the operating system report independently.
+#include <cpuid.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/utsname.h>
+
+#include <fstream>
+#include <sstream>
+#endif
+
+#include "system_profile.h"
+
+namespace {
+
+struct Leaf {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+
+Leaf Cpuid(unsigned leaf) {
+    Leaf r;
+    __cpuid(leaf, r.eax, r.ebx, r.ecx, r.edx);
+    return r;
+}
+
+std::string Text(const unsigned* registers, int count) {
+    std::string text(reinterpret_cast<const char*>(registers), 4 * count);
+    return text.substr(0, text.find('\0'));
+}
+
+unsigned Bit(unsigned value, int bit) { return (value >> bit) & 1; }
+
+TEST(ProfileOnThisMachine, CpuidFieldsMatchCpuidH) {
+    const SystemProfile& p = GlobalProfile;
+    const Leaf vendor = Cpuid(0);
+    const unsigned vendorRegisters[] = {vendor.ebx, vendor.edx, vendor.ecx};
+    EXPECT_EQ(p.VendorText, Text(vendorRegisters, 3));
+    EXPECT_EQ(p.HighestStandardLeaf, static_cast<std::int32_t>(vendor.eax));
+
+    ASSERT_GE(__get_cpuid_max(0, nullptr), 2u) << "every x86-64 processor has leaves 1 and 2";
+    const Leaf signature = Cpuid(1);
+    EXPECT_EQ(p.Stepping, signature.eax & 0xF);
+    EXPECT_EQ(p.Model, (signature.eax >> 4) & 0xF);
+    EXPECT_EQ(p.Family, (signature.eax >> 8) & 0xF);
+    EXPECT_EQ(p.ProcessorType, (signature.eax >> 12) & 0x3);
+    EXPECT_EQ(p.ExtendedModel, (signature.eax >> 16) & 0xF);
+    EXPECT_EQ(p.ExtendedFamily, (signature.eax >> 20) & 0xFF);
+    EXPECT_EQ(p.BrandIndex, signature.ebx & 0xFF);
+    EXPECT_EQ(p.LogicalProcessorCount, (signature.ebx >> 16) & 0xFF);
+    EXPECT_EQ(p.InitialApicId, signature.ebx >> 24) << "the test may have moved to another processor";
+    EXPECT_EQ(p.HasSse3, Bit(signature.ecx, 0));
+    EXPECT_EQ(p.HasFpu, Bit(signature.edx, 0));
+    EXPECT_EQ(p.HasMmx, (signature.edx & bit_MMX) ? 1u : 0u);
+    EXPECT_EQ(p.HasSse, (signature.edx & bit_SSE) ? 1u : 0u);
+    EXPECT_EQ(p.HasSse2, (signature.edx & bit_SSE2) ? 1u : 0u);
+    EXPECT_EQ(p.HasHtt, Bit(signature.edx, 28));
+
+    const Leaf descriptors = Cpuid(2);
+    EXPECT_EQ(p.CacheDescriptors[0], descriptors.eax);
+    EXPECT_EQ(p.CacheDescriptors[1], descriptors.ebx);
+    EXPECT_EQ(p.CacheDescriptors[2], descriptors.ecx);
+    EXPECT_EQ(p.CacheDescriptors[3], descriptors.edx);
+
+    const unsigned highestExtended = __get_cpuid_max(0x80000000, nullptr);
+    ASSERT_GE(highestExtended, 0x80000001u) << "every x86-64 processor reports long mode there";
+    EXPECT_EQ(p.ExtendedLeafCount, static_cast<std::int32_t>(highestExtended & 0x7FFFFFFF));
+    const Leaf features = Cpuid(0x80000001);
+    EXPECT_EQ(p.HasLongMode, (features.edx & bit_LM) ? 1u : 0u);
+    EXPECT_EQ(p.Has3DNowExt, (features.edx & bit_3DNOWP) ? 1u : 0u);
+    EXPECT_EQ(p.Has3DNow, (features.edx & bit_3DNOW) ? 1u : 0u);
+
+    unsigned brand[12] = {};
+    for (unsigned i = 0; i < 3 && 0x80000002 + i <= highestExtended; ++i) {
+        const Leaf part = Cpuid(0x80000002 + i);
+        const unsigned registers[] = {part.eax, part.ebx, part.ecx, part.edx};
+        std::memcpy(brand + 4 * i, registers, sizeof registers);
+    }
+    EXPECT_EQ(p.BrandText, Text(brand, 12));
+}
+
+TEST(ProfileOnThisMachine, ProcessorsAreTheOnlineOnes) {
+    EXPECT_EQ(GlobalProfile.ProcessorCount, std::thread::hardware_concurrency() & 0xFF);
+    EXPECT_EQ(GlobalProfile.SystemInfo.dwNumberOfProcessors, std::thread::hardware_concurrency());
+}
+
+#ifdef _WIN32
+
+TEST(ProfileOnThisMachine, MemoryAndVersionComeFromWindows) {
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = sizeof memory;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
+    EXPECT_EQ(GlobalProfile.TotalPhysicalMiB, static_cast<std::uint32_t>(memory.ullTotalPhys >> 20));
+    EXPECT_EQ(GlobalProfile.VersionInfo.dwOSVersionInfoSize, 148u);
+    EXPECT_GE(GlobalProfile.VersionInfo.dwMajorVersion, 5u);
+}
+
+#else
+
+// MemTotal in /proc/meminfo is the kernel's total of usable RAM, the same
+// figure sysinfo() reports.
+TEST(ProfileOnThisMachine, MemoryIsMemTotal) {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string line;
+    std::uint64_t kib = 0;
+    while (std::getline(meminfo, line)) {
+        if (line.rfind("MemTotal:", 0) == 0) std::istringstream(line.substr(9)) >> kib;
+    }
+    ASSERT_GT(kib, 0u);
+    EXPECT_EQ(GlobalProfile.TotalPhysicalMiB, static_cast<std::uint32_t>(kib >> 10));
+}
+
+TEST(ProfileOnThisMachine, VersionIsTheKernelRelease) {
+    utsname names{};
+    ASSERT_EQ(uname(&names), 0);
+    std::uint32_t major = 0, minor = 0, build = 0;
+    ParseKernelRelease(names.release, major, minor, build);
+    EXPECT_GT(major, 0u) << names.release;
+    EXPECT_EQ(GlobalProfile.VersionInfo.dwMajorVersion, major);
+    EXPECT_EQ(GlobalProfile.VersionInfo.dwMinorVersion, minor);
+    EXPECT_EQ(GlobalProfile.VersionInfo.dwBuildNumber, build);
+    EXPECT_STREQ(GlobalProfile.VersionInfo.szCSDVersion, names.version);
+    EXPECT_EQ(GlobalProfile.VersionInfo.dwOSVersionInfoSize, 148u);
+}
+
+TEST(KernelRelease, ParsesMajorMinorAndBuild) {
+    struct Case {
+        const char* release;
+        std::uint32_t major, minor, build;
+    };
+    const Case cases[] = {
+        {"6.18.44", 6, 18, 44},
+        {"6.1.0-18-amd64", 6, 1, 0},
+        {"5.15.153.1-microsoft-standard-WSL2", 5, 15, 153},
+        {"4.19", 4, 19, 0},
+        {"6", 6, 0, 0},
+        {"", 0, 0, 0},
+        {"linux", 0, 0, 0},
+        {"99999999999.2.3", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t major = 7, minor = 7, build = 7;
+        ParseKernelRelease(c.release, major, minor, build);
+        EXPECT_EQ((std::vector{major, minor, build}), (std::vector{c.major, c.minor, c.build})) << c.release;
+    }
+}
+
+#endif
+
+}  // namespace
