@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++)
-test=("${build[@]}" googletest libzydis-dev qemu-user)
+test=("${build[@]}" clang googletest libzydis-dev qemu-user valgrind)
 
 case "${1:-}" in
     build) wanted=("${build[@]}") ;;

@@ -5,4 +5,6 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
 bash "$source_dir/scripts/install-packages.sh" build
-(cd "$source_dir" && cmake --preset default -DBUILD_TESTING=OFF && cmake --build --preset default)
+(cd "$source_dir" && cmake --preset default -DBUILD_TESTING=OFF && cmake --build --preset default) >&2
+"$source_dir/build/default/driver/test64"
+cat test64result.txt

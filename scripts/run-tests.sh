@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything and runs every test.
+# Installs what the tests need, then builds and runs every test suite: the
+# GCC release build, the Clang build (its integrated assembler too) and the
+# AddressSanitizer/UndefinedBehaviorSanitizer build.
 set -euo pipefail
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-cd "$source_dir"
+cd "$(dirname "$0")/.."
 
 bash scripts/install-packages.sh test
-cmake --preset default -DBUILD_TESTING=ON
-cmake --build --preset default
-ctest --preset default
+for preset in default clang asan; do
+    echo "== $preset"
+    cmake --preset "$preset" -DBUILD_TESTING=ON
+    cmake --build --preset "$preset"
+    ctest --preset "$preset"
+done

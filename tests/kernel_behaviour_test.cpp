@@ -71,6 +71,8 @@ std::string ClobberedRegisters(std::uint64_t mask) {
     return text;
 }
 
+void PrintTo(const Kernel& kernel, std::ostream* out) { *out << kernel.name; }
+
 class SetKernelFpuModeTest : public testing::TestWithParam<std::uint16_t> {
     X87ControlWordGuard guard_;
 };
@@ -132,6 +134,8 @@ struct RunSequence {
     const char* name;
     std::vector<Kernel> kernels;
 };
+
+void PrintTo(const RunSequence& sequence, std::ostream* out) { *out << sequence.name; }
 
 class RunSequenceTest : public testing::TestWithParam<RunSequence> {
     X87ControlWordGuard guard_;

@@ -68,6 +68,8 @@ const ModelCase kModels[] = {
       {"BrandText", "QEMU Virtual CPU version 2.5+"}, {"HasLongMode", "1"}, {"ExtendedLeafCount", "10"}}},
 };
 
+void PrintTo(const ModelCase& model, std::ostream* out) { *out << model.cpu; }
+
 class EmulatedProcessorTest : public testing::TestWithParam<ModelCase> {};
 
 TEST_P(EmulatedProcessorTest, ProfileShowsWhatTheModelReports) {

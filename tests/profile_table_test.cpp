@@ -109,6 +109,8 @@ const ProcessorCase kProcessors[] = {
       1, 1, 1, 1, 1, 1, 1, 1, 1, {0, 0, 0, 0}, 1, 24}},
 };
 
+void PrintTo(const ProcessorCase& processor, std::ostream* out) { *out << processor.name; }
+
 class RealProcessorTest : public testing::TestWithParam<ProcessorCase> {};
 
 TEST_P(RealProcessorTest, DecodesEveryField) {

@@ -1,9 +1,13 @@
 #include "run_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
@@ -30,9 +34,23 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
     }
 }
 
+// In the child, before exec: only async-signal-safe calls.
+void PrepareChild(const ProcessOptions& options) {
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+    if (options.fileSizeLimit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+        signal(SIGXFSZ, SIG_IGN);  // so the write fails instead of killing
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    constexpr uid_t kNobody = 65534;
+    if (options.dropRoot && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+        _exit(126);
+}
+
 }  // namespace
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& directory) {
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
     ProcessResult result;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0) return result;
@@ -49,7 +67,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
         dup2(errPipe[1], STDERR_FILENO);
         close(outPipe[0]);
         close(errPipe[0]);
-        if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
+        PrepareChild(options);
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);

@@ -11,6 +11,13 @@ struct ProcessResult {
     std::string err;
 };
 
-// argv[0] is the program's path. The child runs in directory when it is
-// not empty, with stdin from /dev/null.
-ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& directory = "");
+struct ProcessOptions {
+    std::string directory;        // where the child runs; empty: here
+    bool dropRoot = false;        // run as nobody when we are root, so that
+                                  // file permissions apply to the child
+    long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, -1 for none; a
+                                  // write past it fails with EFBIG
+};
+
+// argv[0] is the program's path; stdin is /dev/null.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
