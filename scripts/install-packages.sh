@@ -5,7 +5,8 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++)
-test=("${build[@]}" clang googletest libzydis-dev qemu-user valgrind)
+test=("${build[@]}" clang googletest libzydis-dev qemu-user valgrind
+      g++-mingw-w64-x86-64-posix wine wine64)
 
 case "${1:-}" in
     build) wanted=("${build[@]}") ;;

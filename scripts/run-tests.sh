@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
-# Installs what the tests need, then builds and runs every test suite: the
-# GCC release build, the Clang build (its integrated assembler too) and the
-# AddressSanitizer/UndefinedBehaviorSanitizer build.
+# Installs what the tests need, then builds and runs every test suite:
+#   windows  test64.exe and the suites that run on Windows, under Wine
+#   default  GCC release build; also checks the Windows test64.exe from here
+#   clang    Clang, with its integrated assembler
+#   asan     AddressSanitizer and UndefinedBehaviorSanitizer
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-packages.sh test
+
+windows_build=$PWD/build/windows
+echo "== windows (build)"
+cmake --preset windows -DBUILD_TESTING=ON
+cmake --build --preset windows
+
+# One persistent wineserver and a booted prefix for the whole run: without
+# them every test start boots Wine anew and ctest crawls. The prefix is the
+# one the windows preset's emulator uses.
+export WINEPREFIX=$windows_build/wineprefix WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+# Output to a file, not a pipe: Wine's services keep the pipe open.
+wine wineboot >"$windows_build/wineboot.log" 2>&1 </dev/null
+
 for preset in default clang asan; do
+    windows_checks=
+    [ "$preset" = default ] && windows_checks=$windows_build
     echo "== $preset"
-    cmake --preset "$preset" -DBUILD_TESTING=ON
+    cmake --preset "$preset" -DBUILD_TESTING=ON -DTEST64_WINDOWS_BUILD_DIR="$windows_checks"
     cmake --build --preset "$preset"
     ctest --preset "$preset"
 done
+
+echo "== windows (tests under Wine)"
+ctest --preset windows

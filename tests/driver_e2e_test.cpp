@@ -1,4 +1,5 @@
-// The real test64 executable, run in a fresh directory of its own.
+// The real test64 executable, run in a fresh directory of its own: the
+// native build, or (built with TEST64_EXE) the Windows build under Wine.
 #include <cpuid.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "run_process.h"
 
@@ -35,6 +37,20 @@ std::string ReadFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+#ifdef TEST64_EXE
+const std::vector<std::string> kWineEnvironment = {"/usr/bin/env", "WINEPREFIX=" WINEPREFIX, "WINEDEBUG=-all"};
+#endif
+
+std::vector<std::string> Test64Command() {
+#ifdef TEST64_EXE
+    std::vector<std::string> command = kWineEnvironment;
+    command.insert(command.end(), {WINE, TEST64_EXE});
+    return command;
+#else
+    return {TEST64};
+#endif
+}
+
 class Test64Run : public testing::Test {
 protected:
     void SetUp() override {
@@ -50,10 +66,11 @@ protected:
         fs::remove_all(directory_, ignored);
     }
 
-    ProcessResult Run(std::vector<std::string> arguments = {}, ProcessOptions options = {}) {
-        arguments.insert(arguments.begin(), TEST64);
+    ProcessResult Run(const std::vector<std::string>& arguments = {}, ProcessOptions options = {}) {
+        std::vector<std::string> command = Test64Command();
+        command.insert(command.end(), arguments.begin(), arguments.end());
         options.directory = directory_.string();
-        return RunProcess(arguments, options);
+        return RunProcess(command, options);
     }
 
     fs::path Report() const { return directory_ / "test64result.txt"; }
@@ -93,6 +110,7 @@ struct FailureCase {
     const char* reason;
 };
 
+#ifndef TEST64_EXE
 ProcessOptions AsNobody() {
     ProcessOptions options;
     options.dropRoot = true;
@@ -127,6 +145,18 @@ const FailureCase kFailures[] = {
      "No space left on device"},
     {"FileSizeLimit", [](const fs::path&, const fs::path&) {}, WithFileSizeLimit(10), "File too large"},
 };
+#else
+// What Wine reproduces: it opens no file as 'nobody' in root's prefix, and
+// its writes to /dev/full or past RLIMIT_FSIZE do not fail. Windows' C
+// library calls opening a directory a permission error.
+const FailureCase kFailures[] = {
+    {"DirectoryOfThatName", [](const fs::path&, const fs::path& report) { fs::create_directory(report); }, {},
+     "Permission denied"},
+    {"LinkIntoMissingDirectory",
+     [](const fs::path& dir, const fs::path& report) { fs::create_symlink(dir / "missing" / "report", report); }, {},
+     "No such file or directory"},
+};
+#endif
 
 void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
 
@@ -149,6 +179,20 @@ TEST_P(Test64Failure, ExitsWithStatus1AndOneMessage) {
         EXPECT_TRUE(after.empty() || after == before) << "partial report left: " << after;
     }
 }
+
+#ifdef TEST64_EXE
+// The profile inside test64.exe reads the emulated processor's CPUID.
+TEST_F(Test64Run, ReportsTheBrandOfAnEmulatedProcessor) {
+    std::vector<std::string> command = kWineEnvironment;
+    command.insert(command.end(), {"WINELOADERNOEXEC=1", QEMU_X86_64, "-cpu", "Westmere", WINE64_LOADER, TEST64_EXE});
+    ProcessOptions options;
+    options.directory = directory_.string();
+    const ProcessResult run = RunProcess(command, options);
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    const std::string report = ReadFile(Report());
+    EXPECT_EQ(report.substr(0, report.find('\r')), "CPU:Westmere E56xx/L56xx/X56xx (Nehalem-C)");
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Environments, Test64Failure, testing::ValuesIn(kFailures),
                          [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });

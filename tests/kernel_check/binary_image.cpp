@@ -3,6 +3,7 @@
 #include <elf.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -29,7 +30,8 @@ std::optional<BinaryImage> BinaryImage::Load(const std::string& path, std::strin
     }
     BinaryImage image;
     image.file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!image.ParseElf(error)) {
+    const bool isPe = image.file_.size() > 2 && image.file_[0] == 'M' && image.file_[1] == 'Z';
+    if (!(isPe ? image.ParsePe(error) : image.ParseElf(error))) {
         error = path + ": " + error;
         return std::nullopt;
     }
@@ -90,4 +92,84 @@ std::span<const std::uint8_t> BinaryImage::BytesFrom(std::uint64_t address) cons
         return {file_.data() + offset, static_cast<std::size_t>(end - offset)};
     }
     return {};
+}
+
+// PE32+ as the loader sees it: the COFF header behind "PE\0\0" at e_lfanew,
+// ImageBase in the optional header, a section table of 40-byte rows, and
+// the COFF symbol table (18-byte rows, long names in the string table that
+// follows it), whose values are offsets into their 1-based section.
+bool BinaryImage::ParsePe(std::string& error) {
+    constexpr std::uint16_t kMachineAmd64 = 0x8664;
+    constexpr std::uint16_t kPe32PlusMagic = 0x20B;
+    constexpr std::uint64_t kSectionRowSize = 40;
+    constexpr std::uint64_t kSymbolRowSize = 18;
+
+    const auto peOffset = ReadAt<std::uint32_t>(file_, 0x3C);
+    const auto signature = peOffset ? ReadAt<std::uint32_t>(file_, *peOffset) : std::nullopt;
+    if (!signature || *signature != 0x00004550) {
+        error = "not a PE image";
+        return false;
+    }
+    const std::uint64_t coff = *peOffset + 4;
+    const auto machine = ReadAt<std::uint16_t>(file_, coff);
+    const auto sectionCount = ReadAt<std::uint16_t>(file_, coff + 2);
+    const auto symbolTable = ReadAt<std::uint32_t>(file_, coff + 8);
+    const auto symbolCount = ReadAt<std::uint32_t>(file_, coff + 12);
+    const auto optionalSize = ReadAt<std::uint16_t>(file_, coff + 16);
+    const std::uint64_t optional = coff + 20;
+    const auto magic = ReadAt<std::uint16_t>(file_, optional);
+    const auto imageBase = ReadAt<std::uint64_t>(file_, optional + 24);
+    if (!machine || *machine != kMachineAmd64 || !magic || *magic != kPe32PlusMagic || !imageBase ||
+        !sectionCount || !symbolTable || !symbolCount || !optionalSize) {
+        error = "not a PE32+ x86-64 image";
+        return false;
+    }
+
+    struct PeSection {
+        std::uint32_t virtualAddress;
+    };
+    std::vector<PeSection> peSections;
+    for (std::uint64_t i = 0; i < *sectionCount; ++i) {
+        const std::uint64_t row = optional + *optionalSize + i * kSectionRowSize;
+        const auto virtualSize = ReadAt<std::uint32_t>(file_, row + 8);
+        const auto virtualAddress = ReadAt<std::uint32_t>(file_, row + 12);
+        const auto rawSize = ReadAt<std::uint32_t>(file_, row + 16);
+        const auto rawOffset = ReadAt<std::uint32_t>(file_, row + 20);
+        if (!virtualSize || !virtualAddress || !rawSize || !rawOffset) {
+            error = "truncated section table";
+            return false;
+        }
+        peSections.push_back({*virtualAddress});
+        if (*rawSize > 0)
+            sections_.push_back({*imageBase + *virtualAddress, std::min(*virtualSize, *rawSize), *rawOffset});
+    }
+
+    const std::uint64_t strings = *symbolTable + std::uint64_t{*symbolCount} * kSymbolRowSize;
+    for (std::uint64_t i = 0; i < *symbolCount; ++i) {
+        const std::uint64_t row = *symbolTable + i * kSymbolRowSize;
+        const auto value = ReadAt<std::uint32_t>(file_, row + 8);
+        const auto section = ReadAt<std::int16_t>(file_, row + 12);
+        const auto auxiliaries = ReadAt<std::uint8_t>(file_, row + 17);
+        const auto shortName = ReadAt<std::array<char, 8>>(file_, row);
+        if (!value || !section || !auxiliaries || !shortName) break;
+        i += *auxiliaries;
+        if (*section < 1 || static_cast<std::size_t>(*section) > peSections.size()) continue;
+
+        std::string name;
+        if (std::memcmp(shortName->data(), "\0\0\0\0", 4) != 0) {
+            name.assign(shortName->data(), strnlen(shortName->data(), shortName->size()));
+        } else {
+            const auto nameOffset = ReadAt<std::uint32_t>(file_, row + 4);
+            const std::uint64_t at = strings + (nameOffset ? *nameOffset : 0);
+            if (!nameOffset || at >= file_.size()) continue;
+            const char* text = reinterpret_cast<const char*>(file_.data() + at);
+            name.assign(text, strnlen(text, file_.size() - at));
+        }
+        symbols_.push_back({std::move(name), *imageBase + peSections[*section - 1].virtualAddress + *value});
+    }
+    if (symbols_.empty()) {
+        error = "no COFF symbol table (stripped?)";
+        return false;
+    }
+    return true;
 }

@@ -11,7 +11,8 @@
 
 class BinaryImage {
 public:
-    // Reads an ELF64 x86-64 file. On failure returns nothing and says why.
+    // Reads an x86-64 ELF64 file or PE32+ image (symbols from its COFF
+    // symbol table). On failure returns nothing and says why.
     static std::optional<BinaryImage> Load(const std::string& path, std::string& error);
 
     std::optional<std::uint64_t> SymbolAddress(std::string_view name) const;
@@ -36,4 +37,5 @@ private:
     std::vector<Symbol> symbols_;
 
     bool ParseElf(std::string& error);
+    bool ParsePe(std::string& error);
 };
