@@ -22,16 +22,12 @@ FUNCTION_END X87QuotientOfTestOperands
 #define CANARY(bit) (0x5A5A5A5A00000000+(bit))
 
 #ifdef _WIN32
-#define ROUTINE_ARG rcx
-#define RESULT_ARG rdx
 /* shadow space 32, routine 8, result 8, xmm6..15 160, padding 8 */
 #define ROUTINE_SLOT 32
 #define RESULT_SLOT 40
 #define XMM_SLOTS 48
 #define FRAME_SIZE 216
 #else
-#define ROUTINE_ARG rdi
-#define RESULT_ARG rsi
 #define ROUTINE_SLOT 0
 #define RESULT_SLOT 8
 #define FRAME_SIZE 24
@@ -81,8 +77,8 @@ FUNCTION_BEGIN CallWithCanaries
     push rsi
 #endif
     sub rsp, FRAME_SIZE
-    mov qword ptr [rsp+ROUTINE_SLOT], ROUTINE_ARG
-    mov qword ptr [rsp+RESULT_SLOT], RESULT_ARG
+    mov qword ptr [rsp+ROUTINE_SLOT], ARGUMENT_0
+    mov qword ptr [rsp+RESULT_SLOT], ARGUMENT_1
 #ifdef _WIN32
     .irp index, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
     SAVE_XMM \index

@@ -1,0 +1,26 @@
+// test64-stats' command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct StatsOptions {
+    int warmup = 5;                  // runs of each kernel not counted
+    int runs = 101;                  // counted runs of each kernel
+    std::optional<unsigned> pinCpu;  // pin the thread to this processor
+    bool profile = false;            // print the whole system profile
+    bool json = false;               // one JSON document instead of text
+    bool histogram = false;          // per-run figures as a histogram
+};
+
+struct ParsedOptions {
+    StatsOptions options;
+    std::optional<int> exitStatus;  // set when the program should stop here
+    std::string out;                // what to print on stdout (--help)
+    std::string err;                // what to print on stderr (errors)
+};
+
+// Parses the arguments after the program's name. An unknown or malformed
+// option gives exit status 2 and a message; --help gives 0 and the usage.
+ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments);

@@ -1,0 +1,29 @@
+// test64-stats' output: the text report, the histogram, the profile and the
+// JSON document. Pure functions of the options, the measurements and the
+// profile.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "measure.h"
+#include "options.h"
+#include "statistics.h"
+#include "system_profile.h"
+
+// The family and model as the usual combination shows them: the extended
+// family is added for family 15, the extended model prefixed for 6 and 15.
+std::uint32_t DisplayFamily(const SystemProfile& profile);
+std::uint32_t DisplayModel(const SystemProfile& profile);
+
+// One row per bin from the smallest to the largest figure: the bin's lower
+// bound, its count and a bar scaled to width characters.
+std::string FormatHistogram(const std::vector<double>& figures, int bins = 12, int width = 40);
+
+std::string FormatProfile(const SystemProfile& profile);
+
+std::string FormatText(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile);
+
+nlohmann::json ToJson(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile);
