@@ -110,6 +110,12 @@ struct FailureCase {
     const char* reason;
 };
 
+void MakeDirectoryOfThatName(const fs::path&, const fs::path& report) { fs::create_directory(report); }
+
+void LinkIntoMissingDirectory(const fs::path& directory, const fs::path& report) {
+    fs::create_symlink(directory / "missing" / "report", report);
+}
+
 #ifndef TEST64_EXE
 ProcessOptions AsNobody() {
     ProcessOptions options;
@@ -124,11 +130,8 @@ ProcessOptions WithFileSizeLimit(long bytes) {
 }
 
 const FailureCase kFailures[] = {
-    {"DirectoryOfThatName", [](const fs::path&, const fs::path& report) { fs::create_directory(report); }, {},
-     "Is a directory"},
-    {"LinkIntoMissingDirectory",
-     [](const fs::path& dir, const fs::path& report) { fs::create_symlink(dir / "missing" / "report", report); }, {},
-     "No such file or directory"},
+    {"DirectoryOfThatName", MakeDirectoryOfThatName, {}, "Is a directory"},
+    {"LinkIntoMissingDirectory", LinkIntoMissingDirectory, {}, "No such file or directory"},
     {"ReadOnlyFile",
      [](const fs::path&, const fs::path& report) {
          std::ofstream(report) << "older report";
@@ -146,15 +149,12 @@ const FailureCase kFailures[] = {
     {"FileSizeLimit", [](const fs::path&, const fs::path&) {}, WithFileSizeLimit(10), "File too large"},
 };
 #else
-// What Wine reproduces: it opens no file as 'nobody' in root's prefix, and
-// its writes to /dev/full or past RLIMIT_FSIZE do not fail. Windows' C
-// library calls opening a directory a permission error.
+// What Wine reproduces: it starts no program as 'nobody' in root's prefix,
+// and it reports success for writes to /dev/full and past RLIMIT_FSIZE.
+// Windows' C library calls opening a directory a permission error.
 const FailureCase kFailures[] = {
-    {"DirectoryOfThatName", [](const fs::path&, const fs::path& report) { fs::create_directory(report); }, {},
-     "Permission denied"},
-    {"LinkIntoMissingDirectory",
-     [](const fs::path& dir, const fs::path& report) { fs::create_symlink(dir / "missing" / "report", report); }, {},
-     "No such file or directory"},
+    {"DirectoryOfThatName", MakeDirectoryOfThatName, {}, "Permission denied"},
+    {"LinkIntoMissingDirectory", LinkIntoMissingDirectory, {}, "No such file or directory"},
 };
 #endif
 

@@ -116,6 +116,11 @@ class RealProcessorTest : public testing::TestWithParam<ProcessorCase> {};
 TEST_P(RealProcessorTest, DecodesEveryField) {
     const auto profile = Build(GetParam().leaves);
     EXPECT_EQ(Fields(*profile), GetParam().expected);
+    for (std::uint32_t leaf : Fake().queried) {
+        const bool standard = leaf <= 2;
+        const bool extended = leaf >= 0x80000000 && leaf <= 0x80000004;
+        EXPECT_TRUE(standard || extended) << "asked for leaf " << std::hex << leaf;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, RealProcessorTest, testing::ValuesIn(kProcessors),
