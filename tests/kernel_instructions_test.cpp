@@ -109,6 +109,8 @@ struct Mutation {
     const char* name;
     // Changes listing at index; false when this mutation does not apply there.
     bool (*apply)(std::vector<DecodedInstruction>& listing, std::size_t index);
+    // Only an instruction whose bytes are pinned can differ by encoding alone.
+    bool onlyPinnedBytes = false;
 };
 
 const Mutation kMutations[] = {
@@ -133,10 +135,12 @@ const Mutation kMutations[] = {
          std::swap(l[i], l[i + 1]);
          return true;
      }},
-    {"other encoding", [](std::vector<DecodedInstruction>& l, std::size_t i) {
+    {"other encoding",
+     [](std::vector<DecodedInstruction>& l, std::size_t i) {
          l[i].bytes.back() ^= 0x01;
          return true;
-     }},
+     },
+     true},
 };
 
 TEST(KernelInstructions, EverySingleInstructionMutationIsCaught) {
@@ -154,8 +158,7 @@ TEST(KernelInstructions, EverySingleInstructionMutationIsCaught) {
         ASSERT_TRUE(CompareListing(routine.expected, built).empty()) << routine.name;
         for (const Mutation& mutation : kMutations) {
             for (std::size_t i = 0; i < built.size(); ++i) {
-                // Only instructions with pinned bytes can differ by encoding alone.
-                if (std::string(mutation.name) == "other encoding" && routine.expected[i].bytes.empty()) continue;
+                if (mutation.onlyPinnedBytes && routine.expected[i].bytes.empty()) continue;
                 std::vector<DecodedInstruction> mutated = built;
                 if (!mutation.apply(mutated, i)) continue;
                 EXPECT_FALSE(CompareListing(routine.expected, mutated).empty())
