@@ -18,7 +18,10 @@ Summary Summarize(std::vector<double> samples) {
     summary.max = samples.back();
     summary.median = Percentile(samples, 0.5);
     summary.p90 = Percentile(samples, 0.9);
-    summary.mean = std::accumulate(samples.begin(), samples.end(), 0.0) / static_cast<double>(samples.size());
+    // Rounding in the sum could otherwise put the mean of equal samples a
+    // hair outside them.
+    const double sum = std::accumulate(samples.begin(), samples.end(), 0.0);
+    summary.mean = std::clamp(sum / static_cast<double>(samples.size()), summary.min, summary.max);
     return summary;
 }
 

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sched.h>
 #include <sys/utsname.h>
 
 #include <fstream>
@@ -37,6 +39,32 @@ std::string Text(const unsigned* registers, int count) {
 
 unsigned Bit(unsigned value, int bit) { return (value >> bit) & 1; }
 
+// The initial APIC id differs from processor to processor, and the profile
+// was built on whichever one start-up ran on: collect every processor's.
+std::set<unsigned> InitialApicIds() {
+    std::set<unsigned> ids;
+#ifdef _WIN32
+    const HANDLE thread = GetCurrentThread();
+    const DWORD_PTR all = SetThreadAffinityMask(thread, 1);
+    for (unsigned cpu = 0; cpu < 64; ++cpu) {
+        if ((all >> cpu & 1) && SetThreadAffinityMask(thread, DWORD_PTR{1} << cpu)) ids.insert(Cpuid(1).ebx >> 24);
+    }
+    SetThreadAffinityMask(thread, all);
+#else
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &all)) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (sched_setaffinity(0, sizeof one, &one) == 0) ids.insert(Cpuid(1).ebx >> 24);
+    }
+    sched_setaffinity(0, sizeof all, &all);
+#endif
+    return ids;
+}
+
 TEST(ProfileOnThisMachine, CpuidFieldsMatchCpuidH) {
     const SystemProfile& p = GlobalProfile;
     const Leaf vendor = Cpuid(0);
@@ -54,7 +82,7 @@ TEST(ProfileOnThisMachine, CpuidFieldsMatchCpuidH) {
     EXPECT_EQ(p.ExtendedFamily, (signature.eax >> 20) & 0xFF);
     EXPECT_EQ(p.BrandIndex, signature.ebx & 0xFF);
     EXPECT_EQ(p.LogicalProcessorCount, (signature.ebx >> 16) & 0xFF);
-    EXPECT_EQ(p.InitialApicId, signature.ebx >> 24) << "the test may have moved to another processor";
+    EXPECT_TRUE(InitialApicIds().count(p.InitialApicId)) << p.InitialApicId;
     EXPECT_EQ(p.HasSse3, Bit(signature.ecx, 0));
     EXPECT_EQ(p.HasFpu, Bit(signature.edx, 0));
     EXPECT_EQ(p.HasMmx, (signature.edx & bit_MMX) ? 1u : 0u);

@@ -28,6 +28,7 @@ TEST(Statistics, SummarizesTablesOfSamples) {
         {{4, 1, 3, 2}, 1, 2.5, 2.5, 3.7, 4},  // unsorted, even count
         {{1, 1, 1, 100}, 1, 1, 25.75, 70.3, 100},
         {{-2, 0, 2}, -2, 0, 0, 1.6, 2},
+        {std::vector<double>(7, 5.79), 5.79, 5.79, 5.79, 5.79, 5.79},  // the mean stays within
     };
     for (const Case& c : cases) {
         const Summary s = Summarize(c.samples);
