@@ -4,7 +4,7 @@
 #   install-packages.sh test    to build and run every test
 set -euo pipefail
 
-build=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev)
+build=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libboost-math-dev)
 test=("${build[@]}" clang googletest libzydis-dev qemu-user valgrind
       g++-mingw-w64-x86-64-posix wine wine64)
 

@@ -4,24 +4,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "system_profile.h"
 
-namespace {
+double MeasureCyclesPerTick() {
+    constexpr double kCycles = kCalibrationChainIterations * kImulsPerChainIteration * kImulLatencyCycles;
+    const std::uint64_t ticks = TicksOfDependentImuls(kCalibrationChainIterations);
+    return kCycles / static_cast<double>(std::max<std::uint64_t>(ticks, 1));
+}
 
-constexpr std::uint64_t kImulsPerIteration = 8;
-constexpr std::uint64_t kImulLatency = 3;
-constexpr std::uint64_t kCalibrationIterations = 1'000'000;
-constexpr int kCalibrationRuns = 7;
-
-}  // namespace
-
-double EstimateCyclesPerTick() {
-    std::uint64_t fastest = ~std::uint64_t{0};
-    for (int run = 0; run < kCalibrationRuns; ++run)
-        fastest = std::min(fastest, TicksOfDependentImuls(kCalibrationIterations));
-    const double cycles = static_cast<double>(kCalibrationIterations * kImulsPerIteration * kImulLatency);
-    return cycles / static_cast<double>(std::max<std::uint64_t>(fastest, 1));
+bool RunClock::Stable() const {
+    return std::fabs(after - before) <= kClockStabilityBound * CyclesPerTick();
 }
 
 double EstimateTicksPerSecond() {

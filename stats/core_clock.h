@@ -1,14 +1,42 @@
-// Estimates of the core clock against the time-stamp counter, without
-// performance counters: both are rates, so they are estimates only.
+// The core clock against the time-stamp counter, without performance
+// counters: a chain of dependent IMULs takes a known number of core
+// cycles, so timing it in ticks gives the cycles per tick at that moment.
 #pragma once
 
 #include <cstdint>
 
 extern "C" std::uint64_t TicksOfDependentImuls(std::uint64_t iterations);
 
-// Core cycles per time-stamp-counter tick, from the fastest of several runs
-// of a dependent IMUL chain (3 cycles per IMUL).
-double EstimateCyclesPerTick();
+// IMUL r64, r64 has a latency of 3 cycles on every x86-64 core of the last
+// twenty years, Intel's and AMD's; the chain runs 8 of them an iteration.
+constexpr double kImulLatencyCycles = 3;
+constexpr std::uint64_t kImulsPerChainIteration = 8;
+
+// 80,000 IMULs, 240,000 cycles: with one chain before and one after, the
+// calibration costs about what a kernel run (some 420,000 cycles) does,
+// while RDTSC's own cost (tens of ticks) stays below 0.05% of it.
+constexpr std::uint64_t kCalibrationChainIterations = 10'000;
+
+// A run's two calibrations may differ by this fraction of their mean and
+// still count as one clock. Repeated chains agree to about 0.05%; a change
+// of the core clock is a step of 100 MHz or more, 2.5% or more at 4 GHz and
+// below, and an interrupt of a microsecond inside a chain moves it by more
+// than 1% too. 1% sits well clear of both.
+constexpr double kClockStabilityBound = 0.01;
+
+// Core cycles per tick, from one calibration chain.
+double MeasureCyclesPerTick();
+
+// The clock around one kernel run: the calibrations just before and just
+// after it.
+struct RunClock {
+    double before = 0, after = 0;  // cycles per tick
+
+    double CyclesPerTick() const { return (before + after) / 2; }
+    // False when the two calibrations disagree: the run straddled a change
+    // of the clock (or an interruption), and its cycles are not known.
+    bool Stable() const;
+};
 
 // Time-stamp-counter ticks per second, against the system's steady clock.
 double EstimateTicksPerSecond();

@@ -1,7 +1,10 @@
 #include "measure.h"
 
-#include "core_clock.h"
+#include <chrono>
+#include <cmath>
+
 #include "kernels.h"
+#include "statistics.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -22,13 +25,66 @@ std::vector<double> Divided(const std::vector<std::int64_t>& ticks, double divis
     return figures;
 }
 
-}  // namespace
-
-std::vector<double> KernelSamples::TicksPerProduct() const {
-    return Divided(ticks, kProductsPerIteration * kIterationsPerRun);
+// Runs between two looks at the progress: small at first, so a short
+// --precision run stops soon, then a tenth of what is done, so that the
+// looks cost nothing next to the runs.
+int NextBlock(const StatsOptions& options, int done) {
+    const int block = std::max(10, done / 10);
+    return std::min(block, (options.precisionPercent ? kMaxRuns : options.runs) - done);
 }
 
+// The kernels' x87 mode rounds toward zero, and the C library's printf
+// and Boost.Math's long doubles follow the x87 rounding mode: the figures
+// would be truncated, not rounded. The caller's mode comes back after the
+// runs.
+class X87ModeRestorer {
+public:
+    X87ModeRestorer() { asm volatile("fnstcw %0" : "=m"(saved_)); }
+    ~X87ModeRestorer() { asm volatile("fldcw %0" : : "m"(saved_)); }
+    X87ModeRestorer(const X87ModeRestorer&) = delete;
+    X87ModeRestorer& operator=(const X87ModeRestorer&) = delete;
+
+private:
+    std::uint16_t saved_;
+};
+
+}  // namespace
+
+void KernelSamples::Add(std::int64_t runTicks, RunClock clock) {
+    ticks.push_back(runTicks);
+    clocks.push_back(clock);
+}
+
+std::vector<double> KernelSamples::TicksPerProduct() const { return Divided(ticks, kProductsPerRun); }
+
 std::vector<double> KernelSamples::TicksPerIteration() const { return Divided(ticks, kIterationsPerRun); }
+
+std::vector<double> KernelSamples::CyclesPerProduct() const {
+    std::vector<double> cycles;
+    cycles.reserve(ticks.size());
+    for (std::size_t run = 0; run < ticks.size(); ++run) {
+        if (clocks[run].Stable()) cycles.push_back(::CyclesPerProduct(ticks[run], clocks[run].CyclesPerTick()));
+    }
+    return cycles;
+}
+
+int KernelSamples::UnstableRuns() const {
+    int unstable = 0;
+    for (const RunClock& clock : clocks) unstable += !clock.Stable();
+    return unstable;
+}
+
+double CyclePrecision(const KernelSamples& samples) {
+    const std::vector<double> cycles = samples.CyclesPerProduct();
+    return cycles.empty() ? INFINITY : Summarize(cycles).RelativeHalfWidth();
+}
+
+bool EnoughRuns(const StatsOptions& options, const Progress& progress) {
+    if (!options.precisionPercent) return progress.runs >= options.runs;
+    const double target = *options.precisionPercent / 100;
+    return (progress.shortPrecision <= target && progress.longPrecision <= target) ||
+           progress.seconds >= options.maxSeconds || progress.runs >= kMaxRuns;
+}
 
 bool PinThread(unsigned cpu, std::string& error) {
 #ifdef _WIN32
@@ -52,20 +108,49 @@ bool PinThread(unsigned cpu, std::string& error) {
     return true;
 }
 
-Measurements Measure(const StatsOptions& options) {
+Measurements Measure(const StatsOptions& options, const std::function<void(const Progress&)>& onBlock) {
     Measurements measured;
-    SetKernelFpuMode();
-    for (int run = 0; run < options.warmup; ++run) {
-        RunShortKernel();
-        RunLongKernel();
+
+    // Runs n times of both kernels, each between the calibration before it
+    // and the one after it, which is also the next run's before: the chains
+    // and the runs alternate without a gap. The kernels' x87 mode holds for
+    // the block alone, so that what runs between blocks rounds as usual.
+    const auto runBlock = [&measured](int n) {
+        const X87ModeRestorer restorer;
+        SetKernelFpuMode();
+        double before = MeasureCyclesPerTick();
+        for (int run = 0; run < n; ++run) {
+            const std::int64_t shortTicks = RunShortKernel();
+            const double middle = MeasureCyclesPerTick();
+            const std::int64_t longTicks = RunLongKernel();
+            const double after = MeasureCyclesPerTick();
+            measured.shortKernel.Add(shortTicks, {before, middle});
+            measured.longKernel.Add(longTicks, {middle, after});
+            before = after;
+        }
+    };
+
+    if (options.warmup > 0) {
+        runBlock(options.warmup);
+        measured.shortKernel = {};
+        measured.longKernel = {};
     }
-    measured.shortKernel.ticks.reserve(static_cast<std::size_t>(options.runs));
-    measured.longKernel.ticks.reserve(static_cast<std::size_t>(options.runs));
-    for (int run = 0; run < options.runs; ++run) {
-        measured.shortKernel.ticks.push_back(RunShortKernel());
-        measured.longKernel.ticks.push_back(RunLongKernel());
-    }
-    measured.cyclesPerTick = EstimateCyclesPerTick();
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    Progress progress;
+    do {
+        runBlock(NextBlock(options, progress.runs));
+        progress.runs = static_cast<int>(measured.shortKernel.ticks.size());
+        progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (options.precisionPercent) {
+            progress.shortPrecision = CyclePrecision(measured.shortKernel);
+            progress.longPrecision = CyclePrecision(measured.longKernel);
+        }
+        if (onBlock) onBlock(progress);
+    } while (!EnoughRuns(options, progress));
+    measured.seconds = progress.seconds;
+
     measured.ticksPerSecond = EstimateTicksPerSecond();
     measured.hypervisor = RunsUnderHypervisor();
     return measured;

@@ -2,33 +2,66 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core_clock.h"
 #include "options.h"
 
 constexpr double kProductsPerIteration = 7;
 constexpr double kIterationsPerRun = 10000;
+constexpr double kProductsPerRun = kProductsPerIteration * kIterationsPerRun;
+
+// Core cycles per product of a run of ticks at the run's own clock.
+inline double CyclesPerProduct(std::int64_t runTicks, double cyclesPerTick) {
+    return static_cast<double>(runTicks) * cyclesPerTick / kProductsPerRun;
+}
 
 struct KernelSamples {
     std::vector<std::int64_t> ticks;  // raw count of each counted run, in order
+    std::vector<RunClock> clocks;     // the clock around each run
 
+    void Add(std::int64_t runTicks, RunClock clock);
     std::vector<double> TicksPerProduct() const;
     std::vector<double> TicksPerIteration() const;
+    // Each clock-stable run's ticks converted with its own factor, in order.
+    std::vector<double> CyclesPerProduct() const;
+    int UnstableRuns() const;
 };
 
 struct Measurements {
     KernelSamples shortKernel;
     KernelSamples longKernel;
-    double cyclesPerTick = 0;   // estimated core cycles per tick
     double ticksPerSecond = 0;  // estimated time-stamp-counter rate
     bool hypervisor = false;
+    double seconds = 0;         // wall time of the counted runs
 };
+
+// Where the runs stand after each block: for the progress line, and for
+// --precision's stopping rule.
+struct Progress {
+    int runs = 0;  // counted runs of each kernel so far
+    double seconds = 0;
+    double shortPrecision = 0, longPrecision = 0;  // relative half-widths of
+                                                   // the median cycles' CI
+};
+
+// The relative half-width of the 95% CI of the samples' median cycles per
+// product; infinite while no run is clock-stable.
+double CyclePrecision(const KernelSamples& samples);
+
+// True when --precision's target is met or its time is up, or (without
+// --precision) when --runs runs are done.
+bool EnoughRuns(const StatsOptions& options, const Progress& progress);
 
 // Pins the calling thread to cpu; false, with error set, when the system
 // refuses.
 bool PinThread(unsigned cpu, std::string& error);
 
-// SetKernelFpuMode once, the warm-up runs, then the counted runs of both
-// kernels alternating, then the clock estimates.
-Measurements Measure(const StatsOptions& options);
+// The warm-up runs, then blocks of counted runs, short and long
+// alternating, each run between two calibrations of the clock, until
+// EnoughRuns; onBlock sees the progress after each block. Each block runs
+// in the kernels' x87 mode (SetKernelFpuMode); between blocks and on
+// return the caller's mode is back.
+Measurements Measure(const StatsOptions& options, const std::function<void(const Progress&)>& onBlock = {});

@@ -2,10 +2,44 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int kMaxRuns = 1'000'000;  // bounds the memory the samples take
 constexpr int kUsageError = 2;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal digits only: no sign, no base prefix, no exponent. Leading zeros
+// are dropped here (a transform, so that the change sticks), since CLI11
+// would read "010" as octal.
+const CLI::Validator kCount(
+    [](std::string& text) -> std::string {
+        if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return "not a number: '" + text + "'";
+        text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+        return "";
+    },
+    "", "decimal integer");
+
+// Decimal digits with at most one decimal point.
+const CLI::Validator kDecimal(
+    [](std::string& text) -> std::string {
+        const bool digits = std::any_of(text.begin(), text.end(), IsDigit) &&
+                            std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '.'; }) &&
+                            std::count(text.begin(), text.end(), '.') <= 1;
+        return digits ? "" : "not a number: '" + text + "'";
+    },
+    "", "decimal number");
+
+constexpr char kDescription[] =
+    "Times the short and the long modular-multiplication kernel many times and reports\n"
+    "statistics of their cost per product, in core cycles and in time-stamp-counter ticks.\n"
+    "\n"
+    "Which figure to quote: core cycles per product to compare processors and code, since\n"
+    "they hold still while the clock changes (each run is converted with the clock measured\n"
+    "just before and just after it); ticks per product for wall time, since the\n"
+    "time-stamp counter runs at a fixed rate. Quote the median with its 95% interval;\n"
+    "the min is a lower bound, not a typical figure.\n";
 
 }  // namespace
 
@@ -13,26 +47,67 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
     StatsOptions& options = parsed.options;
     unsigned pin = 0;
+    double precision = 0;
+    std::string baseline;
 
-    CLI::App app{
-        "Times the short and the long modular-multiplication kernel many times and reports\n"
-        "statistics of time-stamp-counter ticks per product, with estimated core cycles.",
-        "test64-stats"};
-    app.add_option("--warmup", options.warmup, "Runs of each kernel before counting")
-        ->check(CLI::Range(0, kMaxRuns))
+    CLI::App app{kDescription, "test64-stats"};
+    app.add_option("--warmup", options.warmup, "Runs of each kernel before counting (0 to 1000000)")
+        ->type_name("N")
+        ->transform(kCount)
+        ->check(CLI::Range(0, kMaxRuns).description(""))
         ->capture_default_str();
-    app.add_option("--runs", options.runs, "Counted runs of each kernel, short and long alternating")
-        ->check(CLI::Range(1, kMaxRuns))
-        ->capture_default_str();
-    CLI::Option* pinOption = app.add_option("--pin", pin, "Pin the thread to this processor (default: not pinned)");
+    CLI::Option* runsOption =
+        app.add_option("--runs", options.runs,
+                       "Counted runs of each kernel, short and long alternating (1 to 1000000)")
+            ->type_name("N")
+            ->transform(kCount)
+            ->check(CLI::Range(1, kMaxRuns).description(""))
+            ->capture_default_str();
+    CLI::Option* precisionOption =
+        app.add_option("--precision", precision,
+                       "Add runs until the 95% interval of each kernel's median cycles is within PCT% "
+                       "of it (0.001 to 100); instead of --runs")
+            ->type_name("PCT")
+            ->check(kDecimal)
+            ->check(CLI::Range(0.001, 100.0).description(""))
+            ->excludes(runsOption);
+    app.add_option("--max-seconds", options.maxSeconds,
+                   "With --precision: stop after this many seconds all the same (up to 86400)")
+        ->type_name("S")
+        ->check(kDecimal)
+        ->check(CLI::Range(0.001, 86400.0).description(""))
+        ->capture_default_str()
+        ->needs(precisionOption);
+    CLI::Option* baselineOption =
+        app.add_option("--baseline", baseline,
+                       "Compare each kernel's cycles with those of an earlier --json document")
+            ->type_name("FILE");
+    CLI::Option* pinOption = app.add_option("--pin", pin, "Pin the thread to this processor (default: not pinned)")
+                                 ->type_name("CPU")
+                                 ->transform(kCount);
     app.add_flag("--profile", options.profile, "Print the whole processor and machine profile");
-    app.add_flag("--json", options.json, "Write one JSON document to stdout instead of text");
-    app.add_flag("--histogram", options.histogram, "Draw the per-run figures as a histogram");
+    CLI::Option* jsonOption =
+        app.add_flag("--json", options.json, "Write one JSON document to stdout instead of text");
+    app.add_flag("--histogram", options.histogram, "Draw the per-run cycles as a histogram (text only)")
+        ->excludes(jsonOption);
 
-    // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    // CLI11 2.1 names unexpected arguments last first; they are collected
+    // here instead and named in the order given.
+    app.allow_extras();
+
+    std::vector<const char*> argv = {"test64-stats"};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     try {
-        app.parse(reversed);
+        app.parse(static_cast<int>(argv.size()), argv.data());
+        const std::vector<std::string> extras = app.remaining();
+        if (!extras.empty()) {
+            std::string named;
+            for (const std::string& extra : extras) named += (named.empty() ? "" : " ") + extra;
+            throw CLI::ExtrasError(std::string(extras.size() > 1 ? "The following arguments were not expected: "
+                                                                 : "The following argument was not expected: ") +
+                                       named,
+                                   CLI::ExitCodes::ExtrasError);
+        }
     } catch (const CLI::CallForHelp&) {
         parsed.out = app.help();
         parsed.exitStatus = 0;
@@ -42,6 +117,8 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
         parsed.exitStatus = kUsageError;
         return parsed;
     }
+    if (precisionOption->count() > 0) options.precisionPercent = precision;
+    if (baselineOption->count() > 0) options.baselinePath = baseline;
     if (pinOption->count() > 0) options.pinCpu = pin;
     return parsed;
 }

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double kImulLatency = 3;
-
 std::string Fixed(double value, int decimals = 3) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -19,13 +17,6 @@ std::string Hex32(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%08x", value);
     return text;
-}
-
-std::string SummaryRow(std::string_view label, const Summary& s) {
-    char row[160];
-    std::snprintf(row, sizeof row, "  %-8.*s %10.3f %10.3f %10.3f %10.3f %10.3f\n", static_cast<int>(label.size()),
-                  label.data(), s.min, s.median, s.mean, s.p90, s.max);
-    return row;
 }
 
 struct Flag {
@@ -42,7 +33,18 @@ const Flag kFlags[] = {
 };
 
 nlohmann::json SummaryJson(const Summary& s) {
-    return {{"min", s.min}, {"median", s.median}, {"mean", s.mean}, {"p90", s.p90}, {"max", s.max}};
+    return {
+        {"count", s.count},
+        {"min", s.min},
+        {"median", s.median},
+        {"median_ci", {{"low", s.medianCi.low}, {"high", s.medianCi.high}, {"confidence", s.medianCi.confidence}}},
+        {"trimmed_mean", s.trimmedMean},
+        {"mad", s.mad},
+        {"mean", s.mean},
+        {"p90", s.p90},
+        {"max", s.max},
+        {"outliers", {{"mild", s.outliers.mild}, {"severe", s.outliers.severe}}},
+    };
 }
 
 nlohmann::json ProfileJson(const SystemProfile& p) {
@@ -77,14 +79,70 @@ nlohmann::json ProfileJson(const SystemProfile& p) {
     };
 }
 
-nlohmann::json KernelJson(const KernelSamples& samples, double cyclesPerTick) {
-    const std::vector<double> perProduct = samples.TicksPerProduct();
+nlohmann::json KernelJson(const KernelSamples& samples, const KernelAnalysis& analysis) {
+    nlohmann::json factors = nlohmann::json::array(), stable = nlohmann::json::array();
+    for (const RunClock& clock : samples.clocks) {
+        factors.push_back(clock.CyclesPerTick());
+        stable.push_back(clock.Stable());
+    }
     return {
-        {"ticks_per_product", SummaryJson(Summarize(perProduct))},
-        {"ticks_per_iteration", SummaryJson(Summarize(samples.TicksPerIteration()))},
-        {"estimated_cycles_per_product", SummaryJson(Summarize(Scaled(perProduct, cyclesPerTick)))},
+        {"ticks_per_product", SummaryJson(analysis.ticksPerProduct)},
+        {"ticks_per_iteration", SummaryJson(analysis.ticksPerIteration)},
+        {"estimated_cycles_per_product",
+         analysis.cyclesPerProduct ? SummaryJson(*analysis.cyclesPerProduct) : nlohmann::json(nullptr)},
+        {"clock_unstable_runs", analysis.unstableRuns},
         {"run_ticks", samples.ticks},
+        {"run_cycles_per_tick", factors},
+        {"run_clock_stable", stable},
     };
+}
+
+nlohmann::json ComparisonJson(const std::optional<Comparison>& c) {
+    if (!c) return nullptr;
+    return {
+        {"baseline_median", c->baselineMedian},
+        {"median", c->currentMedian},
+        {"ratio", c->ratio},
+        {"ratio_ci", {{"low", c->ratioCi.low}, {"high", c->ratioCi.high}, {"confidence", c->ratioCi.confidence}}},
+        {"p_value", c->pValue},
+        {"verdict", c->verdict},
+    };
+}
+
+// A percentage that may be infinite (no stable run): null in JSON.
+nlohmann::json Percent(double value) { return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json(nullptr); }
+
+std::string WithCi(double median, const Interval& ci) {
+    return Fixed(median) + " [" + Fixed(ci.low) + ", " + Fixed(ci.high) + "]";
+}
+
+std::string SummaryRow(std::string_view label, const Summary& s) {
+    char row[200];
+    std::snprintf(row, sizeof row, "  %-6.*s %-28s %9.3f %9.3f %8.3f %9.3f %9.3f %7zu %5d/%d\n",
+                  static_cast<int>(label.size()), label.data(), WithCi(s.median, s.medianCi).c_str(), s.min,
+                  s.trimmedMean, s.mad, s.p90, s.max, s.count, s.outliers.mild, s.outliers.severe);
+    return row;
+}
+
+constexpr char kTableHeader[] =
+    "         median [95% CI]               min(*)   trimmed      MAD       p90       max    runs  outliers\n";
+
+std::string PercentText(double value) { return std::isfinite(value) ? "+/-" + Fixed(value, 2) + "%" : "unknown"; }
+
+std::string SignedPercent(double ratio) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f%%", 100 * (ratio - 1));
+    return text;
+}
+
+std::string ComparisonRow(const char* kernel, const std::optional<Comparison>& c) {
+    if (!c) return std::string("  ") + kernel + ": no clock-stable run in this invocation to compare\n";
+    char row[200];
+    const std::string change = SignedPercent(c->ratio) + " [" + SignedPercent(c->ratioCi.low) + ", " +
+                               SignedPercent(c->ratioCi.high) + "]";
+    std::snprintf(row, sizeof row, "  %-6s %9.3f %9.3f   %-28s %8.4f  %s\n", kernel, c->baselineMedian,
+                  c->currentMedian, change.c_str(), c->pValue, c->verdict.c_str());
+    return row;
 }
 
 }  // namespace
@@ -103,11 +161,14 @@ std::string FormatHistogram(const std::vector<double>& figures, int bins, int wi
     const double low = *lowest;
     const double span = *highest - low;
     if (span == 0) bins = 1;
+    const auto binOf = [&](double figure) {
+        return span == 0 ? 0 : std::min(bins - 1, static_cast<int>((figure - low) / span * bins));
+    };
     std::vector<int> counts(static_cast<std::size_t>(bins), 0);
-    for (double figure : figures) {
-        const int bin = span == 0 ? 0 : std::min(bins - 1, static_cast<int>((figure - low) / span * bins));
-        ++counts[static_cast<std::size_t>(bin)];
-    }
+    for (double figure : figures) ++counts[static_cast<std::size_t>(binOf(figure))];
+    std::vector<double> sorted = figures;
+    std::sort(sorted.begin(), sorted.end());
+    const int medianBin = binOf(Percentile(sorted, 0.5));
     const int most = *std::max_element(counts.begin(), counts.end());
     std::string text;
     for (int bin = 0; bin < bins; ++bin) {
@@ -115,7 +176,7 @@ std::string FormatHistogram(const std::vector<double>& figures, int bins, int wi
         const int bar = count == 0 ? 0 : std::max(1, static_cast<int>(std::lround(double(count) / most * width)));
         char row[64];
         std::snprintf(row, sizeof row, "  %10.3f %6d |", low + span * bin / bins, count);
-        text += row + std::string(static_cast<std::size_t>(bar), '#') + "\n";
+        text += row + std::string(static_cast<std::size_t>(bar), '#') + (bin == medianBin ? "  <- median" : "") + "\n";
     }
     return text;
 }
@@ -146,49 +207,102 @@ std::string FormatProfile(const SystemProfile& p) {
            std::to_string(v.dwBuildNumber) + (v.szCSDVersion[0] ? std::string(" ") + v.szCSDVersion : "") + "\n";
 }
 
-std::string FormatText(const StatsOptions& options, const Measurements& m, const SystemProfile& profile) {
-    std::string text = "test64-stats: " + std::to_string(options.runs) + " runs of each kernel after " +
+std::string FormatText(const StatsOptions& options, const Measurements& m, const Analysis& a,
+                       const SystemProfile& profile) {
+    const int runs = static_cast<int>(m.shortKernel.ticks.size());
+    std::string text = "test64-stats: " + std::to_string(runs) + " runs of each kernel after " +
                        std::to_string(options.warmup) + " warm-up runs; 10000 iterations of 7 products a run\n";
     text += std::string("Processor: ") + profile.BrandText + "\n";
     text += "Thread: " + (options.pinCpu ? "pinned to processor " + std::to_string(*options.pinCpu) : "not pinned") +
             "\n";
-    text += "Clock: TSC ~" + Fixed(m.ticksPerSecond / 1e9, 2) + " GHz; core ~" + Fixed(m.cyclesPerTick, 2) +
-            " cycles per tick (estimated from dependent IMUL latency)\n";
-    if (m.hypervisor)
-        text += "Note: running under a hypervisor (CPUID.1:ECX bit 31); the estimates may be off\n";
+    text += "Clock: TSC ~" + Fixed(m.ticksPerSecond / 1e9, 2) + " GHz; core " + Fixed(a.clock.median) +
+            " cycles per tick (median; " + Fixed(a.clock.lowest) + " to " + Fixed(a.clock.highest) +
+            " from the 5th to the 95th percentile), from dependent IMULs before and after every run\n";
+    text += "Clock-stable runs: short " + std::to_string(runs - a.shortKernel.unstableRuns) + ", long " +
+            std::to_string(runs - a.longKernel.unstableRuns) + " of " + std::to_string(runs) +
+            " (the two calibrations within " + Fixed(100 * kClockStabilityBound, 0) + "%)\n";
+    if (a.precision) {
+        const PrecisionReached& p = *a.precision;
+        text += "Precision: short " + PercentText(p.shortPercent) + ", long " + PercentText(p.longPercent) +
+                " of the median cycles; target +/-" + Fixed(p.targetPercent, 2) + "% " +
+                (p.met ? "met" : "not met") + " after " + std::to_string(runs) + " runs in " + Fixed(m.seconds, 1) +
+                " s\n";
+    }
     if (options.profile) text += "\n" + FormatProfile(profile);
 
-    const std::string header = "                  min     median       mean        p90        max\n";
-    const std::vector<double> shortProduct = m.shortKernel.TicksPerProduct();
-    const std::vector<double> longProduct = m.longKernel.TicksPerProduct();
-    text += "\nTicks per product\n" + header + SummaryRow("short", Summarize(shortProduct)) +
-            SummaryRow("long", Summarize(longProduct));
-    text += "\nTicks per iteration (7 products)\n" + header +
-            SummaryRow("short", Summarize(m.shortKernel.TicksPerIteration())) +
-            SummaryRow("long", Summarize(m.longKernel.TicksPerIteration()));
-    text += "\nCore cycles per product (estimate)\n" + header +
-            SummaryRow("short", Summarize(Scaled(shortProduct, m.cyclesPerTick))) +
-            SummaryRow("long", Summarize(Scaled(longProduct, m.cyclesPerTick)));
+    text += "\nCore cycles per product (each run at its own clock; clock-stable runs only)\n";
+    text += kTableHeader;
+    const std::pair<const char*, const KernelAnalysis*> kernels[] = {{"short", &a.shortKernel},
+                                                                     {"long", &a.longKernel}};
+    for (const auto& [name, kernel] : kernels)
+        text += kernel->cyclesPerProduct ? SummaryRow(name, *kernel->cyclesPerProduct)
+                                         : std::string("  ") + name + "  no clock-stable run\n";
+    text += "\nTicks per product (every run)\n";
+    text += kTableHeader;
+    for (const auto& [name, kernel] : kernels) text += SummaryRow(name, kernel->ticksPerProduct);
+    text += "(*) the min is a lower bound, not a typical figure; MAD is 1.4826 times the median absolute deviation;\n"
+            "    outliers are mild/severe beyond Tukey's fences (1.5/3 IQR), and are kept\n";
+
+    if (a.comparison) {
+        text += "\nCompared with " + a.comparison->path + " (median cycles per product)\n";
+        text += "          baseline  this run   change [95% CI]                p-value  verdict\n";
+        text += ComparisonRow("short", a.comparison->shortKernel) + ComparisonRow("long", a.comparison->longKernel);
+    }
     if (options.histogram) {
-        text += "\nShort kernel, ticks per product, run by run\n" + FormatHistogram(shortProduct);
-        text += "\nLong kernel, ticks per product, run by run\n" + FormatHistogram(longProduct);
+        const std::pair<const char*, const KernelSamples*> samples[] = {{"Short", &m.shortKernel},
+                                                                        {"Long", &m.longKernel}};
+        for (const auto& [name, kernel] : samples)
+            text += std::string("\n") + name + " kernel, cycles per product, run by run (clock-stable runs)\n" +
+                    FormatHistogram(kernel->CyclesPerProduct());
     }
     return text;
 }
 
-nlohmann::json ToJson(const StatsOptions& options, const Measurements& m, const SystemProfile& profile) {
+std::string FormatWarnings(const Analysis& analysis) {
+    std::string text;
+    for (const Warning& warning : analysis.warnings) text += "test64-stats: warning: " + warning.message + "\n";
+    return text;
+}
+
+nlohmann::json ToJson(const StatsOptions& options, const Measurements& m, const Analysis& a,
+                      const SystemProfile& profile) {
+    nlohmann::json warnings = nlohmann::json::array();
+    for (const Warning& warning : a.warnings) warnings.push_back({{"kind", warning.kind}, {"message", warning.message}});
+    nlohmann::json precision = nullptr;
+    if (a.precision)
+        precision = {{"target_percent", a.precision->targetPercent},
+                     {"reached_percent", {{"short", Percent(a.precision->shortPercent)},
+                                          {"long", Percent(a.precision->longPercent)}}},
+                     {"met", a.precision->met}};
+    nlohmann::json comparison = nullptr;
+    if (a.comparison)
+        comparison = {{"baseline", a.comparison->path},
+                      {"noise_threshold", kNoiseThreshold},
+                      {"significance", kSignificance},
+                      {"bootstrap_resamples", kBootstrapResamples},
+                      {"kernels", {{"short", ComparisonJson(a.comparison->shortKernel)},
+                                   {"long", ComparisonJson(a.comparison->longKernel)}}}};
     return {
-        {"runs", options.runs},
+        {"schema_version", kSchemaVersion},
+        {"runs", m.shortKernel.ticks.size()},
         {"warmup", options.warmup},
+        {"seconds", m.seconds},
         {"iterations_per_run", static_cast<int>(kIterationsPerRun)},
         {"products_per_iteration", static_cast<int>(kProductsPerIteration)},
         {"pinned_cpu", options.pinCpu ? nlohmann::json(*options.pinCpu) : nlohmann::json(nullptr)},
         {"clock", {{"tsc_hz_estimate", m.ticksPerSecond},
-                   {"cycles_per_tick_estimate", m.cyclesPerTick},
-                   {"imul_latency_cycles", kImulLatency},
+                   {"cycles_per_tick_estimate", a.clock.median},
+                   {"cycles_per_tick_range", {{"p5", a.clock.lowest}, {"p95", a.clock.highest}}},
+                   {"imul_latency_cycles", kImulLatencyCycles},
+                   {"calibration_imuls", kCalibrationChainIterations * kImulsPerChainIteration},
+                   {"stability_bound", kClockStabilityBound},
+                   {"clock_unstable_runs", a.clock.unstableRuns},
                    {"hypervisor", m.hypervisor}}},
-        {"kernels", {{"short", KernelJson(m.shortKernel, m.cyclesPerTick)},
-                     {"long", KernelJson(m.longKernel, m.cyclesPerTick)}}},
+        {"kernels", {{"short", KernelJson(m.shortKernel, a.shortKernel)},
+                     {"long", KernelJson(m.longKernel, a.longKernel)}}},
+        {"precision", precision},
+        {"comparison", comparison},
+        {"warnings", warnings},
         {"profile", ProfileJson(profile)},
     };
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis.h"
 #include "measure.h"
 #include "options.h"
 #include "statistics.h"
@@ -19,11 +20,19 @@ std::uint32_t DisplayFamily(const SystemProfile& profile);
 std::uint32_t DisplayModel(const SystemProfile& profile);
 
 // One row per bin from the smallest to the largest figure: the bin's lower
-// bound, its count and a bar scaled to width characters.
+// bound, its count and a bar scaled to width characters; the median's bin
+// is marked.
 std::string FormatHistogram(const std::vector<double>& figures, int bins = 12, int width = 40);
 
 std::string FormatProfile(const SystemProfile& profile);
 
-std::string FormatText(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile);
+// The report for a terminal: tables of cycles and ticks per product, the
+// precision reached and the comparison with a baseline.
+std::string FormatText(const StatsOptions& options, const Measurements& measured, const Analysis& analysis,
+                       const SystemProfile& profile);
 
-nlohmann::json ToJson(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile);
+// The warnings, one line each, for stderr.
+std::string FormatWarnings(const Analysis& analysis);
+
+nlohmann::json ToJson(const StatsOptions& options, const Measurements& measured, const Analysis& analysis,
+                      const SystemProfile& profile);

@@ -1,17 +1,63 @@
-// Order statistics of a set of per-run figures.
+// Estimators over a set of per-run figures: what a figure is, and how far
+// to trust it. Distribution-free throughout, since run times are skewed
+// and heavy-tailed, never normal.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
-struct Summary {
-    double min = 0, median = 0, mean = 0, p90 = 0, max = 0;
+struct Interval {
+    double low = 0, high = 0;
+    double confidence = 0;  // the coverage that the two order statistics give
 };
+
+struct OutlierCounts {
+    int mild = 0;    // beyond Tukey's inner fences (1.5 IQR), within the outer
+    int severe = 0;  // beyond the outer fences (3 IQR)
+};
+
+struct Summary {
+    std::size_t count = 0;
+    double min = 0;       // a lower bound on the figure, not an estimate of it
+    double median = 0;
+    Interval medianCi;    // 95% distribution-free interval for the median
+    double trimmedMean = 0;  // mean of the middle 60% (20% cut from each end)
+    double mad = 0;       // 1.4826 * median absolute deviation: the standard
+                          // deviation's robust stand-in
+    double mean = 0;
+    double p90 = 0;
+    double max = 0;
+    OutlierCounts outliers;
+
+    // The interval's larger distance from the median, as a fraction of it.
+    double RelativeHalfWidth() const;
+};
+
+constexpr double kMedianConfidence = 0.95;
+constexpr double kTrimFraction = 0.2;
+constexpr double kMadToSigma = 1.4826;
 
 // The value below which a fraction p (0 to 1) of the sorted samples lie,
 // interpolated linearly between the two nearest ranks.
 double Percentile(const std::vector<double>& sorted, double p);
 
-// Summary of samples, which must not be empty.
+// [x(k), x(n+1-k)] for the largest k whose coverage, from the binomial
+// distribution of how many samples fall below the true median, is still
+// at least confidence. Below 6 samples no k reaches 95%: the interval is
+// then [min, max] with the coverage it does have.
+Interval MedianConfidenceInterval(const std::vector<double>& sorted, double confidence = kMedianConfidence);
+
+// Mean of what remains when floor(fraction * n) samples are cut from each
+// end of the sorted samples.
+double TrimmedMean(const std::vector<double>& sorted, double fraction = kTrimFraction);
+
+// 1.4826 times the median of the absolute deviations from the median.
+double ScaledMad(const std::vector<double>& samples);
+
+// Samples beyond Tukey's fences around the sorted samples' quartiles.
+OutlierCounts CountOutliers(const std::vector<double>& sorted);
+
+// Every estimator above; samples must not be empty.
 Summary Summarize(std::vector<double> samples);
 
 // Each sample multiplied by factor.

@@ -2,16 +2,27 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis.h"
+#include "comparison.h"
 #include "measure.h"
 #include "options.h"
 #include "report.h"
 #include "statistics.h"
 #include "system_profile.h"
+#include "x87_state.h"
 #ifdef TEST64_STATS
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "run_process.h"
 #endif
 
@@ -37,6 +48,7 @@ TEST(Statistics, SummarizesTablesOfSamples) {
         EXPECT_DOUBLE_EQ(s.mean, c.mean);
         EXPECT_NEAR(s.p90, c.p90, 1e-9);
         EXPECT_DOUBLE_EQ(s.max, c.max);
+        EXPECT_EQ(s.count, c.samples.size());
     }
 }
 
@@ -45,6 +57,257 @@ TEST(Statistics, PercentileEndsAreTheExtremes) {
     EXPECT_DOUBLE_EQ(Percentile(sorted, 0), 1);
     EXPECT_DOUBLE_EQ(Percentile(sorted, 1), 20);
     EXPECT_DOUBLE_EQ(Percentile(sorted, 0.5), 7.5);
+}
+
+std::vector<double> OneTo(int n) {
+    std::vector<double> values;
+    for (int i = 1; i <= n; ++i) values.push_back(i);
+    return values;
+}
+
+// Worked by hand from Binomial(n, 1/2): the interval [x(k), x(n+1-k)]
+// misses the median with probability 2 P(B <= k-1).
+TEST(Statistics, MedianIntervalFromOrderStatistics) {
+    struct Case {
+        int n;
+        double low, high, confidence;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 0},                          // nothing to go on
+        {5, 1, 5, 1 - 2.0 / 32},               // 93.75%: 95% is out of reach
+        {6, 1, 6, 1 - 2.0 / 64},               // P(B<=1) = 7/64 would leave 78%
+        {10, 2, 9, 1 - 2 * 11.0 / 1024},       // P(B<=2) = 56/1024 is too much
+        {20, 6, 15, 1 - 2 * 21700.0 / 1048576},  // P(B<=5); P(B<=6) = 60460/2^20
+        {101, 41, 61, 0.95396},               // what a default run gets
+    };
+    for (const Case& c : cases) {
+        const Interval ci = MedianConfidenceInterval(OneTo(c.n));
+        EXPECT_EQ(ci.low, c.low) << c.n;
+        EXPECT_EQ(ci.high, c.high) << c.n;
+        EXPECT_NEAR(ci.confidence, c.confidence, 1e-4) << c.n;
+    }
+}
+
+TEST(Statistics, TrimmedMeanMadAndOutliersOnTables) {
+    struct Case {
+        std::vector<double> sorted;
+        double trimmedMean, mad;
+        int mild, severe;
+    };
+    const Case cases[] = {
+        // 10 samples: 2 cut from each end.
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 1000}, 5.5, 1.4826 * 2.5, 0, 1},
+        // 4 samples: floor(0.8) = 0 cut; MAD of {1, 2, 3, 4}: deviations .5 .5 1.5 1.5
+        {{1, 2, 3, 4}, 2.5, 1.4826 * 1, 0, 0},
+        // Quartiles 10.3 and 10.9 (IQR 0.6): 12 is past 1.5 IQR, 14 past 3.
+        {{10, 10, 10.2, 10.4, 10.4, 10.6, 10.6, 10.8, 11, 12, 14}, 74.0 / 7, 1.4826 * 0.4, 1, 1},
+        {std::vector<double>(9, 3), 3, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(TrimmedMean(c.sorted), c.trimmedMean, 1e-12);
+        EXPECT_NEAR(ScaledMad(c.sorted), c.mad, 1e-12);
+        const OutlierCounts outliers = CountOutliers(c.sorted);
+        EXPECT_EQ(outliers.mild, c.mild) << c.sorted.back();
+        EXPECT_EQ(outliers.severe, c.severe) << c.sorted.back();
+    }
+}
+
+// A run of true cost `cycles` per product under a clock of `before` and
+// `after` cycles per tick; the ticks follow the clock the run mostly saw.
+void AddRun(KernelSamples& samples, double cycles, double before, double after) {
+    const double factor = (before + after) / 2;
+    samples.Add(static_cast<std::int64_t>(std::llround(cycles * kProductsPerRun / factor)), {before, after});
+}
+
+// The clock steps from 1.4 to 1.7 cycles per tick halfway through, while
+// the kernel's true cost stays 6 cycles per product.
+Measurements ClockStepSeries() {
+    Measurements m;
+    for (int run = 0; run < 50; ++run) {
+        AddRun(m.shortKernel, 6, 1.4, 1.4);
+        AddRun(m.longKernel, 6.2, 1.4, 1.4);
+    }
+    AddRun(m.shortKernel, 6, 1.4, 1.7);  // straddles the step
+    AddRun(m.longKernel, 6.2, 1.7, 1.7);
+    for (int run = 0; run < 50; ++run) {
+        AddRun(m.shortKernel, 6, 1.7, 1.7);
+        AddRun(m.longKernel, 6.2, 1.7, 1.7);
+    }
+    return m;
+}
+
+TEST(PerRunClock, CyclesHoldStillWhileTheClockStepsAndTheTicksMove) {
+    const Measurements m = ClockStepSeries();
+    const Analysis a = Analyze(StatsOptions{}, m);
+
+    ASSERT_TRUE(a.shortKernel.cyclesPerProduct);
+    const Summary& cycles = *a.shortKernel.cyclesPerProduct;
+    EXPECT_EQ(cycles.count, 100u);  // the straddling run is left out
+    EXPECT_NEAR(cycles.min, 6, 1e-4);
+    EXPECT_NEAR(cycles.max, 6, 1e-4);
+    EXPECT_EQ(a.shortKernel.unstableRuns, 1);
+    EXPECT_EQ(a.longKernel.unstableRuns, 0);
+    EXPECT_NEAR(a.longKernel.cyclesPerProduct->median, 6.2, 1e-4);
+
+    // The ticks keep every run, and move with the clock: 6/1.4 to 6/1.7.
+    const Summary& ticks = a.shortKernel.ticksPerProduct;
+    EXPECT_EQ(ticks.count, 101u);
+    EXPECT_NEAR(ticks.min, 6 / 1.7, 1e-4);
+    EXPECT_NEAR(ticks.max, 6 / 1.4, 1e-4);
+
+    EXPECT_NEAR(a.clock.lowest, 1.4, 1e-12);
+    EXPECT_NEAR(a.clock.highest, 1.7, 1e-12);
+    EXPECT_EQ(a.clock.unstableRuns, 1);
+    ASSERT_FALSE(a.warnings.empty());
+    EXPECT_EQ(a.warnings[0].kind, "clock_wander");
+    EXPECT_NE(a.warnings[0].message.find("from 1.400 to 1.700"), std::string::npos) << a.warnings[0].message;
+}
+
+TEST(PerRunClock, StabilityBoundIsOnePercentOfTheRunsFactor) {
+    const std::pair<RunClock, bool> cases[] = {
+        {{1.4, 1.4}, true},       {{1.4, 1.41}, true},   {{1.0, 1.0099}, true},
+        {{1.0, 1.0102}, false},   {{1.7, 1.4}, false},   {{0.57, 1.03}, false},
+    };
+    for (const auto& [clock, stable] : cases) EXPECT_EQ(clock.Stable(), stable) << clock.before << " " << clock.after;
+}
+
+std::vector<std::string> WarningKinds(const Analysis& analysis) {
+    std::vector<std::string> kinds;
+    for (const Warning& warning : analysis.warnings) kinds.push_back(warning.kind);
+    return kinds;
+}
+
+TEST(Warnings, EachConditionGivesItsOwnWarning) {
+    Measurements steady;
+    for (int run = 0; run < 40; ++run) {
+        AddRun(steady.shortKernel, 6 + 0.001 * (run % 5), 1.4, 1.4);
+        AddRun(steady.longKernel, 6.2, 1.4, 1.4);
+    }
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, steady)), std::vector<std::string>{});
+
+    Measurements unsteadyClock = steady;  // 5 of 80 runs unstable is fine, 9 is not
+    for (int run = 0; run < 9; ++run) unsteadyClock.longKernel.clocks[static_cast<std::size_t>(run)] = {1.4, 1.45};
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, unsteadyClock)), std::vector<std::string>{"clock_unstable"});
+
+    Measurements spread;  // cycles and ticks both spread by about 10%
+    for (int run = 0; run < 40; ++run) {
+        AddRun(spread.shortKernel, run % 2 ? 6 : 7.2, 1.4, 1.4);
+        AddRun(spread.longKernel, 6.2, 1.4, 1.4);
+    }
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, spread)),
+              (std::vector<std::string>{"high_variation", "high_variation"}));
+
+    Measurements guest = steady;
+    guest.hypervisor = true;
+    const Analysis a = Analyze(StatsOptions{}, guest);
+    EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"hypervisor"});
+    for (const Warning& warning : a.warnings) EXPECT_EQ(warning.message.find('\n'), std::string::npos);
+}
+
+TEST(Precision, EnoughRunsFollowsTheTargetOrTheTime) {
+    StatsOptions fixed;
+    fixed.runs = 30;
+    EXPECT_FALSE(EnoughRuns(fixed, {20, 1, 0, 0}));
+    EXPECT_TRUE(EnoughRuns(fixed, {30, 1, 0, 0}));
+
+    StatsOptions adaptive;
+    adaptive.precisionPercent = 0.5;
+    adaptive.maxSeconds = 10;
+    EXPECT_FALSE(EnoughRuns(adaptive, {20, 1, 0.004, 0.006}));  // long is not there yet
+    EXPECT_TRUE(EnoughRuns(adaptive, {20, 1, 0.004, 0.005}));
+    EXPECT_FALSE(EnoughRuns(adaptive, {20, 9.9, INFINITY, INFINITY}));
+    EXPECT_TRUE(EnoughRuns(adaptive, {20, 10, INFINITY, INFINITY}));  // out of time
+}
+
+// A series with a spread like a real one: a steady core and a slow tail.
+std::vector<double> RealisticCycles() {
+    std::vector<double> cycles;
+    for (int run = 0; run < 101; ++run) cycles.push_back(6.0 + 0.002 * ((run * 37) % 11) + (run % 17 == 0 ? 0.5 : 0));
+    return cycles;
+}
+
+TEST(Comparison, ASeriesAgainstItselfIsNoChange) {
+    const std::vector<double> cycles = RealisticCycles();
+    const Comparison c = Compare(cycles, cycles);
+    EXPECT_EQ(c.verdict, "no change");
+    EXPECT_DOUBLE_EQ(c.ratio, 1);
+    EXPECT_LE(c.ratioCi.low, 1);
+    EXPECT_GE(c.ratioCi.high, 1);
+    EXPECT_GT(c.pValue, 0.9);
+}
+
+TEST(Comparison, FivePercentMoreCyclesIsSlowerAndFivePercentFewerFaster) {
+    const std::vector<double> cycles = RealisticCycles();
+    const Comparison slower = Compare(cycles, Scaled(cycles, 1.05));
+    EXPECT_EQ(slower.verdict, "slower");
+    EXPECT_NEAR(slower.ratio, 1.05, 1e-12);
+    EXPECT_GT(slower.ratioCi.low, 1.04);
+    EXPECT_LT(slower.ratioCi.high, 1.06);
+    EXPECT_LT(slower.pValue, 1e-6);
+
+    EXPECT_EQ(Compare(cycles, Scaled(cycles, 0.95)).verdict, "faster");
+}
+
+TEST(Comparison, SmallOrUncertainChangesAreNoChange) {
+    const std::vector<double> cycles = RealisticCycles();
+    // Significant, but within the 1% noise threshold.
+    EXPECT_EQ(Compare(cycles, Scaled(cycles, 1.005)).verdict, "no change");
+    // 5% apart, but on three runs each nothing is certain.
+    EXPECT_EQ(Compare({6, 6.3, 5.8}, {6.3, 6.6, 6.1}).verdict, "no change");
+}
+
+TEST(Comparison, MannWhitneyOnSmallTables) {
+    // Fully separated 5 and 5: U = 0, z = (12.5 - 0.5) / sqrt(22.9167).
+    EXPECT_NEAR(MannWhitneyPValue({1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}), 0.012186, 1e-5);
+    // Ties all round: no evidence either way.
+    EXPECT_DOUBLE_EQ(MannWhitneyPValue({3, 3, 3}, {3, 3}), 1);
+    // Interleaved: U = 6 against 8 expected.
+    EXPECT_NEAR(MannWhitneyPValue({1, 3, 5, 7}, {2, 4, 6, 8}), 0.66501, 1e-4);
+}
+
+// A baseline document with the fields a comparison needs.
+nlohmann::json BaselineDocument() {
+    nlohmann::json kernel = {{"run_ticks", {420000, 420700, 999999}},
+                             {"run_cycles_per_tick", {1.0, 1.0, 1.0}},
+                             {"run_clock_stable", {true, true, false}}};
+    return {{"schema_version", kSchemaVersion}, {"kernels", {{"short", kernel}, {"long", kernel}}}};
+}
+
+TEST(Baseline, TakesTheClockStableRunsCycles) {
+    std::string error;
+    const std::optional<Baseline> baseline = ParseBaseline(BaselineDocument().dump(), error);
+    ASSERT_TRUE(baseline) << error;
+    EXPECT_EQ(baseline->shortCycles, (std::vector<double>{6.0, 6.01}));
+    EXPECT_EQ(baseline->longCycles, (std::vector<double>{6.0, 6.01}));
+}
+
+TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
+    const auto edited = [](auto edit) {
+        nlohmann::json document = BaselineDocument();
+        edit(document);
+        return document.dump();
+    };
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "not a JSON document"},
+        {"{\"runs\": 5,", "not a JSON document"},
+        {"[1, 2]", "no schema_version"},
+        {"{\"runs\": 5}", "no schema_version"},
+        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected 2"},
+        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected 2"},
+        {edited([](auto& d) { d.erase("kernels"); }), "no kernels.short.run_ticks"},
+        {edited([](auto& d) { d["kernels"]["long"].erase("run_clock_stable"); }), "no kernels.long.run_clock_stable"},
+        {edited([](auto& d) { d["kernels"]["short"]["run_cycles_per_tick"] = 1.0; }),
+         "no kernels.short.run_cycles_per_tick"},
+        {edited([](auto& d) { d["kernels"]["short"]["run_ticks"].push_back(5); }), "differ in length"},
+        {edited([](auto& d) { d["kernels"]["short"]["run_ticks"][1] = "many"; }), "run 1 is not"},
+        {edited([](auto& d) { d["kernels"]["long"]["run_clock_stable"] = {false, false, false}; }),
+         "no clock-stable run of the long kernel"},
+    };
+    for (const auto& [text, problem] : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseBaseline(text, error)) << text;
+        EXPECT_NE(error.find(problem), std::string::npos) << text << "\n" << error;
+    }
 }
 
 TEST(Report, DisplayFamilyAndModelCombineOnlyFor6And15) {
@@ -90,55 +353,117 @@ TEST(Report, HistogramShowsClustersAndOutliers) {
     EXPECT_NE(flat[0].find("     3 |##########"), std::string::npos) << flat[0];
 }
 
-TEST(StatsOptions, AcceptsEveryOption) {
-    const ParsedOptions parsed =
-        ParseStatsOptions({"--runs", "11", "--warmup", "0", "--pin", "1", "--json", "--histogram", "--profile"});
-    ASSERT_FALSE(parsed.exitStatus) << parsed.err;
-    EXPECT_EQ(parsed.options.runs, 11);
-    EXPECT_EQ(parsed.options.warmup, 0);
-    EXPECT_EQ(parsed.options.pinCpu, 1u);
-    EXPECT_TRUE(parsed.options.json && parsed.options.histogram && parsed.options.profile);
-
+TEST(StatsOptions, DefaultsWithoutArguments) {
     const ParsedOptions defaults = ParseStatsOptions({});
     ASSERT_FALSE(defaults.exitStatus);
     EXPECT_EQ(defaults.options.runs, 101);
     EXPECT_EQ(defaults.options.warmup, 5);
     EXPECT_FALSE(defaults.options.pinCpu);
+    EXPECT_FALSE(defaults.options.precisionPercent);
+    EXPECT_EQ(defaults.options.maxSeconds, 10);
+    EXPECT_FALSE(defaults.options.baselinePath);
     EXPECT_FALSE(defaults.options.json || defaults.options.histogram || defaults.options.profile);
 }
 
-TEST(StatsOptions, HelpPrintsTheOptionsAndStops) {
+// Every option string either gives the values it says or is refused with
+// status 2 and a message that quotes what was wrong.
+TEST(StatsOptions, TableOfArgumentsStatusesAndValues) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;               // 0: parsed, no exit
+        const char* errContains;  // for status 2
+        int runs = 101, warmup = 5;
+        std::optional<unsigned> pin = std::nullopt;
+        std::optional<double> precision = std::nullopt;
+        double maxSeconds = 10;
+    };
+    const Case cases[] = {
+        {{"--runs", "11", "--warmup", "0", "--pin", "1"}, 0, "", 11, 0, 1u},
+        {{"--runs=12", "--warmup=3"}, 0, "", 12, 3},
+        {{"--runs", "010"}, 0, "", 10},  // decimal, not octal
+        {{"--runs", "08"}, 0, "", 8},
+        {{"--pin", "0"}, 0, "", 101, 5, 0u},
+        {{"--precision", "0.5"}, 0, "", 101, 5, std::nullopt, 0.5},
+        {{"--precision", "2", "--max-seconds", "3.5"}, 0, "", 101, 5, std::nullopt, 2.0, 3.5},
+        {{"--runs", "0x10"}, 2, "not a number: '0x10'"},
+        {{"--runs", "2.5"}, 2, "not a number: '2.5'"},
+        {{"--runs", ""}, 2, "not a number: ''"},
+        {{"--runs", "abc"}, 2, "not a number: 'abc'"},
+        {{"--runs", "+5"}, 2, "not a number: '+5'"},
+        {{"--runs", "1e3"}, 2, "not a number: '1e3'"},
+        {{"--pin", ""}, 2, "not a number: ''"},
+        {{"--pin", "x"}, 2, "not a number: 'x'"},
+        {{"--runs", "0"}, 2, "--runs"},
+        {{"--runs", "2000000"}, 2, "--runs"},
+        {{"--runs", "99999999999999999999"}, 2, "--runs"},
+        {{"--precision", "0"}, 2, "--precision"},
+        {{"--precision", "-1"}, 2, "--precision"},
+        {{"--precision", "nan"}, 2, "not a number: 'nan'"},
+        {{"--precision", "1", "--runs", "5"}, 2, "--runs"},
+        {{"--max-seconds", "5"}, 2, "--precision"},
+        {{"--json", "--histogram"}, 2, "--histogram"},
+        {{"--bogus"}, 2, "--bogus"},
+        {{"stray"}, 2, "stray"},
+        {{"--runs"}, 2, "--runs"},
+        {{"--json=maybe"}, 2, "--json"},
+        {{"-r", "3"}, 2, "-r 3"},  // quoted in the order given
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) shown += "[" + argument + "]";
+        SCOPED_TRACE(shown);
+        const ParsedOptions parsed = ParseStatsOptions(c.arguments);
+        EXPECT_EQ(parsed.out, "");
+        if (c.status != 0) {
+            EXPECT_EQ(parsed.exitStatus, c.status);
+            EXPECT_EQ(parsed.err.rfind("test64-stats: ", 0), 0u) << parsed.err;
+            EXPECT_NE(parsed.err.find(c.errContains), std::string::npos) << parsed.err;
+            EXPECT_NE(parsed.err.find("--help"), std::string::npos) << parsed.err;
+            continue;
+        }
+        ASSERT_FALSE(parsed.exitStatus) << parsed.err;
+        EXPECT_EQ(parsed.options.runs, c.runs);
+        EXPECT_EQ(parsed.options.warmup, c.warmup);
+        EXPECT_EQ(parsed.options.pinCpu, c.pin);
+        EXPECT_EQ(parsed.options.precisionPercent, c.precision);
+        EXPECT_EQ(parsed.options.maxSeconds, c.maxSeconds);
+    }
+}
+
+TEST(StatsOptions, FlagsAndBaselineAreTaken) {
+    const ParsedOptions parsed = ParseStatsOptions({"--profile", "--histogram", "--baseline", "old.json"});
+    ASSERT_FALSE(parsed.exitStatus) << parsed.err;
+    EXPECT_TRUE(parsed.options.profile && parsed.options.histogram && !parsed.options.json);
+    EXPECT_EQ(parsed.options.baselinePath, "old.json");
+    EXPECT_TRUE(ParseStatsOptions({"--json", "--profile"}).options.json);
+}
+
+TEST(StatsOptions, HelpPrintsTheOptionsAndWhichFigureToQuote) {
     const ParsedOptions parsed = ParseStatsOptions({"--help"});
     EXPECT_EQ(parsed.exitStatus, 0);
-    for (const char* option : {"--runs", "--warmup", "--pin", "--json", "--histogram", "--profile"})
+    for (const char* option : {"--runs", "--warmup", "--precision", "--max-seconds", "--baseline", "--pin", "--json",
+                               "--histogram", "--profile", "cycles per product to compare", "ticks per product for wall time"})
         EXPECT_NE(parsed.out.find(option), std::string::npos) << option;
     EXPECT_EQ(parsed.err, "");
 }
 
-TEST(StatsOptions, RejectsUnknownAndMalformedOptionsWithStatus2) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"}, {"stray"}, {"--runs"}, {"--runs", "abc"}, {"--runs", "0"}, {"--runs", "2000000"},
-        {"--warmup", "-1"}, {"--pin", "x"}, {"--pin", "-3"}, {"--json=maybe"},
-    };
-    for (const auto& arguments : cases) {
-        const ParsedOptions parsed = ParseStatsOptions(arguments);
-        EXPECT_EQ(parsed.exitStatus, 2) << arguments[0];
-        EXPECT_EQ(parsed.err.rfind("test64-stats: ", 0), 0u) << parsed.err;
-        EXPECT_NE(parsed.err.find("--help"), std::string::npos) << parsed.err;
-        EXPECT_EQ(parsed.out, "");
-    }
-}
-
 void ExpectConsistentDocument(const nlohmann::json& document, int runs) {
+    EXPECT_EQ(document.at("schema_version"), kSchemaVersion);
     EXPECT_EQ(document.at("runs"), runs);
+    EXPECT_TRUE(document.at("warnings").is_array());
     EXPECT_EQ(document.at("profile").at("brand"), GlobalProfile.BrandText);
     EXPECT_GT(document.at("clock").at("cycles_per_tick_estimate").get<double>(), 0);
     for (const char* kernel : {"short", "long"}) {
         SCOPED_TRACE(kernel);
         const nlohmann::json& k = document.at("kernels").at(kernel);
         EXPECT_EQ(k.at("run_ticks").size(), static_cast<std::size_t>(runs));
+        EXPECT_EQ(k.at("run_cycles_per_tick").size(), static_cast<std::size_t>(runs));
+        EXPECT_EQ(k.at("run_clock_stable").size(), static_cast<std::size_t>(runs));
         for (const char* figure : {"ticks_per_product", "ticks_per_iteration", "estimated_cycles_per_product"}) {
             const nlohmann::json& s = k.at(figure);
+            if (s.is_null()) continue;  // no clock-stable run on a busy machine
+            EXPECT_LE(s.at("median_ci").at("low").get<double>(), s.at("median").get<double>()) << figure;
+            EXPECT_LE(s.at("median").get<double>(), s.at("median_ci").at("high").get<double>()) << figure;
             EXPECT_LE(s.at("min").get<double>(), s.at("median").get<double>()) << figure;
             EXPECT_LE(s.at("median").get<double>(), s.at("p90").get<double>()) << figure;
             EXPECT_LE(s.at("p90").get<double>(), s.at("max").get<double>()) << figure;
@@ -154,8 +479,11 @@ TEST(StatsJson, DocumentOfARealRunParsesAndIsConsistent) {
     StatsOptions options;
     options.runs = 7;
     options.warmup = 1;
+    const std::uint16_t controlWord = X87ControlWord();
     const Measurements measured = Measure(options);
-    const std::string text = ToJson(options, measured, GlobalProfile).dump(2);
+    // Left in the kernels' truncating mode, printf would truncate figures.
+    EXPECT_EQ(X87ControlWord(), controlWord);
+    const std::string text = ToJson(options, measured, Analyze(options, measured), GlobalProfile).dump(2);
     ExpectConsistentDocument(nlohmann::json::parse(text), 7);
 }
 
@@ -165,6 +493,51 @@ TEST(StatsProgram, WritesJsonToStdout) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ExpectConsistentDocument(nlohmann::json::parse(run.out), 5);
+}
+
+// A bad baseline stops the program before anything is measured.
+TEST(StatsProgram, ABadBaselineGivesStatus2AndOneLineNamingTheFile) {
+    char directory[] = "/tmp/test64-baseline-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string dir = directory;
+    std::ofstream(dir + "/garbage.json") << "not json";
+    std::ofstream(dir + "/old.json") << "{\"schema_version\": 1}";
+    const std::pair<std::string, const char*> cases[] = {
+        {dir + "/missing.json", "No such file or directory"},
+        {dir, "Is a directory"},
+        {dir + "/garbage.json", "not a JSON document (syntax error at byte 2)"},
+        {dir + "/old.json", "schema_version 1, expected 2"},
+    };
+    for (const auto& [path, problem] : cases) {
+        const ProcessResult run = RunProcess({TEST64_STATS, "--runs", "1000000", "--baseline", path});
+        EXPECT_EQ(run.exitStatus, 2) << path;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "test64-stats: baseline " + path + ": " + problem + "\n");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A document this program wrote is a baseline it can compare with.
+TEST(StatsProgram, ComparesWithItsOwnEarlierDocument) {
+    const ProcessResult first = RunProcess({TEST64_STATS, "--json", "--runs", "30", "--warmup", "1"});
+    ASSERT_EQ(first.exitStatus, 0) << first.err;
+    char path[] = "/tmp/test64-baseline-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path) << first.out;
+    const ProcessResult second = RunProcess({TEST64_STATS, "--json", "--runs", "30", "--warmup", "1", "--baseline", path});
+    std::remove(path);
+    ASSERT_EQ(second.exitStatus, 0) << second.err;
+    const nlohmann::json comparison = nlohmann::json::parse(second.out).at("comparison");
+    EXPECT_EQ(comparison.at("baseline"), path);
+    for (const char* kernel : {"short", "long"}) {
+        const nlohmann::json& c = comparison.at("kernels").at(kernel);
+        if (c.is_null()) continue;  // no clock-stable run this time
+        EXPECT_LE(c.at("ratio_ci").at("low").get<double>(), c.at("ratio").get<double>()) << kernel;
+        EXPECT_GE(c.at("ratio_ci").at("high").get<double>(), c.at("ratio").get<double>()) << kernel;
+        EXPECT_TRUE(c.at("verdict") == "faster" || c.at("verdict") == "slower" || c.at("verdict") == "no change");
+    }
 }
 
 TEST(StatsProgram, ExitsWithStatus2OnABadOption) {
