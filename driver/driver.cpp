@@ -1,6 +1,7 @@
 #include "driver.h"
 
-#include <filesystem>
+#include <charconv>
+#include <cstring>
 
 #include "kernels.h"
 
@@ -8,6 +9,37 @@ namespace {
 
 constexpr std::int64_t kProductsPerIteration = 7;
 constexpr std::int64_t kIterationsPerRun = 10000;
+
+// Appends to a fixed buffer, turning each LF into CR LF; what does not fit
+// is dropped, so the buffer can never overflow.
+class ReportWriter {
+public:
+    explicit ReportWriter(char (&buffer)[kReportCapacity]) : buffer_(buffer) {}
+
+    void Text(const char* text) {
+        for (; *text != '\0'; ++text) {
+            if (*text == '\n') Byte('\r');
+            Byte(*text);
+        }
+    }
+
+    void Number(std::int64_t value) {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        *result.ptr = '\0';
+        Text(digits);
+    }
+
+    std::size_t Size() const { return size_; }
+
+private:
+    void Byte(char c) {
+        if (size_ < kReportCapacity) buffer_[size_++] = c;
+    }
+
+    char (&buffer_)[kReportCapacity];
+    std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -19,25 +51,22 @@ void RunKernels(std::int64_t& shortCount, std::int64_t& longCount) {
 
 std::int64_t PerProductFigure(std::int64_t count) { return count / kProductsPerIteration / kIterationsPerRun; }
 
-std::string FormatReport(const char* brandText, std::int64_t shortCount, std::int64_t longCount) {
-    const std::string lines = std::string("CPU:") + brandText + "\n" +
-                              "short=" + std::to_string(PerProductFigure(shortCount)) + "\n" +
-                              "long=" + std::to_string(PerProductFigure(longCount)) + "\n";
-    std::string report;
-    for (char c : lines) {
-        if (c == '\n') report += '\r';
-        report += c;
-    }
-    return report;
-}
+std::size_t FormatReport(const char* brandText, std::int64_t shortCount, std::int64_t longCount,
+                         char (&report)[kReportCapacity]) {
+    // The three lines' fixed parts take at most this much; the brand gets
+    // what is left, so a long one cannot push the figures out.
+    constexpr std::size_t kFixedPart = 4 + 2 + 6 + 20 + 2 + 5 + 20 + 2;
+    char brand[kReportCapacity / 2 - kFixedPart];
+    std::strncpy(brand, brandText, sizeof brand - 1);
+    brand[sizeof brand - 1] = '\0';
 
-bool WriteAndClose(std::FILE* file, const std::string& report) {
-    const bool written = std::fwrite(report.data(), 1, report.size(), file) == report.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
-}
-
-void DiscardPartialReport(const char* fileName) {
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(fileName, ignored)) std::filesystem::resize_file(fileName, 0, ignored);
+    ReportWriter writer(report);
+    writer.Text("CPU:");
+    writer.Text(brand);
+    writer.Text("\nshort=");
+    writer.Number(PerProductFigure(shortCount));
+    writer.Text("\nlong=");
+    writer.Number(PerProductFigure(longCount));
+    writer.Text("\n");
+    return writer.Size();
 }

@@ -1,17 +1,19 @@
 // test64: times the short and the long kernel once each and writes
 // test64result.txt in the current directory. Arguments are ignored; nothing
 // is printed unless the report cannot be written.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "driver.h"
+#include "report_file.h"
 #include "system_profile.h"
 
 int main() {
-    std::FILE* report = std::fopen(kReportFileName, "wb");
-    if (report == nullptr) {
-        std::fprintf(stderr, "test64: cannot create %s: %s\n", kReportFileName, std::strerror(errno));
+    // The temporary file exists before anything is measured, so that a
+    // report that cannot be written costs no run.
+    ReportFile file;
+    if (const int error = CreateReport(file, kReportFileName)) {
+        std::fprintf(stderr, "test64: cannot create %s: %s\n", kReportFileName, std::strerror(error));
         return 1;
     }
 
@@ -19,9 +21,9 @@ int main() {
     std::int64_t longCount = 0;
     RunKernels(shortCount, longCount);
 
-    if (!WriteAndClose(report, FormatReport(GlobalProfile.BrandText, shortCount, longCount))) {
-        const int error = errno;
-        DiscardPartialReport(kReportFileName);
+    char report[kReportCapacity];
+    const std::size_t size = FormatReport(GlobalProfile.BrandText, shortCount, longCount, report);
+    if (const int error = CommitReport(file, report, size)) {
         std::fprintf(stderr, "test64: cannot write %s: %s\n", kReportFileName, std::strerror(error));
         return 1;
     }

@@ -3,6 +3,7 @@
 // stays the one cold run.
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -82,12 +83,12 @@ int Run(int argc, char** argv) {
 
     const Analysis analysis = Analyze(options, measured, baseline ? &*baseline : nullptr);
     if (options.json) {
-        WriteToStdout(ToJson(options, measured, analysis, GlobalProfile)
-                          .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-                      "\n");
+        WriteToStdout(JsonText(ToJson(options, measured, analysis, GlobalProfile)));
     } else {
-        std::fputs(FormatWarnings(analysis).c_str(), stderr);
         WriteToStdout(FormatText(options, measured, analysis, GlobalProfile));
+        // After the report, where they are seen last; and not at all when the
+        // report was lost, where the one line is the write error.
+        if (FlushStdout()) std::fputs(FormatWarnings(analysis).c_str(), stderr);
     }
     return 0;
 }
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
     int status;
     try {
         status = Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "test64-stats: out of memory\n");
+        status = 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "test64-stats: %s\n", error.what());
         status = 1;

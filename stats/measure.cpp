@@ -86,10 +86,27 @@ bool EnoughRuns(const StatsOptions& options, const Progress& progress) {
            progress.seconds >= options.maxSeconds || progress.runs >= kMaxRuns;
 }
 
+#ifdef _WIN32
+// The system's own text for an error code, without its line end.
+std::string SystemMessage(DWORD code) {
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
+    return length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+}
+#endif
+
 bool PinThread(unsigned cpu, std::string& error) {
 #ifdef _WIN32
-    if (cpu >= 64 || SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << cpu) == 0) {
-        error = "cannot pin to processor " + std::to_string(cpu) + ": error " + std::to_string(GetLastError());
+    // An affinity mask is one 64-bit word: processors past the first 64
+    // belong to other processor groups, which a mask cannot name.
+    if (cpu >= 64) {
+        error = "cannot pin to processor " + std::to_string(cpu) + ": a thread can be pinned to processors 0 to 63 only";
+        return false;
+    }
+    if (SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << cpu) == 0) {
+        error = "cannot pin to processor " + std::to_string(cpu) + ": " + SystemMessage(GetLastError());
         return false;
     }
 #else
@@ -134,6 +151,15 @@ Measurements Measure(const StatsOptions& options, const std::function<void(const
         runBlock(options.warmup);
         measured.shortKernel = {};
         measured.longKernel = {};
+    }
+
+    // Take the memory for a fixed number of runs now, so that a lack of it
+    // shows before the runs rather than after them.
+    if (!options.precisionPercent) {
+        for (KernelSamples* samples : {&measured.shortKernel, &measured.longKernel}) {
+            samples->ticks.reserve(static_cast<std::size_t>(options.runs));
+            samples->clocks.reserve(static_cast<std::size_t>(options.runs));
+        }
     }
 
     using Clock = std::chrono::steady_clock;

@@ -113,7 +113,7 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
         parsed.exitStatus = 0;
         return parsed;
     } catch (const CLI::ParseError& error) {
-        parsed.err = std::string("test64-stats: ") + error.what() + "\nRun with --help for the options.\n";
+        parsed.err = std::string("test64-stats: ") + error.what() + " (see --help)\n";
         parsed.exitStatus = kUsageError;
         return parsed;
     }

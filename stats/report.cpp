@@ -264,6 +264,10 @@ std::string FormatWarnings(const Analysis& analysis) {
     return text;
 }
 
+std::string JsonText(const nlohmann::json& document) {
+    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 nlohmann::json ToJson(const StatsOptions& options, const Measurements& m, const Analysis& a,
                       const SystemProfile& profile) {
     nlohmann::json warnings = nlohmann::json::array();

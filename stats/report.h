@@ -34,5 +34,10 @@ std::string FormatText(const StatsOptions& options, const Measurements& measured
 // The warnings, one line each, for stderr.
 std::string FormatWarnings(const Analysis& analysis);
 
+// The document as text, ending in a line feed. Texts from the processor or
+// the system need not be UTF-8 (a brand or a Windows code page): invalid
+// bytes become U+FFFD rather than stopping the output.
+std::string JsonText(const nlohmann::json& document);
+
 nlohmann::json ToJson(const StatsOptions& options, const Measurements& measured, const Analysis& analysis,
                       const SystemProfile& profile);

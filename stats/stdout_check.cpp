@@ -20,12 +20,16 @@ void WriteToStdout(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Remember(errno);
 }
 
-int FinishStdout(const char* program, int status) {
+bool FlushStdout() {
     errno = 0;
-    // fflush can succeed on an already failed stream whose buffer went
-    // through unbuffered, so the stream's error flag is checked as well.
+    // A stream can take a write past its buffer straight to the file and
+    // fail there, leaving fflush nothing to fail on: its error flag tells.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) Remember(errno);
-    if (firstWriteError == 0) return status;
+    return firstWriteError == 0;
+}
+
+int FinishStdout(const char* program, int status) {
+    if (FlushStdout()) return status;
     std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(firstWriteError));
     return 1;
 }

@@ -1,13 +1,25 @@
-// The real test64 executable, run in a fresh directory of its own: the
-// native build, or (built with TEST64_EXE) the Windows build under Wine.
+// The real programs, run in a fresh directory of their own: the native
+// builds, or (built with TEST64_EXE) the Windows builds under Wine. The
+// report's bytes, its atomic replacement under failures, kills and
+// concurrent runs, and test64-stats' output errors.
 #include <cpuid.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -32,7 +44,10 @@ std::string BrandFromCpuidH() {
     return brand;
 }
 
+// The bytes of a regular file; "" for anything else (a device such as
+// /dev/full would never end).
 std::string ReadFile(const fs::path& path) {
+    if (!fs::is_regular_file(path)) return "";
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -50,6 +65,66 @@ std::vector<std::string> Test64Command() {
     return {TEST64};
 #endif
 }
+
+// What a program printed, with the CR LF line ends of Windows' text mode
+// read as LF.
+std::string Text(std::string printed) {
+    printed.erase(std::remove(printed.begin(), printed.end(), '\r'), printed.end());
+    return printed;
+}
+
+std::vector<std::string> StatsCommand(const std::vector<std::string>& arguments) {
+#ifdef TEST64_EXE
+    std::vector<std::string> command = kWineEnvironment;
+    command.insert(command.end(), {WINE, TEST64_STATS_EXE});
+#else
+    std::vector<std::string> command = {TEST64_STATS};
+#endif
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+const std::regex kCompleteReport("CPU:(.*)\r\nshort=(0|[1-9][0-9]*)\r\nlong=(0|[1-9][0-9]*)\r\n");
+const std::string kOldReport = "CPU:old\r\nshort=1\r\nlong=1\r\n";
+
+std::vector<std::string> Entries(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A tmpfs of a few pages mounted at a path, filled to the last byte after
+// whatever the test puts there first. Needs root's CAP_SYS_ADMIN.
+class FullFileSystem {
+public:
+    explicit FullFileSystem(const fs::path& where) : where_(where) {
+        fs::create_directory(where_);
+        if (mount("tmpfs", where_.c_str(), "tmpfs", 0, "size=32k,mode=0777") != 0)
+            error_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    }
+    ~FullFileSystem() {
+        if (error_.empty()) umount2(where_.c_str(), MNT_DETACH);
+    }
+    FullFileSystem(const FullFileSystem&) = delete;
+    FullFileSystem& operator=(const FullFileSystem&) = delete;
+
+    const std::string& Error() const { return error_; }
+
+    void Fill() {
+        const int file = open((where_ / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(file, 0);
+        const char page[4096] = {};
+        for (std::size_t chunk = sizeof page; chunk > 0; chunk /= 2)
+            while (write(file, page, chunk) == static_cast<ssize_t>(chunk)) {
+            }
+        close(file);
+    }
+
+private:
+    fs::path where_;
+    std::string error_;
+};
 
 class Test64Run : public testing::Test {
 protected:
@@ -79,10 +154,10 @@ protected:
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(fs::is_symlink(Report()));
         const std::string bytes = ReadFile(Report());
-        const std::regex lines("CPU:(.*)\r\nshort=(0|[1-9][0-9]*)\r\nlong=(0|[1-9][0-9]*)\r\n");
         std::smatch match;
-        ASSERT_TRUE(std::regex_match(bytes, match, lines)) << bytes;
+        ASSERT_TRUE(std::regex_match(bytes, match, kCompleteReport)) << bytes;
         EXPECT_EQ(match[1].str(), BrandFromCpuidH());
     }
 
@@ -96,13 +171,34 @@ TEST_F(Test64Run, WritesTheReportAndNothingElse) {
 
 TEST_F(Test64Run, IgnoresArguments) { ExpectCompleteReport(Run({"--help", "-x", "stray", ""})); }
 
-TEST_F(Test64Run, TruncatesAnOlderLongerReport) {
+TEST_F(Test64Run, ReplacesAnOlderLongerReport) {
     std::ofstream(Report(), std::ios::binary) << std::string(100000, 'z');
     ExpectCompleteReport(Run());
+    EXPECT_EQ(Entries(directory_), std::vector<std::string>{"test64result.txt"});
+}
+
+// A link of the report's name, planted by someone else, is replaced: its
+// target, wherever it points, is never written.
+TEST_F(Test64Run, ReplacesASymlinkRatherThanWritingThroughIt) {
+    const std::vector<fs::path> targets = {directory_ / "target", directory_ / "missing" / "report",
+#ifndef TEST64_EXE
+                                           "/dev/full"  // Wine will not replace a link to a device
+#endif
+    };
+    std::ofstream(targets[0]) << "keep";
+    for (const fs::path& target : targets) {
+        SCOPED_TRACE(target.string());
+        fs::remove(Report());
+        fs::create_symlink(target, Report());
+        ExpectCompleteReport(Run());
+    }
+    EXPECT_EQ(ReadFile(targets[0]), "keep");
+    EXPECT_FALSE(fs::exists(directory_ / "missing"));
 }
 
 // Where the report cannot be written: status 1, one line on stderr that
-// names the file, nothing on stdout, no kernel run, no partial report.
+// names the file, nothing on stdout, the earlier report (if any) as it
+// was, and no temporary file left behind.
 struct FailureCase {
     const char* name;
     void (*prepare)(const fs::path& directory, const fs::path& report);
@@ -112,11 +208,14 @@ struct FailureCase {
 
 void MakeDirectoryOfThatName(const fs::path&, const fs::path& report) { fs::create_directory(report); }
 
-void LinkIntoMissingDirectory(const fs::path& directory, const fs::path& report) {
-    fs::create_symlink(directory / "missing" / "report", report);
+void MakeReadOnlyReport(const fs::path&, const fs::path& report) {
+    std::ofstream(report, std::ios::binary) << kOldReport;
+    fs::permissions(report, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
 #ifndef TEST64_EXE
+void MakeOldReport(const fs::path&, const fs::path& report) { std::ofstream(report, std::ios::binary) << kOldReport; }
+
 ProcessOptions AsNobody() {
     ProcessOptions options;
     options.dropRoot = true;
@@ -130,31 +229,24 @@ ProcessOptions WithFileSizeLimit(long bytes) {
 }
 
 const FailureCase kFailures[] = {
-    {"DirectoryOfThatName", MakeDirectoryOfThatName, {}, "Is a directory"},
-    {"LinkIntoMissingDirectory", LinkIntoMissingDirectory, {}, "No such file or directory"},
-    {"ReadOnlyFile",
-     [](const fs::path&, const fs::path& report) {
-         std::ofstream(report) << "older report";
-         fs::permissions(report, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-     },
-     AsNobody(), "Permission denied"},
+    {"DirectoryOfThatName", MakeDirectoryOfThatName, {}, "cannot create test64result.txt: Is a directory"},
+    {"ReadOnlyReport", MakeReadOnlyReport, AsNobody(), "cannot create test64result.txt: Permission denied"},
     {"NoPermissionInDirectory",
-     [](const fs::path& dir, const fs::path&) {
+     [](const fs::path& dir, const fs::path& report) {
+         MakeOldReport(dir, report);
          fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
      },
-     AsNobody(), "Permission denied"},
-    {"DiskFull", [](const fs::path&, const fs::path& report) { fs::create_symlink("/dev/full", report); }, {},
-     "No space left on device"},
-    {"FileSizeLimit", [](const fs::path&, const fs::path&) {}, WithFileSizeLimit(10), "File too large"},
+     AsNobody(), "cannot create test64result.txt: Permission denied"},
+    {"FileSizeLimit", MakeOldReport, WithFileSizeLimit(10), "cannot write test64result.txt: File too large"},
 };
 #else
 // What Wine reproduces: it starts no program as 'nobody' in root's prefix,
-// and it reports success for writes to /dev/full and past RLIMIT_FSIZE.
-// Windows' C library calls opening a directory a permission error.
+// and it ignores RLIMIT_FSIZE. A file without write permission is
+// read-only to Windows, whoever runs it.
 const FailureCase kFailures[] = {
-    {"DirectoryOfThatName", MakeDirectoryOfThatName, {}, "Permission denied"},
-    {"LinkIntoMissingDirectory", LinkIntoMissingDirectory, {}, "No such file or directory"},
+    {"DirectoryOfThatName", MakeDirectoryOfThatName, {}, "cannot create test64result.txt: Permission denied"},
+    {"ReadOnlyReport", MakeReadOnlyReport, {}, "cannot create test64result.txt: Permission denied"},
 };
 #endif
 
@@ -162,23 +254,187 @@ void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.na
 
 class Test64Failure : public Test64Run, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(Test64Failure, ExitsWithStatus1AndOneMessage) {
+TEST_P(Test64Failure, ExitsWithStatus1AndOneMessageAndKeepsTheOldReport) {
     const FailureCase& failure = GetParam();
     failure.prepare(directory_, Report());
+    const std::vector<std::string> entries = Entries(directory_);
     const std::string before = fs::is_regular_file(Report()) ? ReadFile(Report()) : "";
 
     const ProcessResult run = Run({}, failure.options);
 
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("test64result.txt"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(failure.reason), std::string::npos) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(Text(run.err), std::string("test64: ") + failure.reason + "\n");
     if (fs::is_regular_file(Report())) {
-        const std::string after = ReadFile(Report());
-        EXPECT_TRUE(after.empty() || after == before) << "partial report left: " << after;
+        EXPECT_EQ(ReadFile(Report()), before);
     }
+    std::error_code ignored;
+    fs::permissions(directory_, fs::perms::all, ignored);
+    EXPECT_EQ(Entries(directory_), entries) << "a temporary file was left";
 }
+
+INSTANTIATE_TEST_SUITE_P(Environments, Test64Failure, testing::ValuesIn(kFailures),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// Output into a full file system, /dev/full or a closed stdout: each
+// program that loses output says so in one line and exits with status 1;
+// test64 keeps the earlier report. (test64 writes nothing to stdout, so
+// stdout's sinks cannot fail it.)
+struct OutputCase {
+    const char* name;
+    bool stats;                      // test64-stats, or test64
+    std::vector<std::string> arguments;
+    const char* sink;                // "full-fs", "/dev/full" or "-" (closed)
+    int status;
+    const char* err;                 // the one stderr line, "" for none
+};
+
+const OutputCase kOutputs[] = {
+    {"Test64FullFileSystem", false, {}, "full-fs", 1, "test64: cannot write test64result.txt: No space left on device\n"},
+    {"Test64StdoutDevFull", false, {}, "/dev/full", 0, ""},
+    {"Test64StdoutClosed", false, {}, "-", 0, ""},
+    {"StatsTextFullFileSystem", true, {"--runs", "3", "--warmup", "0"}, "full-fs", 1,
+     "test64-stats: write error: No space left on device\n"},
+    {"StatsTextDevFull", true, {"--runs", "3", "--warmup", "0"}, "/dev/full", 1,
+     "test64-stats: write error: No space left on device\n"},
+    {"StatsTextClosed", true, {"--runs", "3", "--warmup", "0"}, "-", 1,
+     "test64-stats: write error: Bad file descriptor\n"},
+    {"StatsJsonFullFileSystem", true, {"--json", "--runs", "3", "--warmup", "0"}, "full-fs", 1,
+     "test64-stats: write error: No space left on device\n"},
+    {"StatsJsonDevFull", true, {"--json", "--runs", "3", "--warmup", "0"}, "/dev/full", 1,
+     "test64-stats: write error: No space left on device\n"},
+    {"StatsJsonClosed", true, {"--json", "--runs", "3", "--warmup", "0"}, "-", 1,
+     "test64-stats: write error: Bad file descriptor\n"},
+    {"StatsHelpFullFileSystem", true, {"--help"}, "full-fs", 1, "test64-stats: write error: No space left on device\n"},
+    {"StatsHelpDevFull", true, {"--help"}, "/dev/full", 1, "test64-stats: write error: No space left on device\n"},
+    {"StatsHelpClosed", true, {"--help"}, "-", 1, "test64-stats: write error: Bad file descriptor\n"},
+};
+
+void PrintTo(const OutputCase& output, std::ostream* out) { *out << output.name; }
+
+class LostOutput : public Test64Run, public testing::WithParamInterface<OutputCase> {};
+
+TEST_P(LostOutput, IsOneLineAndStatus1AndNoPartialReport) {
+    const OutputCase& c = GetParam();
+    ProcessOptions options;
+    fs::path workDirectory = directory_;
+    std::unique_ptr<FullFileSystem> full;
+    if (std::string(c.sink) == "full-fs") {
+        full = std::make_unique<FullFileSystem>(directory_ / "full");
+        if (!full->Error().empty()) GTEST_SKIP() << full->Error();
+        workDirectory = directory_ / "full";
+        std::ofstream(workDirectory / "test64result.txt", std::ios::binary) << kOldReport;
+        full->Fill();
+        options.stdoutPath = (workDirectory / "stdout").string();
+    } else {
+        options.stdoutPath = c.sink;
+        std::ofstream(Report(), std::ios::binary) << kOldReport;
+    }
+    options.directory = workDirectory.string();
+
+    std::vector<std::string> command = c.stats ? StatsCommand(c.arguments) : Test64Command();
+    ProcessResult run = RunProcess(command, options);
+    run.err = Text(run.err);
+
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_EQ(run.err.empty() ? "" : run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1), c.err)
+        << run.err;
+    if (c.status != 0) {
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    const std::string report = ReadFile(workDirectory / "test64result.txt");
+    if (c.stats || c.status != 0)
+        EXPECT_EQ(report, kOldReport);
+    else
+        EXPECT_TRUE(std::regex_match(report, kCompleteReport)) << report;
+    for (const std::string& name : Entries(workDirectory))
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "a temporary file was left: " << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, LostOutput, testing::ValuesIn(kOutputs),
+                         [](const testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+
+// Runs in parallel each replace the report whole: whichever rename comes
+// last wins, and no run's bytes mix with another's.
+TEST_F(Test64Run, ParallelRunsLeaveACompleteReport) {
+#ifdef TEST64_EXE
+    constexpr int kTrials = 3;  // each Wine start costs a tenth of a second
+#else
+    constexpr int kTrials = 50;
+#endif
+    constexpr int kParallel = 10;
+    std::vector<std::string> command = Test64Command();
+    std::vector<char*> argv;
+    for (std::string& argument : command) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, directory_.c_str());
+    for (int trial = 0; trial < kTrials; ++trial) {
+        // A longer report first, so that a shorter one written over it in
+        // place would show its tail.
+        std::ofstream(Report(), std::ios::binary) << "CPU:" << std::string(200, 'x') << "\r\nshort=1\r\nlong=1\r\n";
+        pid_t children[kParallel];
+        for (pid_t& child : children) ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        for (pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "trial " << trial;
+        }
+        const std::string report = ReadFile(Report());
+        ASSERT_TRUE(std::regex_match(report, kCompleteReport)) << "trial " << trial << ": " << report;
+        ASSERT_EQ(Entries(directory_), std::vector<std::string>{"test64result.txt"}) << "trial " << trial;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+#ifndef TEST64_EXE
+// A kill at any moment, before, during or after the kernels, leaves the
+// earlier report or a complete new one; at most a temporary file, named as
+// such, is left over.
+TEST_F(Test64Run, AKillAtAnyMomentLeavesTheOldOrTheNewReport) {
+    constexpr int kTrials = 300;
+    std::mt19937 random(64);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 3000);
+    const char* argv[] = {TEST64, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, directory_.c_str());
+    int killedEarly = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        std::ofstream(Report(), std::ios::binary) << kOldReport;
+        pid_t child;
+        ASSERT_EQ(posix_spawn(&child, TEST64, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+        usleep(static_cast<useconds_t>(delayMicroseconds(random)));
+        kill(child, trial % 2 ? SIGKILL : SIGINT);
+        int status = 0;
+        waitpid(child, &status, 0);
+        killedEarly += WIFSIGNALED(status);
+        const std::string report = ReadFile(Report());
+        ASSERT_TRUE(report == kOldReport || std::regex_match(report, kCompleteReport))
+            << "trial " << trial << ": " << report;
+        for (const std::string& name : Entries(directory_)) {
+            ASSERT_TRUE(name == "test64result.txt" || name.rfind("test64result.txt.tmp-", 0) == 0) << name;
+            if (name != "test64result.txt") fs::remove(directory_ / name);
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::cout << "[          ] " << killedEarly << " of " << kTrials << " runs were killed before they ended\n";
+}
+
+// Out of memory, test64-stats says so in one line, without a crash.
+TEST(StatsProgramEndToEnd, OutOfMemoryIsOneLineAndStatus1) {
+#ifdef TEST64_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+    ProcessOptions options;
+    options.addressSpaceLimit = 40L << 20;  // less than a million runs' samples take
+    const ProcessResult run = RunProcess(StatsCommand({"--runs", "1000000", "--warmup", "0"}), options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "test64-stats: out of memory\n");
+}
+#endif
 
 #ifdef TEST64_EXE
 // The profile inside test64.exe reads the emulated processor's CPUID.
@@ -193,8 +449,5 @@ TEST_F(Test64Run, ReportsTheBrandOfAnEmulatedProcessor) {
     EXPECT_EQ(report.substr(0, report.find('\r')), "CPU:Westmere E56xx/L56xx/X56xx (Nehalem-C)");
 }
 #endif
-
-INSTANTIATE_TEST_SUITE_P(Environments, Test64Failure, testing::ValuesIn(kFailures),
-                         [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace

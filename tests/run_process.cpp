@@ -37,6 +37,18 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
 // In the child, before exec: only async-signal-safe calls.
 void PrepareChild(const ProcessOptions& options) {
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+    if (options.addressSpaceLimit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
+                           static_cast<rlim_t>(options.addressSpaceLimit)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
+    if (options.stdoutPath == "-") {
+        close(STDOUT_FILENO);
+    } else if (!options.stdoutPath.empty()) {
+        const int file = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(126);
+        close(file);
+    }
     if (options.fileSizeLimit >= 0) {
         const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
         signal(SIGXFSZ, SIG_IGN);  // so the write fails instead of killing

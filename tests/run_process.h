@@ -17,6 +17,9 @@ struct ProcessOptions {
                                   // file permissions apply to the child
     long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, -1 for none; a
                                   // write past it fails with EFBIG
+    long addressSpaceLimit = -1;  // RLIMIT_AS in bytes, -1 for none
+    std::string stdoutPath;       // send stdout to this file instead of
+                                  // capturing it ("-" : leave it closed)
 };
 
 // argv[0] is the program's path; stdin is /dev/null.

@@ -487,6 +487,26 @@ TEST(StatsJson, DocumentOfARealRunParsesAndIsConsistent) {
     ExpectConsistentDocument(nlohmann::json::parse(text), 7);
 }
 
+// Texts from CPUID and the system are bytes, not UTF-8: a brand such as
+// an emulator's "Caf\xe9 CPU" or a Windows CSD version in an ANSI code page.
+TEST(StatsJson, InvalidUtf8InTheProfileIsReplacedNotFatal) {
+    SystemProfile profile;
+    std::snprintf(profile.BrandText, sizeof profile.BrandText, "%s", "Caf\xe9 CPU");
+    std::snprintf(profile.VersionInfo.szCSDVersion, sizeof profile.VersionInfo.szCSDVersion, "%s",
+                  "Service Pack \xb2 \xc3");  // a stray byte, a lead byte cut short
+    Measurements measured;
+    for (int run = 0; run < 3; ++run) {
+        AddRun(measured.shortKernel, 6, 1.4, 1.4);
+        AddRun(measured.longKernel, 6, 1.4, 1.4);
+    }
+    const StatsOptions options;
+    std::string text;
+    ASSERT_NO_THROW(text = JsonText(ToJson(options, measured, Analyze(options, measured), profile)));
+    const nlohmann::json document = nlohmann::json::parse(text);
+    EXPECT_EQ(document.at("profile").at("brand"), "Caf\xef\xbf\xbd CPU");
+    EXPECT_EQ(document.at("profile").at("os_version").at("csd"), "Service Pack \xef\xbf\xbd \xef\xbf\xbd");
+}
+
 #ifdef TEST64_STATS
 TEST(StatsProgram, WritesJsonToStdout) {
     const ProcessResult run = RunProcess({TEST64_STATS, "--json", "--runs", "5", "--warmup", "0"});
