@@ -7,6 +7,11 @@
 #include "driver.h"
 #include "report_file.h"
 #include "system_profile.h"
+#include "version.h"
+
+// test64 reads no argument, so its version is a string in the program,
+// for `strings test64 | grep version` (and a resource on Windows).
+[[gnu::used]] static const char kVersion[] = "test64 version " TEST64_VERSION;
 
 int main() {
     // The temporary file exists before anything is measured, so that a

@@ -4,6 +4,7 @@
 #   default  GCC release build; also checks the Windows test64.exe from here
 #   clang    Clang, with its integrated assembler
 #   asan     AddressSanitizer and UndefinedBehaviorSanitizer
+#   packages the .deb and the .zip, unpacked and run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,3 +36,6 @@ done
 
 echo "== windows (tests under Wine)"
 ctest --preset windows
+
+echo "== packages"
+bash tests/check_packages.sh

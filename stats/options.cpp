@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "version.h"
+
 namespace {
 
 constexpr int kUsageError = 2;
@@ -51,6 +53,7 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     std::string baseline;
 
     CLI::App app{kDescription, "test64-stats"};
+    app.set_version_flag("--version", "test64-stats " TEST64_VERSION, "Print the version and exit");
     app.add_option("--warmup", options.warmup, "Runs of each kernel before counting (0 to 1000000)")
         ->type_name("N")
         ->transform(kCount)
@@ -110,6 +113,10 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
         }
     } catch (const CLI::CallForHelp&) {
         parsed.out = app.help();
+        parsed.exitStatus = 0;
+        return parsed;
+    } catch (const CLI::CallForVersion&) {
+        parsed.out = "test64-stats " TEST64_VERSION "\n";
         parsed.exitStatus = 0;
         return parsed;
     } catch (const CLI::ParseError& error) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "version.h"
+
 namespace {
 
 std::string Fixed(double value, int decimals = 3) {
@@ -288,6 +290,7 @@ nlohmann::json ToJson(const StatsOptions& options, const Measurements& m, const 
                                    {"long", ComparisonJson(a.comparison->longKernel)}}}};
     return {
         {"schema_version", kSchemaVersion},
+        {"version", TEST64_VERSION},
         {"runs", m.shortKernel.ticks.size()},
         {"warmup", options.warmup},
         {"seconds", m.seconds},

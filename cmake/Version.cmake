@@ -1,0 +1,28 @@
+# TEST64_VERSION: the project's version, with the git commit appended when
+# the sources are a git checkout ("1.0.0+g0123456789ab"). CMake runs again
+# when HEAD moves, so that the commit stays true.
+set(TEST64_VERSION ${PROJECT_VERSION})
+find_package(Git QUIET)
+if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+    execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short=12 HEAD
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+        OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE
+        RESULT_VARIABLE failed ERROR_QUIET)
+    if(NOT failed)
+        set(TEST64_VERSION "${PROJECT_VERSION}+g${commit}")
+        execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --symbolic-full-name HEAD
+            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+            OUTPUT_VARIABLE branch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        foreach(ref_file .git/HEAD .git/packed-refs .git/${branch})
+            if(EXISTS ${PROJECT_SOURCE_DIR}/${ref_file} AND NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${ref_file})
+                set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${ref_file})
+            endif()
+        endforeach()
+    endif()
+endif()
+
+set(TEST64_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${TEST64_GENERATED_DIR}/version.h @ONLY)
+add_library(version INTERFACE)
+target_include_directories(version INTERFACE ${TEST64_GENERATED_DIR})
+message(STATUS "test64 version ${TEST64_VERSION}")
