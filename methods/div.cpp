@@ -1,0 +1,19 @@
+// div: MUL for the 128-bit product, then DIV r64 divides it by m; the
+// remainder is what DIV leaves in RDX. The quotient fits, as a, b < m.
+#include "timing.h"
+
+namespace {
+
+[[gnu::always_inline]] inline std::uint64_t Product(std::uint64_t a, int lane, const MethodOperands& op) {
+    std::uint64_t low, high, quotient, remainder;
+    asm("mulq %[b]" : "=a"(low), "=d"(high) : "a"(a), [b] "rm"(op.preparedB[lane]));
+    asm("divq %[m]" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), [m] "rm"(op.m));
+    return remainder;
+}
+
+}  // namespace
+
+extern const Method kDivMethod = {
+    "div", "m < 2^64", ~std::uint64_t{0}, false, 1, kScalarLanes, nullptr, Always, CopyOperands,
+    ScalarThroughput<Product>, ScalarLatency<Product>, PlainResult,
+};

@@ -1,0 +1,78 @@
+// Other ways to compute the same modular product a*b mod m, each timed as
+// the kernels are: 10000 iterations between two RDTSC readings, each of
+// several independent products (throughput), or a chain of dependent
+// products x <- x*b mod m (latency). One file per method; methods.cpp
+// lists them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kMethodIterations = 10000;
+constexpr int kMaxLanes = 8;        // room for the widest method
+constexpr int kLatencySteps = 70000;  // dependent products in a latency run
+
+// One operand set, with what each method precomputes from it outside the
+// timed stretch. Every lane shares the modulus.
+struct alignas(64) MethodOperands {
+    std::uint64_t a[kMaxLanes] = {};
+    std::uint64_t b[kMaxLanes] = {};
+    std::uint64_t m = 1;
+    // Prepared by the method: its own forms of the operands and constants.
+    alignas(64) std::uint64_t preparedA[kMaxLanes] = {};
+    alignas(64) std::uint64_t preparedB[kMaxLanes] = {};
+    alignas(64) std::uint64_t auxiliary[kMaxLanes] = {};  // per-lane constants
+    alignas(64) double doubleA[kMaxLanes] = {};
+    alignas(64) double doubleB[kMaxLanes] = {};
+    std::uint64_t constant[4] = {};
+    double doubleConstant[2] = {};
+    // Left by the last timed run, in the method's own form; Result() turns
+    // them into plain remainders.
+    alignas(64) std::uint64_t r[kMaxLanes] = {};
+    alignas(64) double doubleR[kMaxLanes] = {};
+};
+
+// What the processor offers that a method may need, with the operating
+// system's consent to use the wider registers (XSAVE state enabled).
+struct CpuFeatures {
+    bool bmi2 = false;
+    bool avx2 = false;       // with FMA and the OS saving the YMM state
+    bool avx512ifma = false; // with AVX512F, AVX512VL and the OS saving the ZMM state
+};
+
+struct Method {
+    const char* name;
+    const char* domain;          // the moduli it is correct for, as text
+    std::uint64_t largestModulus;
+    bool oddModulusOnly;
+    int lanes;                   // products computed side by side
+    int productsPerIteration;    // independent products of a throughput iteration
+    const char* needs;           // CPUID feature it needs, or nullptr
+    bool (*supported)(const CpuFeatures&);
+    // Precomputes and converts (outside the timed stretch).
+    void (*prepare)(MethodOperands&);
+    // Timed routines: the ticks between two RDTSC readings. Throughput
+    // leaves lane k's last product in r[k]; latency starts from a[0] with
+    // b[0] and leaves the chain's end in r[0].
+    std::int64_t (*throughput)(MethodOperands&, const CpuFeatures&);
+    std::int64_t (*latency)(MethodOperands&, const CpuFeatures&);
+    // Lane k's remainder, in plain form, after a timed run.
+    std::uint64_t (*result)(const MethodOperands&, int lane);
+};
+
+// Every method, in the order of the table.
+const std::vector<Method>& Methods();
+
+// The method of that name, or nullptr.
+const Method* FindMethod(const std::string& name);
+
+// From CPUID leaf 1 ECX, leaf 7 EBX and XCR0 (zero when the OS has not
+// enabled XGETBV): pure, so tests can feed it tables.
+CpuFeatures DecodeCpuFeatures(std::uint32_t leaf1Ecx, std::uint32_t leaf7Ebx, std::uint64_t xcr0);
+
+// This processor's and system's features.
+CpuFeatures QueryCpuFeatures();
+
+// Fills a, b (below m) and m for a method: lanes from a fixed seed.
+void FillRandomOperands(MethodOperands& operands, std::uint64_t m, std::uint64_t seed);

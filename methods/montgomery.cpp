@@ -1,0 +1,39 @@
+// montgomery: REDC on operands in Montgomery form (times 2^64 mod m), so
+// that reducing a product takes two multiplications and no division. The
+// conversions in and out lie outside the timed stretch.
+#include "timing.h"
+
+namespace {
+
+// constant[0]: -1/m mod 2^64, by Newton's iteration (each step doubles the
+// correct low bits, from 3 for any odd m).
+void Prepare(MethodOperands& op) {
+    std::uint64_t inverse = op.m;
+    for (int step = 0; step < 5; ++step) inverse *= 2 - op.m * inverse;
+    op.constant[0] = 0 - inverse;
+    for (int lane = 0; lane < kMaxLanes; ++lane) {
+        op.preparedA[lane] = ToMontgomery(op.a[lane], op.m, 64);
+        op.preparedB[lane] = ToMontgomery(op.b[lane], op.m, 64);
+    }
+}
+
+[[gnu::always_inline]] inline std::uint64_t Product(std::uint64_t a, int lane, const MethodOperands& op) {
+    const unsigned __int128 t = static_cast<unsigned __int128>(a) * op.preparedB[lane];
+    const auto low = static_cast<std::uint64_t>(t);
+    const std::uint64_t u = low * op.constant[0];
+    // t + u*m is a multiple of 2^64: its low words cancel, with a carry
+    // unless both are zero. The sum stays below 2m, which fits as m < 2^63.
+    const std::uint64_t sum = static_cast<std::uint64_t>(t >> 64) +
+                              static_cast<std::uint64_t>((static_cast<unsigned __int128>(u) * op.m) >> 64) +
+                              (low != 0);
+    return sum >= op.m ? sum - op.m : sum;
+}
+
+std::uint64_t Result(const MethodOperands& op, int lane) { return FromMontgomery(op.r[lane], op.m, 64); }
+
+}  // namespace
+
+extern const Method kMontgomeryMethod = {
+    "montgomery", "odd m < 2^63", (std::uint64_t{1} << 63) - 1, true, 1, kScalarLanes, nullptr, Always, Prepare,
+    ScalarThroughput<Product>, ScalarLatency<Product>, Result,
+};

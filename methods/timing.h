@@ -1,0 +1,103 @@
+// The timed loops all methods share, and the barriers that keep the
+// compiler from hoisting or dropping the work: every iteration reads its
+// operands through an opaque register and hands its result to an opaque
+// use, so each product is computed again, every time.
+#pragma once
+
+#include <x86intrin.h>
+
+#include <cstdint>
+
+#include "method.h"
+
+template <class T>
+[[gnu::always_inline]] inline void Opaque(T& value) {
+    asm volatile("" : "+r"(value));
+}
+
+template <class T>
+[[gnu::always_inline]] inline void Use(const T& value) {
+    asm volatile("" : : "r"(value));
+}
+
+// A scalar method's product of lane's a and b, both in the method's form.
+using ScalarProduct = std::uint64_t (*)(std::uint64_t a, int lane, const MethodOperands& op);
+
+constexpr int kScalarLanes = 7;
+
+// Seven independent scalar products an iteration.
+template <ScalarProduct Product>
+[[gnu::always_inline]] inline std::int64_t TimeScalarThroughput(MethodOperands& op) {
+    std::uint64_t results[kScalarLanes];
+    const std::uint64_t start = __rdtsc();
+    for (int iteration = 0; iteration < kMethodIterations; ++iteration) {
+        for (int lane = 0; lane < kScalarLanes; ++lane) {
+            std::uint64_t a = op.preparedA[lane];
+            Opaque(a);
+            results[lane] = Product(a, lane, op);
+            Use(results[lane]);
+        }
+    }
+    const std::uint64_t end = __rdtsc();
+    for (int lane = 0; lane < kScalarLanes; ++lane) op.r[lane] = results[lane];
+    return static_cast<std::int64_t>(end - start);
+}
+
+// x <- x*b mod m with lane 0's b, each product waiting for the one before.
+template <ScalarProduct Product>
+[[gnu::always_inline]] inline std::int64_t TimeScalarLatency(MethodOperands& op) {
+    std::uint64_t x = op.preparedA[0];
+    const std::uint64_t start = __rdtsc();
+    for (int step = 0; step < kLatencySteps; ++step) x = Product(x, 0, op);
+    Use(x);
+    const std::uint64_t end = __rdtsc();
+    op.r[0] = x;
+    return static_cast<std::int64_t>(end - start);
+}
+
+// A scalar method's two timed routines, each compiled twice, plainly and
+// with BMI2 (MULX for the wide multiplications), chosen at run time.
+template <ScalarProduct Product>
+[[gnu::target("bmi2")]] std::int64_t ScalarThroughputBmi2(MethodOperands& op) {
+    return TimeScalarThroughput<Product>(op);
+}
+
+template <ScalarProduct Product>
+[[gnu::target("bmi2")]] std::int64_t ScalarLatencyBmi2(MethodOperands& op) {
+    return TimeScalarLatency<Product>(op);
+}
+
+template <ScalarProduct Product>
+std::int64_t ScalarThroughput(MethodOperands& op, const CpuFeatures& cpu) {
+    return cpu.bmi2 ? ScalarThroughputBmi2<Product>(op) : TimeScalarThroughput<Product>(op);
+}
+
+template <ScalarProduct Product>
+std::int64_t ScalarLatency(MethodOperands& op, const CpuFeatures& cpu) {
+    return cpu.bmi2 ? ScalarLatencyBmi2<Product>(op) : TimeScalarLatency<Product>(op);
+}
+
+// t / 2^bits mod m for odd m: out of the Montgomery form.
+inline std::uint64_t FromMontgomery(std::uint64_t t, std::uint64_t m, int bits) {
+    unsigned __int128 value = t % m;
+    for (int bit = 0; bit < bits; ++bit) value = (value & 1 ? value + m : value) >> 1;
+    return static_cast<std::uint64_t>(value);
+}
+
+// a * 2^bits mod m: into the Montgomery form.
+inline std::uint64_t ToMontgomery(std::uint64_t a, std::uint64_t m, int bits) {
+    return static_cast<std::uint64_t>((static_cast<unsigned __int128>(a % m) << bits) % m);
+}
+
+// Remainders as the timed run left them in r.
+inline std::uint64_t PlainResult(const MethodOperands& op, int lane) { return op.r[lane]; }
+
+inline bool Always(const CpuFeatures&) { return true; }
+
+// Operands used as they are.
+inline void CopyOperands(MethodOperands& op) {
+    for (int lane = 0; lane < kMaxLanes; ++lane) {
+        op.preparedA[lane] = op.a[lane];
+        op.preparedB[lane] = op.b[lane];
+    }
+}

@@ -1,0 +1,57 @@
+// x87: the short kernel's quotient on full-size operands: FILD a and b,
+// FMUL, FILD m, FDIV and FISTP in 64-bit precision, rounding toward zero,
+// then the exact remainder from 128-bit integer products. The quotient is
+// the floor or up to two less (two truncated roundings of values below
+// 2^126), so two conditional subtractions make the remainder exact.
+#include "timing.h"
+
+namespace {
+
+// 64-bit precision, rounding toward zero, all exceptions masked: the
+// kernels' own mode.
+constexpr std::uint16_t kQuotientMode = 0x0F7F;
+
+class X87Mode {
+public:
+    X87Mode() {
+        asm volatile("fnstcw %0" : "=m"(saved_));
+        asm volatile("fldcw %0" : : "m"(kQuotientMode));
+    }
+    ~X87Mode() { asm volatile("fldcw %0" : : "m"(saved_)); }
+    X87Mode(const X87Mode&) = delete;
+    X87Mode& operator=(const X87Mode&) = delete;
+
+private:
+    std::uint16_t saved_;
+};
+
+[[gnu::always_inline]] inline std::uint64_t Product(std::uint64_t a, int lane, const MethodOperands& op) {
+    const std::uint64_t b = op.preparedB[lane];
+    const long double quotient = static_cast<long double>(static_cast<std::int64_t>(a)) *
+                                 static_cast<long double>(static_cast<std::int64_t>(b)) /
+                                 static_cast<long double>(static_cast<std::int64_t>(op.m));
+    std::int64_t q;
+    asm("fistpll %0" : "=m"(q) : "t"(quotient) : "st");
+    const auto m = static_cast<__int128>(op.m);
+    __int128 r = static_cast<__int128>(static_cast<unsigned __int128>(a) * b) - static_cast<__int128>(q) * m;
+    if (r >= m) r -= m;
+    if (r >= m) r -= m;
+    return static_cast<std::uint64_t>(r);
+}
+
+std::int64_t Throughput(MethodOperands& op, const CpuFeatures& cpu) {
+    const X87Mode mode;
+    return ScalarThroughput<Product>(op, cpu);
+}
+
+std::int64_t Latency(MethodOperands& op, const CpuFeatures& cpu) {
+    const X87Mode mode;
+    return ScalarLatency<Product>(op, cpu);
+}
+
+}  // namespace
+
+extern const Method kX87Method = {
+    "x87", "m < 2^63", (std::uint64_t{1} << 63) - 1, false, 1, kScalarLanes, nullptr, Always, CopyOperands,
+    Throughput, Latency, PlainResult,
+};
