@@ -103,3 +103,51 @@ Analysis Analyze(const StatsOptions& options, const Measurements& measured, cons
                             "the ticks; compare cycles rather than ticks, and pin the thread (--pin)"});
     return analysis;
 }
+
+namespace {
+
+std::optional<Summary> CycleSummary(const KernelSamples& samples) {
+    const std::vector<double> cycles = samples.CyclesPerProduct();
+    return cycles.empty() ? std::nullopt : std::optional<Summary>(Summarize(cycles));
+}
+
+}  // namespace
+
+std::vector<MethodRow> AnalyzeMethods(const Analysis& kernels, const std::vector<MethodRun>& runs) {
+    std::vector<MethodRow> rows;
+    const std::pair<const char*, const KernelAnalysis*> fixed[] = {{"short", &kernels.shortKernel},
+                                                                   {"long", &kernels.longKernel}};
+    for (const auto& [name, kernel] : fixed) {
+        MethodRow& row = rows.emplace_back();
+        row.name = name;
+        row.domain = "the kernel";
+        row.operands = "fixed, 700*500 mod 100";
+        row.lanes = std::string(name) == "long" ? 2 : 1;
+        row.throughput = kernel->cyclesPerProduct;
+        row.ticks = kernel->ticksPerProduct;
+    }
+    std::optional<double> div50, divLargest;
+    for (const MethodRun& run : runs) {
+        MethodRow& row = rows.emplace_back();
+        row.name = run.method->name;
+        row.domain = run.method->domain;
+        row.operands = OperandSetName(run.operands);
+        row.lanes = run.method->lanes;
+        row.modulus = run.modulus;
+        row.supported = run.supported;
+        if (!run.supported) {
+            row.needs = run.method->needs;
+            continue;
+        }
+        row.throughput = CycleSummary(run.throughput);
+        row.latency = CycleSummary(run.latency);
+        row.ticks = Summarize(run.throughput.TicksPerProduct());
+        if (row.name == "div" && row.throughput)
+            (run.operands == OperandSet::Random50Bit ? div50 : divLargest) = row.throughput->median;
+    }
+    for (MethodRow& row : rows) {
+        const std::optional<double>& div = row.operands == OperandSetName(OperandSet::LargestModulus) ? divLargest : div50;
+        if (div && row.throughput && row.throughput->median > 0) row.relativeToDiv = *div / row.throughput->median;
+    }
+    return rows;
+}

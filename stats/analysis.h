@@ -9,6 +9,7 @@
 
 #include "comparison.h"
 #include "measure.h"
+#include "method_runs.h"
 #include "options.h"
 #include "statistics.h"
 
@@ -67,6 +68,25 @@ struct Analysis {
 KernelAnalysis AnalyzeKernel(const KernelSamples& samples);
 
 ClockAnalysis AnalyzeClock(const KernelSamples& shortKernel, const KernelSamples& longKernel);
+
+// One row of the methods table: a method on one operand set, or a kernel
+// on its fixed operands.
+struct MethodRow {
+    std::string name, domain, operands;
+    int lanes = 1;
+    std::uint64_t modulus = 0;  // 0 for the kernels' fixed operands
+    bool supported = true;
+    std::string needs;          // what an unsupported method lacks
+    std::optional<Summary> throughput;  // cycles per product, clock-stable runs
+    std::optional<Summary> latency;     // cycles per dependent product
+    std::optional<Summary> ticks;       // ticks per product, throughput runs
+    std::optional<double> relativeToDiv;  // div's median cycles over this row's: above 1 is faster
+};
+
+// The kernels' rows (short and long, from their own runs) and the
+// methods', each compared with div on the same operand set (the kernels
+// with div on the 50-bit set).
+std::vector<MethodRow> AnalyzeMethods(const Analysis& kernels, const std::vector<MethodRun>& runs);
 
 // baseline may be null: no comparison.
 Analysis Analyze(const StatsOptions& options, const Measurements& measured, const Baseline* baseline = nullptr);

@@ -10,6 +10,7 @@
 #include "analysis.h"
 #include "comparison.h"
 #include "measure.h"
+#include "method_runs.h"
 #include "options.h"
 #include "report.h"
 #include "stdout_check.h"
@@ -82,10 +83,15 @@ int Run(int argc, char** argv) {
     if (onTerminal) ClearProgress();
 
     const Analysis analysis = Analyze(options, measured, baseline ? &*baseline : nullptr);
+    std::vector<MethodRow> methods;
+    if (options.compareMethods) methods = AnalyzeMethods(analysis, MeasureMethods(options));
     if (options.json) {
-        WriteToStdout(JsonText(ToJson(options, measured, analysis, GlobalProfile)));
+        nlohmann::json document = ToJson(options, measured, analysis, GlobalProfile);
+        if (options.compareMethods) document["methods"] = MethodsJson(methods);
+        WriteToStdout(JsonText(document));
     } else {
-        WriteToStdout(FormatText(options, measured, analysis, GlobalProfile));
+        WriteToStdout(FormatText(options, measured, analysis, GlobalProfile) +
+                      (options.compareMethods ? FormatMethods(methods) : ""));
         // After the report, where they are seen last; and not at all when the
         // report was lost, where the one line is the write error.
         if (FlushStdout()) std::fputs(FormatWarnings(analysis).c_str(), stderr);

@@ -55,7 +55,7 @@ void KernelSamples::Add(std::int64_t runTicks, RunClock clock) {
     clocks.push_back(clock);
 }
 
-std::vector<double> KernelSamples::TicksPerProduct() const { return Divided(ticks, kProductsPerRun); }
+std::vector<double> KernelSamples::TicksPerProduct() const { return Divided(ticks, productsPerRun); }
 
 std::vector<double> KernelSamples::TicksPerIteration() const { return Divided(ticks, kIterationsPerRun); }
 
@@ -63,7 +63,8 @@ std::vector<double> KernelSamples::CyclesPerProduct() const {
     std::vector<double> cycles;
     cycles.reserve(ticks.size());
     for (std::size_t run = 0; run < ticks.size(); ++run) {
-        if (clocks[run].Stable()) cycles.push_back(::CyclesPerProduct(ticks[run], clocks[run].CyclesPerTick()));
+        if (clocks[run].Stable())
+            cycles.push_back(::CyclesPerProduct(ticks[run], clocks[run].CyclesPerTick(), productsPerRun));
     }
     return cycles;
 }
@@ -125,26 +126,28 @@ bool PinThread(unsigned cpu, std::string& error) {
     return true;
 }
 
+void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples) {
+    double before = MeasureCyclesPerTick();
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t routine = 0; routine < routines.size(); ++routine) {
+            const std::int64_t ticks = routines[routine]();
+            const double after = MeasureCyclesPerTick();
+            samples[routine]->Add(ticks, {before, after});
+            before = after;
+        }
+    }
+}
+
 Measurements Measure(const StatsOptions& options, const std::function<void(const Progress&)>& onBlock) {
     Measurements measured;
 
-    // Runs n times of both kernels, each between the calibration before it
-    // and the one after it, which is also the next run's before: the chains
-    // and the runs alternate without a gap. The kernels' x87 mode holds for
-    // the block alone, so that what runs between blocks rounds as usual.
-    const auto runBlock = [&measured](int n) {
+    // The kernels' x87 mode holds for a block alone, so that what runs
+    // between blocks rounds as usual.
+    const std::vector<TimedRoutine> kernels = {RunShortKernel, RunLongKernel};
+    const auto runBlock = [&](int n) {
         const X87ModeRestorer restorer;
         SetKernelFpuMode();
-        double before = MeasureCyclesPerTick();
-        for (int run = 0; run < n; ++run) {
-            const std::int64_t shortTicks = RunShortKernel();
-            const double middle = MeasureCyclesPerTick();
-            const std::int64_t longTicks = RunLongKernel();
-            const double after = MeasureCyclesPerTick();
-            measured.shortKernel.Add(shortTicks, {before, middle});
-            measured.longKernel.Add(longTicks, {middle, after});
-            before = after;
-        }
+        RunRounds(kernels, n, {&measured.shortKernel, &measured.longKernel});
     };
 
     if (options.warmup > 0) {

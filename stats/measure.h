@@ -14,13 +14,16 @@ constexpr double kIterationsPerRun = 10000;
 constexpr double kProductsPerRun = kProductsPerIteration * kIterationsPerRun;
 
 // Core cycles per product of a run of ticks at the run's own clock.
-inline double CyclesPerProduct(std::int64_t runTicks, double cyclesPerTick) {
-    return static_cast<double>(runTicks) * cyclesPerTick / kProductsPerRun;
+inline double CyclesPerProduct(std::int64_t runTicks, double cyclesPerTick, double productsPerRun = kProductsPerRun) {
+    return static_cast<double>(runTicks) * cyclesPerTick / productsPerRun;
 }
 
+// The runs of one timed routine: a kernel, or a method's throughput or
+// latency routine.
 struct KernelSamples {
     std::vector<std::int64_t> ticks;  // raw count of each counted run, in order
     std::vector<RunClock> clocks;     // the clock around each run
+    double productsPerRun = kProductsPerRun;
 
     void Add(std::int64_t runTicks, RunClock clock);
     std::vector<double> TicksPerProduct() const;
@@ -54,6 +57,14 @@ double CyclePrecision(const KernelSamples& samples);
 // True when --precision's target is met or its time is up, or (without
 // --precision) when --runs runs are done.
 bool EnoughRuns(const StatsOptions& options, const Progress& progress);
+
+// A routine that runs once and returns the ticks it took.
+using TimedRoutine = std::function<std::int64_t()>;
+
+// Runs the routines in turn, rounds times, each between the calibration
+// just before it and the one just after it, which is also the next one's
+// before, and adds each run to the samples of its routine.
+void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples);
 
 // Pins the calling thread to cpu; false, with error set, when the system
 // refuses.

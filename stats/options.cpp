@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "method.h"
 #include "version.h"
 
 namespace {
@@ -51,6 +52,7 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     unsigned pin = 0;
     double precision = 0;
     std::string baseline;
+    std::string methods;
 
     CLI::App app{kDescription, "test64-stats"};
     app.set_version_flag("--version", "test64-stats " TEST64_VERSION, "Print the version and exit");
@@ -93,6 +95,25 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
         app.add_flag("--json", options.json, "Write one JSON document to stdout instead of text");
     app.add_flag("--histogram", options.histogram, "Draw the per-run cycles as a histogram (text only)")
         ->excludes(jsonOption);
+    CLI::Option* methodsOption =
+        app.add_option("--methods", methods,
+                       "Also time other ways to compute a*b mod m, side by side with the kernels: all, or "
+                       "those named (x87,div,int128,barrett,montgomery,shoup,fma,ifma)")
+            ->type_name("[NAME,...]")
+            ->expected(0, 1)
+            ->check(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    std::string rest = text;
+                    while (!rest.empty()) {
+                        const std::size_t comma = rest.find(',');
+                        const std::string name = rest.substr(0, comma);
+                        if (FindMethod(name) == nullptr) return "unknown method '" + name + "'";
+                        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+                        if (comma != std::string::npos && rest.empty()) return "a name is missing after ','";
+                    }
+                    return "";
+                },
+                "", "method names"));
 
     // CLI11 2.1 names unexpected arguments last first; they are collected
     // here instead and named in the order given.
@@ -127,5 +148,13 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     if (precisionOption->count() > 0) options.precisionPercent = precision;
     if (baselineOption->count() > 0) options.baselinePath = baseline;
     if (pinOption->count() > 0) options.pinCpu = pin;
+    if (methodsOption->count() > 0) {
+        options.compareMethods = true;
+        for (std::size_t start = 0; start < methods.size();) {
+            const std::size_t comma = std::min(methods.find(',', start), methods.size());
+            options.methods.push_back(methods.substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
     return parsed;
 }

@@ -18,6 +18,8 @@ struct StatsOptions {
     bool profile = false;            // print the whole system profile
     bool json = false;               // one JSON document instead of text
     bool histogram = false;          // per-run figures as a histogram
+    bool compareMethods = false;     // --methods: the other ways of a*b mod m too
+    std::vector<std::string> methods;  // those --methods names; empty: all
 };
 
 struct ParsedOptions {

@@ -260,6 +260,65 @@ std::string FormatText(const StatsOptions& options, const Measurements& m, const
     return text;
 }
 
+std::string FormatMethods(const std::vector<MethodRow>& rows) {
+    std::string text =
+        "\nWays to compute a*b mod m, in core cycles per product (median [95% CI]; each run at its own clock)\n"
+        "  method      domain         lanes  operands                  throughput                   latency"
+        "     ticks  speed vs div\n";
+    for (const MethodRow& row : rows) {
+        char head[96];
+        std::snprintf(head, sizeof head, "  %-11s %-14s %5d  %-24s ", row.name.c_str(), row.domain.c_str(), row.lanes,
+                      row.operands.c_str());
+        text += head;
+        if (!row.supported) {
+            text += "not supported here (needs " + row.needs + ")\n";
+            continue;
+        }
+        char figures[160];
+        std::snprintf(figures, sizeof figures, "%-28s %8s %9s", 
+                      row.throughput ? WithCi(row.throughput->median, row.throughput->medianCi).c_str() : "no stable run",
+                      row.latency ? Fixed(row.latency->median).c_str() : "-",
+                      row.ticks ? Fixed(row.ticks->median).c_str() : "-");
+        text += figures;
+        if (row.relativeToDiv) {
+            // On a log scale, so that 16 times faster and 2 times slower both
+            // fit: 24 marks for div's own speed, 6 more or fewer a doubling.
+            const int bar = std::clamp(static_cast<int>(std::lround(6 * (std::log2(*row.relativeToDiv) + 4))), 1, 60);
+            char speed[16];
+            std::snprintf(speed, sizeof speed, "%6.2fx ", *row.relativeToDiv);
+            text += std::string("  ") + speed + std::string(static_cast<std::size_t>(bar), '#');
+        }
+        text += "\n";
+    }
+    text += "  (throughput: independent products, 10000 iterations a run; latency: x <- x*b mod m, 70000 a run;\n"
+            "   speed vs div: div's throughput cycles over the row's, on the same operands; the bar is\n"
+            "   logarithmic, 24 # for div, 6 more for each doubling of speed)\n";
+    return text;
+}
+
+nlohmann::json MethodsJson(const std::vector<MethodRow>& rows) {
+    nlohmann::json methods = nlohmann::json::array();
+    const auto optionalSummary = [](const std::optional<Summary>& s) {
+        return s ? SummaryJson(*s) : nlohmann::json(nullptr);
+    };
+    for (const MethodRow& row : rows) {
+        methods.push_back({
+            {"name", row.name},
+            {"domain", row.domain},
+            {"operands", row.operands},
+            {"modulus", row.modulus == 0 ? nlohmann::json(nullptr) : nlohmann::json(row.modulus)},
+            {"lanes", row.lanes},
+            {"supported", row.supported},
+            {"needs", row.needs.empty() ? nlohmann::json(nullptr) : nlohmann::json(row.needs)},
+            {"throughput_cycles_per_product", optionalSummary(row.throughput)},
+            {"latency_cycles_per_product", optionalSummary(row.latency)},
+            {"ticks_per_product", optionalSummary(row.ticks)},
+            {"relative_to_div", row.relativeToDiv ? nlohmann::json(*row.relativeToDiv) : nlohmann::json(nullptr)},
+        });
+    }
+    return methods;
+}
+
 std::string FormatWarnings(const Analysis& analysis) {
     std::string text;
     for (const Warning& warning : analysis.warnings) text += "test64-stats: warning: " + warning.message + "\n";

@@ -31,6 +31,12 @@ std::string FormatProfile(const SystemProfile& profile);
 std::string FormatText(const StatsOptions& options, const Measurements& measured, const Analysis& analysis,
                        const SystemProfile& profile);
 
+// The methods table: a row per method and operand set, the kernels among
+// them, with a bar for the speed relative to div.
+std::string FormatMethods(const std::vector<MethodRow>& rows);
+
+nlohmann::json MethodsJson(const std::vector<MethodRow>& rows);
+
 // The warnings, one line each, for stderr.
 std::string FormatWarnings(const Analysis& analysis);
 

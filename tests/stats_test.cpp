@@ -11,6 +11,7 @@
 #include "analysis.h"
 #include "comparison.h"
 #include "measure.h"
+#include "method_runs.h"
 #include "options.h"
 #include "report.h"
 #include "statistics.h"
@@ -430,6 +431,87 @@ TEST(StatsOptions, TableOfArgumentsStatusesAndValues) {
     }
 }
 
+TEST(StatsOptions, MethodsTakesAllOrTheNamedOnes) {
+    const ParsedOptions all = ParseStatsOptions({"--methods", "--json"});
+    ASSERT_FALSE(all.exitStatus) << all.err;
+    EXPECT_TRUE(all.options.compareMethods && all.options.json);
+    EXPECT_TRUE(all.options.methods.empty());
+    EXPECT_FALSE(ParseStatsOptions({}).options.compareMethods);
+
+    const ParsedOptions some = ParseStatsOptions({"--methods", "shoup,div"});
+    ASSERT_FALSE(some.exitStatus) << some.err;
+    EXPECT_EQ(some.options.methods, (std::vector<std::string>{"shoup", "div"}));
+    // In the table's order, whatever the order named.
+    std::vector<std::string> selected;
+    for (const Method* method : SelectedMethods(some.options)) selected.push_back(method->name);
+    EXPECT_EQ(selected, (std::vector<std::string>{"div", "shoup"}));
+
+    for (const auto& [arguments, problem] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--methods", "foo"}, "unknown method 'foo'"},
+             {{"--methods", "div,,shoup"}, "unknown method ''"},
+             {{"--methods", "div,"}, "a name is missing after ','"},
+             {{"--methods", "short"}, "unknown method 'short'"}}) {
+        const ParsedOptions parsed = ParseStatsOptions(arguments);
+        EXPECT_EQ(parsed.exitStatus, 2) << arguments[1];
+        EXPECT_NE(parsed.err.find(problem), std::string::npos) << parsed.err;
+    }
+}
+
+// Runs of a routine whose every run costs `cycles` per product.
+KernelSamples SteadySamples(double cycles, double productsPerRun) {
+    KernelSamples samples;
+    samples.productsPerRun = productsPerRun;
+    for (int run = 0; run < 9; ++run)
+        samples.Add(std::llround(cycles * productsPerRun / 1.25), {1.25, 1.25});
+    return samples;
+}
+
+TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
+    Measurements kernels;
+    for (int run = 0; run < 9; ++run) {
+        AddRun(kernels.shortKernel, 12, 1.25, 1.25);
+        AddRun(kernels.longKernel, 10, 1.25, 1.25);
+    }
+    const Analysis analysis = Analyze(StatsOptions{}, kernels);
+    std::vector<MethodRun> runs(5);
+    const auto set = [](MethodRun& run, const char* name, OperandSet operands, double throughput) {
+        run.method = FindMethod(name);
+        run.operands = operands;
+        run.supported = throughput > 0;
+        if (run.supported) {
+            run.throughput = SteadySamples(throughput, 70000);
+            run.latency = SteadySamples(3 * throughput, 70000);
+        }
+    };
+    set(runs[0], "div", OperandSet::Random50Bit, 10);
+    set(runs[1], "div", OperandSet::LargestModulus, 20);
+    set(runs[2], "shoup", OperandSet::Random50Bit, 4);
+    set(runs[3], "shoup", OperandSet::LargestModulus, 5);
+    set(runs[4], "ifma", OperandSet::Random50Bit, 0);  // not supported here
+    const std::vector<MethodRow> rows = AnalyzeMethods(analysis, runs);
+
+    ASSERT_EQ(rows.size(), 7u);
+    const std::pair<const char*, double> expected[] = {{"short", 10.0 / 12}, {"long", 1}, {"div", 1}, {"div", 1},
+                                                       {"shoup", 2.5},       {"shoup", 4}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(rows[i].name, expected[i].first);
+        ASSERT_TRUE(rows[i].relativeToDiv) << rows[i].name;
+        EXPECT_NEAR(*rows[i].relativeToDiv, expected[i].second, 1e-3) << rows[i].name << " " << rows[i].operands;
+    }
+    EXPECT_NEAR(rows[4].latency->median, 12, 1e-3);
+    EXPECT_FALSE(rows[6].supported);
+    EXPECT_FALSE(rows[6].relativeToDiv);
+
+    const std::string table = FormatMethods(rows);
+    EXPECT_NE(table.find("not supported here (needs AVX512IFMA)"), std::string::npos) << table;
+    EXPECT_NE(table.find("  2.50x "), std::string::npos) << table;
+    const nlohmann::json json = MethodsJson(rows);
+    EXPECT_EQ(json.size(), 7u);
+    EXPECT_EQ(json[6].at("needs"), "AVX512IFMA");
+    EXPECT_TRUE(json[6].at("throughput_cycles_per_product").is_null());
+    EXPECT_NEAR(json[4].at("relative_to_div").get<double>(), 2.5, 1e-3);
+}
+
 TEST(StatsOptions, FlagsAndBaselineAreTaken) {
     const ParsedOptions parsed = ParseStatsOptions({"--profile", "--histogram", "--baseline", "old.json"});
     ASSERT_FALSE(parsed.exitStatus) << parsed.err;
@@ -558,6 +640,22 @@ TEST(StatsProgram, ComparesWithItsOwnEarlierDocument) {
         EXPECT_GE(c.at("ratio_ci").at("high").get<double>(), c.at("ratio").get<double>()) << kernel;
         EXPECT_TRUE(c.at("verdict") == "faster" || c.at("verdict") == "slower" || c.at("verdict") == "no change");
     }
+}
+
+// The methods block of a real run: every selected method on both operand
+// sets, measured where supported.
+TEST(StatsProgram, MethodsAddTheirBlockToTheDocument) {
+    const ProcessResult run =
+        RunProcess({TEST64_STATS, "--json", "--runs", "3", "--warmup", "0", "--methods", "div,shoup,ifma"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const nlohmann::json methods = nlohmann::json::parse(run.out).at("methods");
+    std::vector<std::string> names;
+    for (const nlohmann::json& row : methods) {
+        names.push_back(row.at("name"));
+        if (row.at("supported") == false) continue;
+        EXPECT_FALSE(row.at("ticks_per_product").is_null()) << row.dump();
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"short", "long", "div", "div", "shoup", "shoup", "ifma", "ifma"}));
 }
 
 TEST(StatsProgram, ExitsWithStatus2OnABadOption) {

@@ -1,0 +1,56 @@
+#include "method_runs.h"
+
+namespace {
+
+constexpr std::uint64_t kOperandSeed = 0x7e5764;
+// A 50-bit odd modulus (Montgomery and IFMA need odd ones), drawn once.
+constexpr std::uint64_t kModulus50Bit = 0x3'9c4a'6d17'e2b5;
+
+}  // namespace
+
+const char* OperandSetName(OperandSet set) {
+    return set == OperandSet::Random50Bit ? "random, 50-bit m" : "random, largest m";
+}
+
+std::uint64_t ModulusFor(const Method& method, OperandSet set) {
+    return set == OperandSet::Random50Bit ? kModulus50Bit : method.largestModulus;
+}
+
+std::vector<const Method*> SelectedMethods(const StatsOptions& options) {
+    std::vector<const Method*> selected;
+    for (const Method& method : Methods()) {
+        bool wanted = options.methods.empty();
+        for (const std::string& name : options.methods) wanted = wanted || name == method.name;
+        if (wanted) selected.push_back(&method);
+    }
+    return selected;
+}
+
+std::vector<MethodRun> MeasureMethods(const StatsOptions& options) {
+    const CpuFeatures cpu = QueryCpuFeatures();
+    const int runs = options.precisionPercent ? StatsOptions{}.runs : options.runs;
+    std::vector<MethodRun> measured;
+    for (const Method* method : SelectedMethods(options)) {
+        for (OperandSet set : {OperandSet::Random50Bit, OperandSet::LargestModulus}) {
+            MethodRun& run = measured.emplace_back();
+            run.method = method;
+            run.operands = set;
+            run.modulus = ModulusFor(*method, set);
+            run.supported = method->supported(cpu);
+            if (!run.supported) continue;
+            MethodOperands operands;
+            FillRandomOperands(operands, run.modulus, kOperandSeed);
+            method->prepare(operands);
+            run.throughput.productsPerRun = double{kMethodIterations} * method->productsPerIteration;
+            run.latency.productsPerRun = kLatencySteps;
+            const std::vector<TimedRoutine> routines = {
+                [&] { return method->throughput(operands, cpu); },
+                [&] { return method->latency(operands, cpu); },
+            };
+            KernelSamples warmThroughput, warmLatency;
+            RunRounds(routines, options.warmup, {&warmThroughput, &warmLatency});
+            RunRounds(routines, runs, {&run.throughput, &run.latency});
+        }
+    }
+    return measured;
+}

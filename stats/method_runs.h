@@ -1,0 +1,40 @@
+// The methods of a*b mod m, measured by the engine that measures the
+// kernels: every run between two calibrations of the clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "measure.h"
+#include "method.h"
+#include "options.h"
+
+// The operand sets every method runs on.
+enum class OperandSet {
+    Random50Bit,     // a fixed-seed set below a 50-bit modulus, valid for all
+    LargestModulus,  // a fixed-seed set below the method's largest modulus
+};
+
+const char* OperandSetName(OperandSet set);
+
+struct MethodRun {
+    const Method* method = nullptr;
+    OperandSet operands = OperandSet::Random50Bit;
+    std::uint64_t modulus = 0;
+    bool supported = false;
+    KernelSamples throughput;  // per product: 10000 iterations of independent products
+    KernelSamples latency;     // per product: 70000 dependent products
+};
+
+// The methods that --methods names (all when it names none), in the
+// table's order; the kernels' names ("short", "long") are not methods.
+std::vector<const Method*> SelectedMethods(const StatsOptions& options);
+
+// The modulus of an operand set for a method.
+std::uint64_t ModulusFor(const Method& method, OperandSet set);
+
+// Warm-up and counted runs of each selected method on each operand set,
+// throughput and latency alternating; the unsupported ones are listed, not
+// run.
+std::vector<MethodRun> MeasureMethods(const StatsOptions& options);
