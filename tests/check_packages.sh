@@ -53,8 +53,9 @@ check "installed test64-stats --version" \
     bash -c "[ \"\$('$work/deb/usr/bin/test64-stats' --version)\" = 'test64-stats $version' ]"
 check "installed test64-stats measures" \
     bash -c "'$work/deb/usr/bin/test64-stats' --runs 3 --warmup 0 --json 2>/dev/null | grep -q '\"version\": \"$version\"'"
+listing=$(dpkg -c "$deb")
 check "the .deb holds the manual pages" \
-    bash -c "dpkg -c '$deb' | grep -q 'usr/share/man/man1/test64.1.gz' && dpkg -c '$deb' | grep -q 'usr/share/man/man1/test64-stats.1.gz'"
+    bash -c "grep -q 'usr/share/man/man1/test64.1.gz' <<<\"\$1\" && grep -q 'usr/share/man/man1/test64-stats.1.gz' <<<\"\$1\"" _ "$listing"
 check "lintian finds no error in the .deb" \
     bash -c "lintian --fail-on error '$deb' 2>&1 | grep -v 'root privileges' | sed 's/^/    /'; exit \${PIPESTATUS[0]}"
 
