@@ -1,6 +1,7 @@
 #include "analysis.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -10,6 +11,8 @@ std::string Format(const char* format, auto... values) {
     std::snprintf(text, sizeof text, format, values...);
     return text;
 }
+
+double Percent(double fraction) { return 100 * fraction; }
 
 void AppendClockFactors(const KernelSamples& samples, bool stableOnly, std::vector<double>& factors) {
     for (const RunClock& clock : samples.clocks)
@@ -26,14 +29,88 @@ void WarnOfVariation(const char* kernel, const char* unit, const Summary& s, std
 
 }  // namespace
 
-KernelAnalysis AnalyzeKernel(const KernelSamples& samples) {
+const char* CoreVerdictName(CoreVerdict verdict) { return verdict == CoreVerdict::Quiet ? "quiet" : "shared"; }
+
+KernelAnalysis AnalyzeKernel(const KernelSamples& samples, double quietProbe) {
     KernelAnalysis analysis;
     analysis.ticksPerProduct = Summarize(samples.TicksPerProduct());
     analysis.ticksPerIteration = Summarize(samples.TicksPerIteration());
-    const std::vector<double> cycles = samples.CyclesPerProduct();
-    if (!cycles.empty()) analysis.cyclesPerProduct = Summarize(cycles);
-    analysis.unstableRuns = samples.UnstableRuns();
+    analysis.runs = CountRuns(samples, quietProbe);
+    analysis.cyclesPerProduct = analysis.runs.Summarized();
     return analysis;
+}
+
+CoreAnalysis AnalyzeCore(const KernelSamples& shortKernel, const KernelSamples& longKernel) {
+    CoreAnalysis core;
+    core.quietProbe = QuietProbeCycles({&shortKernel, &longKernel});
+    std::vector<double> probes, excess;
+    for (const KernelSamples* samples : {&shortKernel, &longKernel}) {
+        for (std::size_t run = 0; run < samples->ticks.size(); ++run) {
+            if (!samples->clocks[run].Stable()) continue;
+            const double probe = samples->RunProbeCycles(run);
+            probes.push_back(probe);
+            if (OnSharedCore(probe, core.quietProbe)) excess.push_back(probe / core.quietProbe - 1);
+        }
+    }
+    core.clockStableRuns = static_cast<int>(probes.size());
+    core.sharedRuns = static_cast<int>(excess.size());
+    if (!excess.empty()) {
+        std::sort(excess.begin(), excess.end());
+        core.sharedExcess = Percentile(excess, 0.5);
+    }
+    if (probes.empty()) return core;
+    std::sort(probes.begin(), probes.end());
+    core.medianProbe = Percentile(probes, 0.5);
+    const double p10 = Percentile(probes, 0.1);
+    core.probeSpread = p10 > 0 ? Percentile(probes, 0.9) / p10 : 0;
+    if (core.sharedRuns > kSharedShareBound * core.clockStableRuns) core.verdict = CoreVerdict::Shared;
+    return core;
+}
+
+std::string WhyNotComparable(const CoreAnalysis& now, const Baseline& baseline) {
+    if (now.MostlyShared())
+        return Format("the core was shared in the current run: %d of %d runs, probe %+.0f%%", now.sharedRuns,
+                      now.clockStableRuns, Percent(now.sharedExcess));
+    if (baseline.core && baseline.core->MostlyShared())
+        return Format("the core was shared in the baseline's run: %d of %d runs", baseline.core->sharedRuns,
+                      baseline.core->clockStableRuns);
+    if (!baseline.core || baseline.core->quietProbe <= 0 || now.quietProbe <= 0) return "";
+    const double ratio = now.quietProbe / baseline.core->quietProbe;
+    if (ratio > 1 + kSharedCoreBound)
+        return Format("the core was shared in the current run: probe %+.0f%% over the baseline's", Percent(ratio - 1));
+    if (ratio < 1 / (1 + kSharedCoreBound))
+        return Format("the core was shared in the baseline's run: probe %+.0f%% over this run's",
+                      Percent(1 / ratio - 1));
+    return "";
+}
+
+std::optional<Drift> DriftOf(const KernelSamples& samples, const CountedRuns& runs, const std::vector<int>& blockEnds,
+                             const Summary& final) {
+    const double width = final.medianCi.high - final.medianCi.low;
+    std::optional<Drift> drift;
+    std::vector<double> medians;
+    std::size_t start = 0;
+    for (int end : blockEnds) {
+        std::vector<double> block;
+        for (std::size_t run = start; run < static_cast<std::size_t>(end) && run < runs.fates.size(); ++run)
+            if (runs.fates[run] == RunFate::Counted) block.push_back(samples.RunCycles(run));
+        start = static_cast<std::size_t>(end);
+        // Below 6 runs a median's interval cannot reach 95%.
+        if (block.size() < 6) continue;
+        const Summary s = Summarize(block);
+        medians.push_back(s.median);
+        const bool excludes = s.medianCi.low > final.median || s.medianCi.high < final.median;
+        const double departure = std::fabs(s.median - final.median);
+        if (excludes && departure > width && final.median > 0) {
+            if (!drift) drift.emplace();
+            drift->departure = std::max(drift->departure, departure / final.median);
+        }
+    }
+    if (drift) {
+        drift->lowest = *std::min_element(medians.begin(), medians.end());
+        drift->highest = *std::max_element(medians.begin(), medians.end());
+    }
+    return drift;
 }
 
 ClockAnalysis AnalyzeClock(const KernelSamples& shortKernel, const KernelSamples& longKernel) {
@@ -54,16 +131,18 @@ ClockAnalysis AnalyzeClock(const KernelSamples& shortKernel, const KernelSamples
 
 Analysis Analyze(const StatsOptions& options, const Measurements& measured, const Baseline* baseline) {
     Analysis analysis;
-    analysis.shortKernel = AnalyzeKernel(measured.shortKernel);
-    analysis.longKernel = AnalyzeKernel(measured.longKernel);
+    analysis.core = AnalyzeCore(measured.shortKernel, measured.longKernel);
+    const CoreAnalysis& core = analysis.core;
+    analysis.shortKernel = AnalyzeKernel(measured.shortKernel, core.quietProbe);
+    analysis.longKernel = AnalyzeKernel(measured.longKernel, core.quietProbe);
     analysis.clock = AnalyzeClock(measured.shortKernel, measured.longKernel);
     const ClockAnalysis& clock = analysis.clock;
 
     if (options.precisionPercent) {
         PrecisionReached& precision = analysis.precision.emplace();
         precision.targetPercent = *options.precisionPercent;
-        precision.shortPercent = 100 * CyclePrecision(measured.shortKernel);
-        precision.longPercent = 100 * CyclePrecision(measured.longKernel);
+        precision.shortPercent = 100 * CyclePrecision(measured.shortKernel, core.quietProbe);
+        precision.longPercent = 100 * CyclePrecision(measured.longKernel, core.quietProbe);
         precision.met = precision.shortPercent <= precision.targetPercent &&
                         precision.longPercent <= precision.targetPercent;
     }
@@ -71,12 +150,18 @@ Analysis Analyze(const StatsOptions& options, const Measurements& measured, cons
     if (baseline) {
         BaselineComparison& comparison = analysis.comparison.emplace();
         comparison.path = baseline->path;
-        const auto compare = [](const std::vector<double>& before, const KernelSamples& now) {
-            const std::vector<double> cycles = now.CyclesPerProduct();
-            return cycles.empty() ? std::nullopt : std::optional<Comparison>(Compare(before, cycles));
+        comparison.notComparable = WhyNotComparable(core, *baseline);
+        if (!baseline->core)
+            comparison.note = "the baseline has no core probe (schema_version 2): whether its core was shared is "
+                              "not known";
+        const auto compare = [&](const std::vector<double>& before, const KernelAnalysis& now) {
+            if (now.runs.cycles.empty()) return std::optional<Comparison>();
+            Comparison c = Compare(before, now.runs.cycles);
+            if (!comparison.notComparable.empty()) c.verdict = Verdict::NotComparable;
+            return std::optional<Comparison>(c);
         };
-        comparison.shortKernel = compare(baseline->shortCycles, measured.shortKernel);
-        comparison.longKernel = compare(baseline->longCycles, measured.longKernel);
+        comparison.shortKernel = compare(baseline->shortCycles, analysis.shortKernel);
+        comparison.longKernel = compare(baseline->longCycles, analysis.longKernel);
     }
 
     std::vector<Warning>& warnings = analysis.warnings;
@@ -91,11 +176,34 @@ Analysis Analyze(const StatsOptions& options, const Measurements& measured, cons
                             Format("%d of %d runs (%.0f%%) were clock-unstable and are left out of the cycle "
                                    "figures; pin the thread (--pin) on an idle machine, or add runs",
                                    clock.unstableRuns, clock.runs, 100.0 * clock.unstableRuns / clock.runs)});
+    if (core.MostlyShared())
+        warnings.push_back({"shared_core",
+                            Format("the core was shared with other work in %d of %d clock-stable runs (probe "
+                                   "%+.0f%%): too few quiet runs to stand for the kernels, so no cycle figures are "
+                                   "given; run again later, or pin the thread (--pin) to another core",
+                                   core.sharedRuns, core.clockStableRuns, Percent(core.sharedExcess))});
+    else if (core.verdict == CoreVerdict::Shared)
+        warnings.push_back({"shared_core",
+                            Format("the core was shared with other work in %d of %d clock-stable runs (probe "
+                                   "%+.0f%%); they are left out of the cycle figures; run again later, pin the "
+                                   "thread (--pin) to another core, or compare only runs marked quiet",
+                                   core.sharedRuns, core.clockStableRuns, Percent(core.sharedExcess))});
     const std::pair<const char*, const KernelAnalysis*> kernels[] = {{"short", &analysis.shortKernel},
                                                                      {"long", &analysis.longKernel}};
-    for (const auto& [name, kernel] : kernels) {
+    const std::pair<const KernelSamples*, const KernelAnalysis*> samples[] = {
+        {&measured.shortKernel, &analysis.shortKernel}, {&measured.longKernel, &analysis.longKernel}};
+    for (std::size_t k = 0; k < std::size(kernels); ++k) {
+        const auto& [name, kernel] = kernels[k];
         if (kernel->cyclesPerProduct) WarnOfVariation(name, "cycles per product", *kernel->cyclesPerProduct, warnings);
         WarnOfVariation(name, "ticks per product", kernel->ticksPerProduct, warnings);
+        if (!options.precisionPercent || !kernel->cyclesPerProduct) continue;
+        const std::optional<Drift> drift =
+            DriftOf(*samples[k].first, kernel->runs, measured.blockEnds, *kernel->cyclesPerProduct);
+        if (drift)
+            warnings.push_back({"drift", Format("%s kernel: the median cycles drifted during the runs, from %.3f to "
+                                                "%.3f between blocks (up to %.2f%% from the final median); the "
+                                                "figure depends on when it was taken: run again on an idle machine",
+                                                name, drift->lowest, drift->highest, Percent(drift->departure))});
     }
     if (measured.hypervisor)
         warnings.push_back({"hypervisor",
@@ -103,15 +211,6 @@ Analysis Analyze(const StatsOptions& options, const Measurements& measured, cons
                             "the ticks; compare cycles rather than ticks, and pin the thread (--pin)"});
     return analysis;
 }
-
-namespace {
-
-std::optional<Summary> CycleSummary(const KernelSamples& samples) {
-    const std::vector<double> cycles = samples.CyclesPerProduct();
-    return cycles.empty() ? std::nullopt : std::optional<Summary>(Summarize(cycles));
-}
-
-}  // namespace
 
 std::vector<MethodRow> AnalyzeMethods(const Analysis& kernels, const std::vector<MethodRun>& runs) {
     std::vector<MethodRow> rows;
@@ -139,8 +238,8 @@ std::vector<MethodRow> AnalyzeMethods(const Analysis& kernels, const std::vector
             row.needs = run.method->needs;
             continue;
         }
-        row.throughput = CycleSummary(run.throughput);
-        row.latency = CycleSummary(run.latency);
+        row.throughput = CountRuns(run.throughput, kernels.core.quietProbe).Summarized();
+        row.latency = CountRuns(run.latency, kernels.core.quietProbe).Summarized();
         row.ticks = Summarize(run.throughput.TicksPerProduct());
         if (row.name == "div" && row.throughput)
             (run.operands == OperandSet::Random50Bit ? div50 : divLargest) = row.throughput->median;

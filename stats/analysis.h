@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "comparison.h"
+#include "core_check.h"
 #include "measure.h"
 #include "method_runs.h"
 #include "options.h"
@@ -23,8 +24,10 @@ constexpr double kRelativeMadBound = 0.05;
 struct KernelAnalysis {
     Summary ticksPerProduct;
     Summary ticksPerIteration;
-    std::optional<Summary> cyclesPerProduct;  // none when no run was clock-stable
-    int unstableRuns = 0;
+    // Over the counted runs; none when no run counts or most were on a
+    // shared core.
+    std::optional<Summary> cyclesPerProduct;
+    CountedRuns runs;
 };
 
 // The clock's range leaves out this share of runs at each end: a chain
@@ -40,6 +43,27 @@ struct ClockAnalysis {
     int runs = 0;          // of both kernels
 };
 
+enum class CoreVerdict { Quiet, Shared };
+
+const char* CoreVerdictName(CoreVerdict verdict);
+
+// The core probe over the invocation: whether another thread shared the
+// core, judged run by run.
+struct CoreAnalysis {
+    double quietProbe = 0;        // cycles per ADD, kQuietProbePercentile of the clock-stable runs
+    double medianProbe = 0;
+    double probeSpread = 0;       // p90 over p10 of the clock-stable runs' probes
+    // The shared runs' median probe over the quiet figure, less 1: how much
+    // of the core the other work took. The median, since a probe that an
+    // interrupt stretched can read several times the quiet figure.
+    double sharedExcess = 0;
+    int sharedRuns = 0;           // of both kernels, among...
+    int clockStableRuns = 0;      // ...these
+    CoreVerdict verdict = CoreVerdict::Quiet;
+
+    bool MostlyShared() const { return 2 * sharedRuns > clockStableRuns; }
+};
+
 struct PrecisionReached {
     double targetPercent = 0;
     double shortPercent = 0, longPercent = 0;  // infinite without stable runs
@@ -53,19 +77,40 @@ struct Warning {
 
 struct BaselineComparison {
     std::string path;
-    // None for a kernel none of whose runs in this invocation was clock-stable.
+    // None for a kernel without counted runs in this invocation.
     std::optional<Comparison> shortKernel, longKernel;
+    std::string notComparable;  // why no verdict can be given; empty when one can
+    std::string note;           // what the baseline lacks, when it lacks something
 };
 
 struct Analysis {
     KernelAnalysis shortKernel, longKernel;
     ClockAnalysis clock;
+    CoreAnalysis core;
     std::optional<PrecisionReached> precision;  // with --precision only
     std::optional<BaselineComparison> comparison;  // with --baseline only
     std::vector<Warning> warnings;
 };
 
-KernelAnalysis AnalyzeKernel(const KernelSamples& samples);
+KernelAnalysis AnalyzeKernel(const KernelSamples& samples, double quietProbe);
+
+CoreAnalysis AnalyzeCore(const KernelSamples& shortKernel, const KernelSamples& longKernel);
+
+// Why the two invocations' cores make their cycles incomparable: most runs
+// of either on a shared core, or quiet probe figures that differ by more
+// than kSharedCoreBound. Empty when they compare.
+std::string WhyNotComparable(const CoreAnalysis& now, const Baseline& baseline);
+
+// With --precision, whether the figure moved during the invocation: a
+// block whose median cycles' own 95% interval excludes the final median,
+// and lies further from it than the final interval is wide. None when no
+// block does. blockEnds are the counted runs after each block.
+struct Drift {
+    double lowest = 0, highest = 0;  // the block medians' range
+    double departure = 0;            // the largest, as a fraction of the final median
+};
+std::optional<Drift> DriftOf(const KernelSamples& samples, const CountedRuns& runs, const std::vector<int>& blockEnds,
+                             const Summary& final);
 
 ClockAnalysis AnalyzeClock(const KernelSamples& shortKernel, const KernelSamples& longKernel);
 
@@ -85,7 +130,8 @@ struct MethodRow {
 
 // The kernels' rows (short and long, from their own runs) and the
 // methods', each compared with div on the same operand set (the kernels
-// with div on the 50-bit set).
+// with div on the 50-bit set). The methods' runs are judged against the
+// kernels' quiet probe figure.
 std::vector<MethodRow> AnalyzeMethods(const Analysis& kernels, const std::vector<MethodRun>& runs);
 
 // baseline may be null: no comparison.

@@ -11,47 +11,66 @@
 #include <cstring>
 #include <random>
 
+#include "core_check.h"
 #include "measure.h"
 
 namespace {
 
 using nlohmann::json;
 
-// The clock-stable runs' cycles, rebuilt as this program builds them from
-// run_ticks, run_cycles_per_tick and run_clock_stable.
-std::optional<std::vector<double>> KernelCycles(const json& document, const char* kernel, std::string& error) {
+// One kernel's counted runs, rebuilt as this program counts them from
+// run_ticks, run_cycles_per_tick, run_clock_stable and (schema 3 on)
+// run_core_quiet; shared and clockStable count that kernel's runs.
+std::optional<std::vector<double>> KernelCycles(const json& document, const char* kernel, bool withCore,
+                                                int& shared, int& clockStable, std::string& error) {
     const std::string where = std::string("kernels.") + kernel + ".";
-    const json* fields[3] = {};
-    const char* names[3] = {"run_ticks", "run_cycles_per_tick", "run_clock_stable"};
-    for (int i = 0; i < 3; ++i) {
-        const json::json_pointer pointer("/kernels/" + std::string(kernel) + "/" + names[i]);
+    std::vector<const char*> names = {"run_ticks", "run_cycles_per_tick", "run_clock_stable"};
+    if (withCore) names.push_back("run_core_quiet");
+    std::vector<const json*> fields;
+    for (const char* name : names) {
+        const json::json_pointer pointer("/kernels/" + std::string(kernel) + "/" + name);
         if (!document.contains(pointer) || !document.at(pointer).is_array()) {
-            error = "no " + where + names[i];
+            error = "no " + where + name;
             return std::nullopt;
         }
-        fields[i] = &document.at(pointer);
+        fields.push_back(&document.at(pointer));
     }
     const json& ticks = *fields[0];
-    const json& factors = *fields[1];
-    const json& stable = *fields[2];
-    if (factors.size() != ticks.size() || stable.size() != ticks.size()) {
-        error = where + "run_ticks, run_cycles_per_tick and run_clock_stable differ in length";
-        return std::nullopt;
+    for (const json* field : fields) {
+        if (field->size() != ticks.size()) {
+            error = where + "run_ticks, run_cycles_per_tick, run_clock_stable" +
+                    (withCore ? " and run_core_quiet" : "") + " differ in length";
+            return std::nullopt;
+        }
     }
     std::vector<double> cycles;
     for (std::size_t run = 0; run < ticks.size(); ++run) {
-        if (!ticks[run].is_number_integer() || !factors[run].is_number() || !stable[run].is_boolean()) {
-            error = where + "run " + std::to_string(run) + " is not a tick count, a factor and a flag";
+        const json& factor = (*fields[1])[run];
+        const json& stable = (*fields[2])[run];
+        const json* quiet = withCore ? &(*fields[3])[run] : nullptr;
+        if (!ticks[run].is_number_integer() || !factor.is_number() || !stable.is_boolean() ||
+            (quiet && !quiet->is_boolean())) {
+            error = where + "run " + std::to_string(run) + " is not a tick count, a factor and " +
+                    (withCore ? "two flags" : "a flag");
             return std::nullopt;
         }
-        if (stable[run].get<bool>())
-            cycles.push_back(CyclesPerProduct(ticks[run].get<std::int64_t>(), factors[run].get<double>()));
+        if (!stable.get<bool>()) continue;
+        ++clockStable;
+        if (quiet && !quiet->get<bool>()) {
+            ++shared;
+            continue;
+        }
+        cycles.push_back(CyclesPerProduct(ticks[run].get<std::int64_t>(), factor.get<double>()));
     }
     if (cycles.empty()) {
-        error = "no clock-stable run of the " + std::string(kernel) + " kernel to compare with";
+        error = "no clock-stable run of the " + std::string(kernel) + " kernel on a quiet core to compare with";
         return std::nullopt;
     }
-    return cycles;
+    const std::vector<bool> tooFast = FasterThanTheClockAllows(cycles);
+    std::vector<double> counted;
+    for (std::size_t i = 0; i < cycles.size(); ++i)
+        if (!tooFast[i]) counted.push_back(cycles[i]);
+    return counted;
 }
 
 double Median(std::vector<double>& values) { return boost::math::statistics::median(values); }
@@ -71,17 +90,29 @@ std::optional<Baseline> ParseBaseline(const std::string& text, std::string& erro
         return std::nullopt;
     }
     const json& version = document.at("schema_version");
-    if (version != kSchemaVersion) {
-        error = "schema_version " + version.dump() + ", expected " + std::to_string(kSchemaVersion);
+    if (!version.is_number_integer() || version < kOldestBaselineSchema || version > kSchemaVersion) {
+        error = "schema_version " + version.dump() + ", expected " + std::to_string(kOldestBaselineSchema) + " to " +
+                std::to_string(kSchemaVersion);
         return std::nullopt;
     }
+    const bool withCore = version >= 3;
     Baseline baseline;
-    auto shortCycles = KernelCycles(document, "short", error);
+    BaselineCore core;
+    if (withCore) {
+        const json::json_pointer pointer("/core/quiet_probe_cycles_per_op");
+        if (!document.contains(pointer) || !document.at(pointer).is_number()) {
+            error = "no core.quiet_probe_cycles_per_op";
+            return std::nullopt;
+        }
+        core.quietProbe = document.at(pointer).get<double>();
+    }
+    auto shortCycles = KernelCycles(document, "short", withCore, core.sharedRuns, core.clockStableRuns, error);
     if (!shortCycles) return std::nullopt;
-    auto longCycles = KernelCycles(document, "long", error);
+    auto longCycles = KernelCycles(document, "long", withCore, core.sharedRuns, core.clockStableRuns, error);
     if (!longCycles) return std::nullopt;
     baseline.shortCycles = std::move(*shortCycles);
     baseline.longCycles = std::move(*longCycles);
+    if (withCore) baseline.core = core;
     return baseline;
 }
 
@@ -165,10 +196,20 @@ Comparison Compare(const std::vector<double>& baseline, const std::vector<double
     c.pValue = MannWhitneyPValue(baseline, current);
     const bool significant = c.pValue < kSignificance;
     if (significant && c.ratioCi.low > 1 + kNoiseThreshold)
-        c.verdict = "slower";
+        c.verdict = Verdict::Slower;
     else if (significant && c.ratioCi.high < 1 - kNoiseThreshold)
-        c.verdict = "faster";
+        c.verdict = Verdict::Faster;
     else
-        c.verdict = "no change";
+        c.verdict = Verdict::NoChange;
     return c;
+}
+
+const char* VerdictName(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::Faster: return "faster";
+        case Verdict::Slower: return "slower";
+        case Verdict::NotComparable: return "not comparable";
+        case Verdict::NoChange: break;
+    }
+    return "no change";
 }

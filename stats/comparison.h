@@ -10,16 +10,27 @@
 
 #include "statistics.h"
 
-constexpr int kSchemaVersion = 2;     // of the --json document
+constexpr int kSchemaVersion = 3;     // of the --json document
+constexpr int kOldestBaselineSchema = 2;  // the oldest document that compares
 constexpr double kNoiseThreshold = 0.01;  // changes within ±1% are noise
 constexpr double kSignificance = 0.05;
 constexpr int kBootstrapResamples = 10'000;
 constexpr std::uint64_t kBootstrapSeed = 0x7e57'6400;
 
-// The per-run cycles per product of each kernel in a baseline document.
+// What a baseline's core probe said (schema 3 on).
+struct BaselineCore {
+    double quietProbe = 0;  // cycles per ADD
+    int sharedRuns = 0, clockStableRuns = 0;
+
+    bool MostlyShared() const { return 2 * sharedRuns > clockStableRuns; }
+};
+
+// The per-run cycles per product of each kernel in a baseline document:
+// the runs that document counted, chosen by the same rules as this run's.
 struct Baseline {
     std::string path;
     std::vector<double> shortCycles, longCycles;
+    std::optional<BaselineCore> core;  // none in a schema 2 document
 };
 
 // Reads and checks a baseline document; on failure, error says what is
@@ -38,12 +49,17 @@ double MannWhitneyPValue(const std::vector<double>& a, const std::vector<double>
 // from kBootstrapResamples resamples of each with a fixed seed.
 Interval BootstrapRatioOfMedians(const std::vector<double>& baseline, const std::vector<double>& current);
 
+enum class Verdict { NoChange, Faster, Slower, NotComparable };
+
+// "no change", "faster", "slower", "not comparable".
+const char* VerdictName(Verdict verdict);
+
 struct Comparison {
     double baselineMedian = 0, currentMedian = 0;
     double ratio = 0;  // current / baseline: above 1 is slower
     Interval ratioCi;
     double pValue = 1;
-    std::string verdict;  // "faster", "slower" or "no change"
+    Verdict verdict = Verdict::NoChange;
 };
 
 // Both sets must not be empty.

@@ -26,3 +26,45 @@ FUNCTION_BEGIN TicksOfDependentImuls
     sub rax, r9
     ret
 FUNCTION_END TicksOfDependentImuls
+
+/* uint64_t TicksOfIndependentAdds(uint64_t iterations): each iteration is
+   24 ADDs of an immediate spread over 12 registers, two dependent ADDs per
+   register, so that the ALUs, not a dependency, set the pace. A sibling
+   hyperthread that issues work of its own takes a share of those ports and
+   of dispatch, and the same ADDs take longer; a latency chain such as the
+   calibration above does not feel it. */
+FUNCTION_BEGIN TicksOfIndependentAdds
+    push rbx
+    push rsi
+    push rdi
+    push r12
+    push r13
+    push r14
+    push r15
+    mov r8, ARGUMENT_0
+    rdtsc
+    shl rdx, 32
+    or rax, rdx
+    mov r9, rax
+    .balign 16
+1:
+    .irp round, 1, 2
+    .irp register, rax, rbx, rcx, rdx, rsi, rdi, r10, r11, r12, r13, r14, r15
+    add \register, 1
+    .endr
+    .endr
+    dec r8
+    jnz 1b
+    rdtsc
+    shl rdx, 32
+    or rax, rdx
+    sub rax, r9
+    pop r15
+    pop r14
+    pop r13
+    pop r12
+    pop rdi
+    pop rsi
+    pop rbx
+    ret
+FUNCTION_END TicksOfIndependentAdds

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 extern "C" std::uint64_t TicksOfDependentImuls(std::uint64_t iterations);
+extern "C" std::uint64_t TicksOfIndependentAdds(std::uint64_t iterations);
 
 // IMUL r64, r64 has a latency of 3 cycles on every x86-64 core of the last
 // twenty years, Intel's and AMD's; the chain runs 8 of them an iteration.
@@ -23,6 +24,20 @@ constexpr std::uint64_t kCalibrationChainIterations = 10'000;
 // below, and an interrupt of a microsecond inside a chain moves it by more
 // than 1% too. 1% sits well clear of both.
 constexpr double kClockStabilityBound = 0.01;
+
+// The core probe beside every run: 24 independent ADDs an iteration, a
+// block that the ALUs' throughput bounds. A hyperthread sibling busy with
+// other work takes a share of those ALUs and of dispatch, and slows it by
+// tens of percent, while the calibration chain, bound by latency, does not
+// move. 4096 iterations take about 20,000 cycles, some 5% of a kernel run;
+// fewer let one stray cycle spread the quiet figures by 1% and more.
+constexpr std::uint64_t kProbeIterations = 4096;
+constexpr double kProbeAddsPerIteration = 24;
+
+// Core cycles per ADD of a probe that took probeTicks at cyclesPerTick.
+inline double ProbeCyclesPerOp(std::int64_t probeTicks, double cyclesPerTick) {
+    return static_cast<double>(probeTicks) * cyclesPerTick / (kProbeIterations * kProbeAddsPerIteration);
+}
 
 // Core cycles per tick, from one calibration chain.
 double MeasureCyclesPerTick();

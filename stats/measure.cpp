@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core_check.h"
 #include "kernels.h"
 #include "statistics.h"
 
@@ -50,23 +51,22 @@ private:
 
 }  // namespace
 
-void KernelSamples::Add(std::int64_t runTicks, RunClock clock) {
+void KernelSamples::Add(std::int64_t runTicks, RunClock clock, std::int64_t runProbeTicks) {
     ticks.push_back(runTicks);
     clocks.push_back(clock);
+    probeTicks.push_back(runProbeTicks);
 }
 
 std::vector<double> KernelSamples::TicksPerProduct() const { return Divided(ticks, productsPerRun); }
 
 std::vector<double> KernelSamples::TicksPerIteration() const { return Divided(ticks, kIterationsPerRun); }
 
-std::vector<double> KernelSamples::CyclesPerProduct() const {
-    std::vector<double> cycles;
-    cycles.reserve(ticks.size());
-    for (std::size_t run = 0; run < ticks.size(); ++run) {
-        if (clocks[run].Stable())
-            cycles.push_back(::CyclesPerProduct(ticks[run], clocks[run].CyclesPerTick(), productsPerRun));
-    }
-    return cycles;
+double KernelSamples::RunCycles(std::size_t run) const {
+    return CyclesPerProduct(ticks[run], clocks[run].CyclesPerTick(), productsPerRun);
+}
+
+double KernelSamples::RunProbeCycles(std::size_t run) const {
+    return ProbeCyclesPerOp(probeTicks[run], clocks[run].CyclesPerTick());
 }
 
 int KernelSamples::UnstableRuns() const {
@@ -75,9 +75,9 @@ int KernelSamples::UnstableRuns() const {
     return unstable;
 }
 
-double CyclePrecision(const KernelSamples& samples) {
-    const std::vector<double> cycles = samples.CyclesPerProduct();
-    return cycles.empty() ? INFINITY : Summarize(cycles).RelativeHalfWidth();
+double CyclePrecision(const KernelSamples& samples, double quietProbe) {
+    const std::optional<Summary> cycles = CountRuns(samples, quietProbe).Summarized();
+    return cycles ? cycles->RelativeHalfWidth() : INFINITY;
 }
 
 bool EnoughRuns(const StatsOptions& options, const Progress& progress) {
@@ -131,8 +131,9 @@ void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vecto
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t routine = 0; routine < routines.size(); ++routine) {
             const std::int64_t ticks = routines[routine]();
+            const auto probeTicks = static_cast<std::int64_t>(TicksOfIndependentAdds(kProbeIterations));
             const double after = MeasureCyclesPerTick();
-            samples[routine]->Add(ticks, {before, after});
+            samples[routine]->Add(ticks, {before, after}, probeTicks);
             before = after;
         }
     }
@@ -162,6 +163,7 @@ Measurements Measure(const StatsOptions& options, const std::function<void(const
         for (KernelSamples* samples : {&measured.shortKernel, &measured.longKernel}) {
             samples->ticks.reserve(static_cast<std::size_t>(options.runs));
             samples->clocks.reserve(static_cast<std::size_t>(options.runs));
+            samples->probeTicks.reserve(static_cast<std::size_t>(options.runs));
         }
     }
 
@@ -172,9 +174,11 @@ Measurements Measure(const StatsOptions& options, const std::function<void(const
         runBlock(NextBlock(options, progress.runs));
         progress.runs = static_cast<int>(measured.shortKernel.ticks.size());
         progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        measured.blockEnds.push_back(progress.runs);
         if (options.precisionPercent) {
-            progress.shortPrecision = CyclePrecision(measured.shortKernel);
-            progress.longPrecision = CyclePrecision(measured.longKernel);
+            const double quietProbe = QuietProbeCycles({&measured.shortKernel, &measured.longKernel});
+            progress.shortPrecision = CyclePrecision(measured.shortKernel, quietProbe);
+            progress.longPrecision = CyclePrecision(measured.longKernel, quietProbe);
         }
         if (onBlock) onBlock(progress);
     } while (!EnoughRuns(options, progress));

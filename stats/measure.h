@@ -21,15 +21,17 @@ inline double CyclesPerProduct(std::int64_t runTicks, double cyclesPerTick, doub
 // The runs of one timed routine: a kernel, or a method's throughput or
 // latency routine.
 struct KernelSamples {
-    std::vector<std::int64_t> ticks;  // raw count of each counted run, in order
-    std::vector<RunClock> clocks;     // the clock around each run
+    std::vector<std::int64_t> ticks;       // raw count of each counted run, in order
+    std::vector<RunClock> clocks;          // the clock around each run
+    std::vector<std::int64_t> probeTicks;  // the core probe's ticks just after each run
     double productsPerRun = kProductsPerRun;
 
-    void Add(std::int64_t runTicks, RunClock clock);
+    void Add(std::int64_t runTicks, RunClock clock, std::int64_t runProbeTicks);
     std::vector<double> TicksPerProduct() const;
     std::vector<double> TicksPerIteration() const;
-    // Each clock-stable run's ticks converted with its own factor, in order.
-    std::vector<double> CyclesPerProduct() const;
+    // A run's ticks, and its probe's, converted with the run's own factor.
+    double RunCycles(std::size_t run) const;
+    double RunProbeCycles(std::size_t run) const;
     int UnstableRuns() const;
 };
 
@@ -39,6 +41,7 @@ struct Measurements {
     double ticksPerSecond = 0;  // estimated time-stamp-counter rate
     bool hypervisor = false;
     double seconds = 0;         // wall time of the counted runs
+    std::vector<int> blockEnds; // counted runs of each kernel after each block
 };
 
 // Where the runs stand after each block: for the progress line, and for
@@ -51,8 +54,9 @@ struct Progress {
 };
 
 // The relative half-width of the 95% CI of the samples' median cycles per
-// product; infinite while no run is clock-stable.
-double CyclePrecision(const KernelSamples& samples);
+// product over the runs that count (see CountRuns); infinite while none
+// does, or while most runs were on a shared core.
+double CyclePrecision(const KernelSamples& samples, double quietProbe);
 
 // True when --precision's target is met or its time is up, or (without
 // --precision) when --runs runs are done.
@@ -63,7 +67,8 @@ using TimedRoutine = std::function<std::int64_t()>;
 
 // Runs the routines in turn, rounds times, each between the calibration
 // just before it and the one just after it, which is also the next one's
-// before, and adds each run to the samples of its routine.
+// before, with the core probe between the run and that calibration, and
+// adds each run to the samples of its routine.
 void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples);
 
 // Pins the calling thread to cpu; false, with error set, when the system

@@ -83,19 +83,43 @@ nlohmann::json ProfileJson(const SystemProfile& p) {
 
 nlohmann::json KernelJson(const KernelSamples& samples, const KernelAnalysis& analysis) {
     nlohmann::json factors = nlohmann::json::array(), stable = nlohmann::json::array();
-    for (const RunClock& clock : samples.clocks) {
-        factors.push_back(clock.CyclesPerTick());
-        stable.push_back(clock.Stable());
+    nlohmann::json probes = nlohmann::json::array(), quiet = nlohmann::json::array();
+    for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
+        factors.push_back(samples.clocks[run].CyclesPerTick());
+        stable.push_back(samples.clocks[run].Stable());
+        probes.push_back(samples.RunProbeCycles(run));
+        quiet.push_back(analysis.runs.fates[run] != RunFate::SharedCore);
     }
     return {
         {"ticks_per_product", SummaryJson(analysis.ticksPerProduct)},
         {"ticks_per_iteration", SummaryJson(analysis.ticksPerIteration)},
         {"estimated_cycles_per_product",
          analysis.cyclesPerProduct ? SummaryJson(*analysis.cyclesPerProduct) : nlohmann::json(nullptr)},
-        {"clock_unstable_runs", analysis.unstableRuns},
+        {"clock_unstable_runs", analysis.runs.clockUnstable},
+        {"shared_core_runs", analysis.runs.sharedCore},
+        {"too_fast_runs", analysis.runs.tooFast},
         {"run_ticks", samples.ticks},
         {"run_cycles_per_tick", factors},
         {"run_clock_stable", stable},
+        {"run_probe_cycles", probes},
+        {"run_core_quiet", quiet},
+    };
+}
+
+nlohmann::json CoreJson(const CoreAnalysis& core) {
+    return {
+        {"probe", "independent add r64, imm8; 24 an iteration on 12 registers"},
+        {"probe_adds_per_run", kProbeIterations * static_cast<std::uint64_t>(kProbeAddsPerIteration)},
+        {"quiet_probe_cycles_per_op", core.quietProbe},
+        {"quiet_probe_percentile", kQuietProbePercentile},
+        {"median_probe_cycles_per_op", core.medianProbe},
+        {"probe_p90_over_p10", core.probeSpread},
+        {"shared_probe_excess", core.sharedExcess},
+        {"shared_bound", kSharedCoreBound},
+        {"shared_runs", core.sharedRuns},
+        {"clock_stable_runs", core.clockStableRuns},
+        {"mostly_shared", core.MostlyShared()},
+        {"verdict", CoreVerdictName(core.verdict)},
     };
 }
 
@@ -107,7 +131,7 @@ nlohmann::json ComparisonJson(const std::optional<Comparison>& c) {
         {"ratio", c->ratio},
         {"ratio_ci", {{"low", c->ratioCi.low}, {"high", c->ratioCi.high}, {"confidence", c->ratioCi.confidence}}},
         {"p_value", c->pValue},
-        {"verdict", c->verdict},
+        {"verdict", VerdictName(c->verdict)},
     };
 }
 
@@ -138,13 +162,35 @@ std::string SignedPercent(double ratio) {
 }
 
 std::string ComparisonRow(const char* kernel, const std::optional<Comparison>& c) {
-    if (!c) return std::string("  ") + kernel + ": no clock-stable run in this invocation to compare\n";
+    if (!c) return std::string("  ") + kernel + ": no counted run in this invocation to compare\n";
     char row[200];
     const std::string change = SignedPercent(c->ratio) + " [" + SignedPercent(c->ratioCi.low) + ", " +
                                SignedPercent(c->ratioCi.high) + "]";
     std::snprintf(row, sizeof row, "  %-6s %9.3f %9.3f   %-28s %8.4f  %s\n", kernel, c->baselineMedian,
-                  c->currentMedian, change.c_str(), c->pValue, c->verdict.c_str());
+                  c->currentMedian, change.c_str(), c->pValue, VerdictName(c->verdict));
     return row;
+}
+
+// "Core: quiet (...)" or "Core: shared in N of M runs (...)".
+std::string CoreLine(const Analysis& a) {
+    const CoreAnalysis& core = a.core;
+    if (core.clockStableRuns == 0) return "Core: not known (no clock-stable run)\n";
+    const std::string probe = "probe " + Fixed(core.quietProbe, 4) + " cycles per add, p90/p10 " +
+                              Fixed(core.probeSpread, 3);
+    const std::string left = "; left out: short " + std::to_string(a.shortKernel.runs.sharedCore) + ", long " +
+                             std::to_string(a.longKernel.runs.sharedCore) + " runs";
+    if (core.verdict == CoreVerdict::Quiet)
+        return "Core: quiet (" + probe + ")" + (core.sharedRuns > 0 ? left : "") + "\n";
+    return "Core: shared in " + std::to_string(core.sharedRuns) + " of " + std::to_string(core.clockStableRuns) +
+           " clock-stable runs (" + probe + "; shared runs' probe " + SignedPercent(1 + core.sharedExcess) + ")" + left + "\n";
+}
+
+std::string NoCyclesReason(const CountedRuns& runs) {
+    if (runs.ClockStable() == 0) return "no clock-stable run";
+    if (runs.MostlyShared())
+        return "no figure: the core was shared in " + std::to_string(runs.sharedCore) + " of " +
+               std::to_string(runs.ClockStable()) + " clock-stable runs";
+    return "no counted run";
 }
 
 }  // namespace
@@ -220,9 +266,14 @@ std::string FormatText(const StatsOptions& options, const Measurements& m, const
     text += "Clock: TSC ~" + Fixed(m.ticksPerSecond / 1e9, 2) + " GHz; core " + Fixed(a.clock.median) +
             " cycles per tick (median; " + Fixed(a.clock.lowest) + " to " + Fixed(a.clock.highest) +
             " from the 5th to the 95th percentile), from dependent IMULs before and after every run\n";
-    text += "Clock-stable runs: short " + std::to_string(runs - a.shortKernel.unstableRuns) + ", long " +
-            std::to_string(runs - a.longKernel.unstableRuns) + " of " + std::to_string(runs) +
+    text += "Clock-stable runs: short " + std::to_string(a.shortKernel.runs.ClockStable()) + ", long " +
+            std::to_string(a.longKernel.runs.ClockStable()) + " of " + std::to_string(runs) +
             " (the two calibrations within " + Fixed(100 * kClockStabilityBound, 0) + "%)\n";
+    text += CoreLine(a);
+    if (a.shortKernel.runs.tooFast + a.longKernel.runs.tooFast > 0)
+        text += "Too fast for their clock: short " + std::to_string(a.shortKernel.runs.tooFast) + ", long " +
+                std::to_string(a.longKernel.runs.tooFast) +
+                " runs below Tukey's lower outer fence and 1% under the median, left out\n";
     if (a.precision) {
         const PrecisionReached& p = *a.precision;
         text += "Precision: short " + PercentText(p.shortPercent) + ", long " + PercentText(p.longPercent) +
@@ -232,13 +283,13 @@ std::string FormatText(const StatsOptions& options, const Measurements& m, const
     }
     if (options.profile) text += "\n" + FormatProfile(profile);
 
-    text += "\nCore cycles per product (each run at its own clock; clock-stable runs only)\n";
+    text += "\nCore cycles per product (each run at its own clock; counted runs only)\n";
     text += kTableHeader;
     const std::pair<const char*, const KernelAnalysis*> kernels[] = {{"short", &a.shortKernel},
                                                                      {"long", &a.longKernel}};
     for (const auto& [name, kernel] : kernels)
         text += kernel->cyclesPerProduct ? SummaryRow(name, *kernel->cyclesPerProduct)
-                                         : std::string("  ") + name + "  no clock-stable run\n";
+                                         : std::string("  ") + name + "  " + NoCyclesReason(kernel->runs) + "\n";
     text += "\nTicks per product (every run)\n";
     text += kTableHeader;
     for (const auto& [name, kernel] : kernels) text += SummaryRow(name, kernel->ticksPerProduct);
@@ -249,13 +300,15 @@ std::string FormatText(const StatsOptions& options, const Measurements& m, const
         text += "\nCompared with " + a.comparison->path + " (median cycles per product)\n";
         text += "          baseline  this run   change [95% CI]                p-value  verdict\n";
         text += ComparisonRow("short", a.comparison->shortKernel) + ComparisonRow("long", a.comparison->longKernel);
+        if (!a.comparison->notComparable.empty()) text += "  not comparable: " + a.comparison->notComparable + "\n";
+        if (!a.comparison->note.empty()) text += "  note: " + a.comparison->note + "\n";
     }
     if (options.histogram) {
-        const std::pair<const char*, const KernelSamples*> samples[] = {{"Short", &m.shortKernel},
-                                                                        {"Long", &m.longKernel}};
-        for (const auto& [name, kernel] : samples)
-            text += std::string("\n") + name + " kernel, cycles per product, run by run (clock-stable runs)\n" +
-                    FormatHistogram(kernel->CyclesPerProduct());
+        const std::pair<const char*, const KernelAnalysis*> counted[] = {{"Short", &a.shortKernel},
+                                                                         {"Long", &a.longKernel}};
+        for (const auto& [name, kernel] : counted)
+            text += std::string("\n") + name + " kernel, cycles per product, run by run (counted runs)\n" +
+                    FormatHistogram(kernel->runs.cycles);
     }
     return text;
 }
@@ -342,6 +395,10 @@ nlohmann::json ToJson(const StatsOptions& options, const Measurements& m, const 
     nlohmann::json comparison = nullptr;
     if (a.comparison)
         comparison = {{"baseline", a.comparison->path},
+                      {"not_comparable", a.comparison->notComparable.empty()
+                                             ? nlohmann::json(nullptr)
+                                             : nlohmann::json(a.comparison->notComparable)},
+                      {"note", a.comparison->note.empty() ? nlohmann::json(nullptr) : nlohmann::json(a.comparison->note)},
                       {"noise_threshold", kNoiseThreshold},
                       {"significance", kSignificance},
                       {"bootstrap_resamples", kBootstrapResamples},
@@ -364,6 +421,7 @@ nlohmann::json ToJson(const StatsOptions& options, const Measurements& m, const 
                    {"stability_bound", kClockStabilityBound},
                    {"clock_unstable_runs", a.clock.unstableRuns},
                    {"hypervisor", m.hypervisor}}},
+        {"core", CoreJson(a.core)},
         {"kernels", {{"short", KernelJson(m.shortKernel, a.shortKernel)},
                      {"long", KernelJson(m.longKernel, a.longKernel)}}},
         {"precision", precision},

@@ -15,6 +15,7 @@
 #include "options.h"
 #include "report.h"
 #include "statistics.h"
+#include "stats_series.h"
 #include "system_profile.h"
 #include "x87_state.h"
 #ifdef TEST64_STATS
@@ -113,12 +114,6 @@ TEST(Statistics, TrimmedMeanMadAndOutliersOnTables) {
     }
 }
 
-// A run of true cost `cycles` per product under a clock of `before` and
-// `after` cycles per tick; the ticks follow the clock the run mostly saw.
-void AddRun(KernelSamples& samples, double cycles, double before, double after) {
-    const double factor = (before + after) / 2;
-    samples.Add(static_cast<std::int64_t>(std::llround(cycles * kProductsPerRun / factor)), {before, after});
-}
 
 // The clock steps from 1.4 to 1.7 cycles per tick halfway through, while
 // the kernel's true cost stays 6 cycles per product.
@@ -146,8 +141,8 @@ TEST(PerRunClock, CyclesHoldStillWhileTheClockStepsAndTheTicksMove) {
     EXPECT_EQ(cycles.count, 100u);  // the straddling run is left out
     EXPECT_NEAR(cycles.min, 6, 1e-4);
     EXPECT_NEAR(cycles.max, 6, 1e-4);
-    EXPECT_EQ(a.shortKernel.unstableRuns, 1);
-    EXPECT_EQ(a.longKernel.unstableRuns, 0);
+    EXPECT_EQ(a.shortKernel.runs.clockUnstable, 1);
+    EXPECT_EQ(a.longKernel.runs.clockUnstable, 0);
     EXPECT_NEAR(a.longKernel.cyclesPerProduct->median, 6.2, 1e-4);
 
     // The ticks keep every run, and move with the clock: 6/1.4 to 6/1.7.
@@ -230,7 +225,7 @@ std::vector<double> RealisticCycles() {
 TEST(Comparison, ASeriesAgainstItselfIsNoChange) {
     const std::vector<double> cycles = RealisticCycles();
     const Comparison c = Compare(cycles, cycles);
-    EXPECT_EQ(c.verdict, "no change");
+    EXPECT_EQ(c.verdict, Verdict::NoChange);
     EXPECT_DOUBLE_EQ(c.ratio, 1);
     EXPECT_LE(c.ratioCi.low, 1);
     EXPECT_GE(c.ratioCi.high, 1);
@@ -240,21 +235,21 @@ TEST(Comparison, ASeriesAgainstItselfIsNoChange) {
 TEST(Comparison, FivePercentMoreCyclesIsSlowerAndFivePercentFewerFaster) {
     const std::vector<double> cycles = RealisticCycles();
     const Comparison slower = Compare(cycles, Scaled(cycles, 1.05));
-    EXPECT_EQ(slower.verdict, "slower");
+    EXPECT_EQ(slower.verdict, Verdict::Slower);
     EXPECT_NEAR(slower.ratio, 1.05, 1e-12);
     EXPECT_GT(slower.ratioCi.low, 1.04);
     EXPECT_LT(slower.ratioCi.high, 1.06);
     EXPECT_LT(slower.pValue, 1e-6);
 
-    EXPECT_EQ(Compare(cycles, Scaled(cycles, 0.95)).verdict, "faster");
+    EXPECT_EQ(Compare(cycles, Scaled(cycles, 0.95)).verdict, Verdict::Faster);
 }
 
 TEST(Comparison, SmallOrUncertainChangesAreNoChange) {
     const std::vector<double> cycles = RealisticCycles();
     // Significant, but within the 1% noise threshold.
-    EXPECT_EQ(Compare(cycles, Scaled(cycles, 1.005)).verdict, "no change");
+    EXPECT_EQ(Compare(cycles, Scaled(cycles, 1.005)).verdict, Verdict::NoChange);
     // 5% apart, but on three runs each nothing is certain.
-    EXPECT_EQ(Compare({6, 6.3, 5.8}, {6.3, 6.6, 6.1}).verdict, "no change");
+    EXPECT_EQ(Compare({6, 6.3, 5.8}, {6.3, 6.6, 6.1}).verdict, Verdict::NoChange);
 }
 
 TEST(Comparison, MannWhitneyOnSmallTables) {
@@ -266,20 +261,38 @@ TEST(Comparison, MannWhitneyOnSmallTables) {
     EXPECT_NEAR(MannWhitneyPValue({1, 3, 5, 7}, {2, 4, 6, 8}), 0.66501, 1e-4);
 }
 
-// A baseline document with the fields a comparison needs.
+// A baseline document with the fields a comparison needs: of four runs,
+// one clock-unstable and one on a shared core.
 nlohmann::json BaselineDocument() {
-    nlohmann::json kernel = {{"run_ticks", {420000, 420700, 999999}},
-                             {"run_cycles_per_tick", {1.0, 1.0, 1.0}},
-                             {"run_clock_stable", {true, true, false}}};
-    return {{"schema_version", kSchemaVersion}, {"kernels", {{"short", kernel}, {"long", kernel}}}};
+    nlohmann::json kernel = {{"run_ticks", {420000, 420700, 999999, 421400}},
+                             {"run_cycles_per_tick", {1.0, 1.0, 1.0, 1.0}},
+                             {"run_clock_stable", {true, true, false, true}},
+                             {"run_core_quiet", {true, true, true, false}}};
+    return {{"schema_version", kSchemaVersion},
+            {"core", {{"quiet_probe_cycles_per_op", 0.2}}},
+            {"kernels", {{"short", kernel}, {"long", kernel}}}};
 }
 
-TEST(Baseline, TakesTheClockStableRunsCycles) {
+TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     std::string error;
     const std::optional<Baseline> baseline = ParseBaseline(BaselineDocument().dump(), error);
     ASSERT_TRUE(baseline) << error;
     EXPECT_EQ(baseline->shortCycles, (std::vector<double>{6.0, 6.01}));
     EXPECT_EQ(baseline->longCycles, (std::vector<double>{6.0, 6.01}));
+    ASSERT_TRUE(baseline->core);
+    EXPECT_EQ(baseline->core->quietProbe, 0.2);
+    EXPECT_EQ(baseline->core->sharedRuns, 2);
+    EXPECT_EQ(baseline->core->clockStableRuns, 6);
+
+    // A schema 2 document has no probe: every clock-stable run counts.
+    nlohmann::json old = BaselineDocument();
+    old["schema_version"] = 2;
+    old.erase("core");
+    for (const char* kernel : {"short", "long"}) old["kernels"][kernel].erase("run_core_quiet");
+    const std::optional<Baseline> older = ParseBaseline(old.dump(), error);
+    ASSERT_TRUE(older) << error;
+    EXPECT_EQ(older->shortCycles, (std::vector<double>{6.0, 6.01, 6.02}));
+    EXPECT_FALSE(older->core);
 }
 
 TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
@@ -293,15 +306,19 @@ TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
         {"{\"runs\": 5,", "not a JSON document"},
         {"[1, 2]", "no schema_version"},
         {"{\"runs\": 5}", "no schema_version"},
-        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected 2"},
-        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected 2"},
+        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected 2 to 3"},
+        {edited([](auto& d) { d["schema_version"] = 4; }), "schema_version 4, expected 2 to 3"},
+        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected 2 to 3"},
         {edited([](auto& d) { d.erase("kernels"); }), "no kernels.short.run_ticks"},
         {edited([](auto& d) { d["kernels"]["long"].erase("run_clock_stable"); }), "no kernels.long.run_clock_stable"},
+        {edited([](auto& d) { d["kernels"]["long"].erase("run_core_quiet"); }), "no kernels.long.run_core_quiet"},
+        {edited([](auto& d) { d["kernels"]["short"]["run_core_quiet"][0] = 1; }), "a factor and two flags"},
+        {edited([](auto& d) { d.erase("core"); }), "no core.quiet_probe_cycles_per_op"},
         {edited([](auto& d) { d["kernels"]["short"]["run_cycles_per_tick"] = 1.0; }),
          "no kernels.short.run_cycles_per_tick"},
         {edited([](auto& d) { d["kernels"]["short"]["run_ticks"].push_back(5); }), "differ in length"},
         {edited([](auto& d) { d["kernels"]["short"]["run_ticks"][1] = "many"; }), "run 1 is not"},
-        {edited([](auto& d) { d["kernels"]["long"]["run_clock_stable"] = {false, false, false}; }),
+        {edited([](auto& d) { d["kernels"]["long"]["run_clock_stable"] = {false, false, false, false}; }),
          "no clock-stable run of the long kernel"},
     };
     for (const auto& [text, problem] : cases) {
@@ -462,7 +479,7 @@ KernelSamples SteadySamples(double cycles, double productsPerRun) {
     KernelSamples samples;
     samples.productsPerRun = productsPerRun;
     for (int run = 0; run < 9; ++run)
-        samples.Add(std::llround(cycles * productsPerRun / 1.25), {1.25, 1.25});
+        AddRun(samples, cycles, 1.25, 1.25);
     return samples;
 }
 
@@ -608,7 +625,7 @@ TEST(StatsProgram, ABadBaselineGivesStatus2AndOneLineNamingTheFile) {
         {dir + "/missing.json", "No such file or directory"},
         {dir, "Is a directory"},
         {dir + "/garbage.json", "not a JSON document (syntax error at byte 2)"},
-        {dir + "/old.json", "schema_version 1, expected 2"},
+        {dir + "/old.json", "schema_version 1, expected 2 to 3"},
     };
     for (const auto& [path, problem] : cases) {
         const ProcessResult run = RunProcess({TEST64_STATS, "--runs", "1000000", "--baseline", path});
@@ -638,7 +655,8 @@ TEST(StatsProgram, ComparesWithItsOwnEarlierDocument) {
         if (c.is_null()) continue;  // no clock-stable run this time
         EXPECT_LE(c.at("ratio_ci").at("low").get<double>(), c.at("ratio").get<double>()) << kernel;
         EXPECT_GE(c.at("ratio_ci").at("high").get<double>(), c.at("ratio").get<double>()) << kernel;
-        EXPECT_TRUE(c.at("verdict") == "faster" || c.at("verdict") == "slower" || c.at("verdict") == "no change");
+        EXPECT_TRUE(c.at("verdict") == "faster" || c.at("verdict") == "slower" || c.at("verdict") == "no change" ||
+                    c.at("verdict") == "not comparable");
     }
 }
 
