@@ -29,6 +29,35 @@ void WarnOfVariation(const char* kernel, const char* unit, const Summary& s, std
 
 }  // namespace
 
+std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs) {
+    std::vector<Warning> warnings;
+    if (a.siblingBusy && *a.siblingBusy > kSiblingBusyBound) {
+        std::string siblings;
+        for (unsigned sibling : a.siblings) siblings += (siblings.empty() ? "" : ", ") + std::to_string(sibling);
+        warnings.push_back({"sibling_busy", Format("processor %u's SMT sibling (processor %s) was busy %.0f%% of the "
+                                                   "time during the runs and shares the core's units with them; pin "
+                                                   "the thread (--pin) to a core whose sibling is idle, or stop the "
+                                                   "other work",
+                                                   a.cpu, siblings.c_str(), Percent(*a.siblingBusy))});
+    }
+    if (a.steal && *a.steal > kStealBound)
+        warnings.push_back({"steal", Format("the hypervisor gave %.1f%% of processor %u's time during the runs to "
+                                            "other guests (steal time): the host is oversubscribed; run again later, "
+                                            "or on a dedicated host",
+                                            Percent(*a.steal), a.cpu)});
+    if (a.pressure && *a.pressure > kPressureBound)
+        warnings.push_back({"cpu_pressure", Format("tasks waited for a processor %.0f%% of the time during the runs "
+                                                   "(/proc/pressure/cpu): the machine has more work than processors; "
+                                                   "stop other work or run again later",
+                                                   Percent(*a.pressure))});
+    if (a.involuntarySwitches && runs > 0 && *a.involuntarySwitches > kPreemptedShareBound * runs)
+        warnings.push_back({"preempted", Format("the thread was preempted %lld times in %d runs (involuntary context "
+                                                "switches): other work ran on its processor; pin the thread (--pin) to "
+                                                "an idle processor, or stop the other work",
+                                                static_cast<long long>(*a.involuntarySwitches), runs)});
+    return warnings;
+}
+
 const char* CoreVerdictName(CoreVerdict verdict) { return verdict == CoreVerdict::Quiet ? "quiet" : "shared"; }
 
 KernelAnalysis AnalyzeKernel(const KernelSamples& samples, double quietProbe) {
@@ -205,6 +234,7 @@ Analysis Analyze(const StatsOptions& options, const Measurements& measured, cons
                                                 "figure depends on when it was taken: run again on an idle machine",
                                                 name, drift->lowest, drift->highest, Percent(drift->departure))});
     }
+    for (Warning& warning : ActivityWarnings(measured.activity, clock.runs)) warnings.push_back(std::move(warning));
     if (measured.hypervisor)
         warnings.push_back({"hypervisor",
                             "running under a hypervisor (CPUID.1:ECX bit 31): other guests move the clock and "

@@ -21,6 +21,14 @@ constexpr double kClockWanderBound = 0.02;
 constexpr double kUnstableShareBound = 0.10;
 constexpr double kRelativeMadBound = 0.05;
 
+// Warn when the system saw the core's SMT siblings busy, or time stolen, or
+// tasks waiting for a processor, beyond these shares of the time; or the
+// thread preempted in more than this share of its runs.
+constexpr double kSiblingBusyBound = 0.10;
+constexpr double kStealBound = 0.02;
+constexpr double kPressureBound = 0.10;
+constexpr double kPreemptedShareBound = 0.10;
+
 struct KernelAnalysis {
     Summary ticksPerProduct;
     Summary ticksPerIteration;
@@ -93,6 +101,9 @@ struct Analysis {
 };
 
 KernelAnalysis AnalyzeKernel(const KernelSamples& samples, double quietProbe);
+
+// The warnings from what the system saw of the core during runs runs.
+std::vector<Warning> ActivityWarnings(const ActivityDuring& activity, int runs);
 
 CoreAnalysis AnalyzeCore(const KernelSamples& shortKernel, const KernelSamples& longKernel);
 

@@ -167,6 +167,8 @@ Measurements Measure(const StatsOptions& options, const std::function<void(const
         }
     }
 
+    const unsigned cpu = options.pinCpu.value_or(CurrentCpu());
+    const CoreActivity activityBefore = ReadCoreActivity(cpu);
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Progress progress;
@@ -183,6 +185,7 @@ Measurements Measure(const StatsOptions& options, const std::function<void(const
         if (onBlock) onBlock(progress);
     } while (!EnoughRuns(options, progress));
     measured.seconds = progress.seconds;
+    measured.activity = Between(activityBefore, ReadCoreActivity(cpu), measured.seconds);
 
     measured.ticksPerSecond = EstimateTicksPerSecond();
     measured.hypervisor = RunsUnderHypervisor();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core_activity.h"
 #include "core_clock.h"
 #include "options.h"
 
@@ -42,6 +43,7 @@ struct Measurements {
     bool hypervisor = false;
     double seconds = 0;         // wall time of the counted runs
     std::vector<int> blockEnds; // counted runs of each kernel after each block
+    ActivityDuring activity;    // what the system saw of the core during the counted runs
 };
 
 // Where the runs stand after each block: for the progress line, and for

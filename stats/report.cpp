@@ -106,8 +106,21 @@ nlohmann::json KernelJson(const KernelSamples& samples, const KernelAnalysis& an
     };
 }
 
-nlohmann::json CoreJson(const CoreAnalysis& core) {
+nlohmann::json ActivityJson(const ActivityDuring& a) {
+    const auto optional = [](const auto& value) { return value ? nlohmann::json(*value) : nlohmann::json(nullptr); };
     return {
+        {"cpu", a.cpu},
+        {"siblings", a.siblings},
+        {"sibling_busy", optional(a.siblingBusy)},
+        {"steal", optional(a.steal)},
+        {"cpu_pressure", optional(a.pressure)},
+        {"involuntary_switches", optional(a.involuntarySwitches)},
+    };
+}
+
+nlohmann::json CoreJson(const CoreAnalysis& core, const ActivityDuring& activity) {
+    return {
+        {"system", ActivityJson(activity)},
         {"probe", "independent add r64, imm8; 24 an iteration on 12 registers"},
         {"probe_adds_per_run", kProbeIterations * static_cast<std::uint64_t>(kProbeAddsPerIteration)},
         {"quiet_probe_cycles_per_op", core.quietProbe},
@@ -421,7 +434,7 @@ nlohmann::json ToJson(const StatsOptions& options, const Measurements& m, const 
                    {"stability_bound", kClockStabilityBound},
                    {"clock_unstable_runs", a.clock.unstableRuns},
                    {"hypervisor", m.hypervisor}}},
-        {"core", CoreJson(a.core)},
+        {"core", CoreJson(a.core, m.activity)},
         {"kernels", {{"short", KernelJson(m.shortKernel, a.shortKernel)},
                      {"long", KernelJson(m.longKernel, a.longKernel)}}},
         {"precision", precision},

@@ -1,0 +1,43 @@
+// The core's activity on Windows: the core's processors and their idle
+// cycles. Windows gives no steal time, no pressure and no count of a
+// thread's involuntary switches; those stay unset.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <x86intrin.h>
+
+#include <cstddef>
+
+#include "core_activity.h"
+
+// The offsets that CoreProcessorsFromRecords reads.
+static_assert(offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Processor) == 8);
+static_assert(offsetof(PROCESSOR_RELATIONSHIP, GroupCount) == 22);
+static_assert(offsetof(PROCESSOR_RELATIONSHIP, GroupMask) == 24);
+static_assert(sizeof(GROUP_AFFINITY) == 16 && offsetof(GROUP_AFFINITY, Group) == 8);
+
+unsigned CurrentCpu() { return GetCurrentProcessorNumber(); }
+
+CoreActivity ReadCoreActivity(unsigned cpu) {
+    CoreActivity activity;
+    activity.cpu = cpu;
+    DWORD length = 0;
+    GetLogicalProcessorInformationEx(RelationProcessorCore, nullptr, &length);
+    std::vector<unsigned char> records(length);
+    if (length == 0 ||
+        !GetLogicalProcessorInformationEx(RelationProcessorCore,
+                                          reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(records.data()),
+                                          &length))
+        return activity;
+    records.resize(length);
+    for (unsigned processor : CoreProcessorsFromRecords(records, cpu))
+        if (processor != cpu) activity.siblings.push_back(processor);
+    if (activity.siblings.empty()) return activity;
+
+    ULONG bytes = 0;
+    QueryIdleProcessorCycleTime(&bytes, nullptr);
+    std::vector<std::uint64_t> idle(bytes / sizeof(std::uint64_t));
+    if (idle.empty() || !QueryIdleProcessorCycleTime(&bytes, reinterpret_cast<PULONG64>(idle.data())))
+        return activity;
+    activity.siblingTimes = SiblingTimesFromIdleCycles(idle, activity.siblings, __rdtsc());
+    return activity;
+}
