@@ -42,7 +42,13 @@ constexpr char kDescription[] =
     "they hold still while the clock changes (each run is converted with the clock measured\n"
     "just before and just after it); ticks per product for wall time, since the\n"
     "time-stamp counter runs at a fixed rate. Quote the median with its 95% interval;\n"
-    "the min is a lower bound, not a typical figure.\n";
+    "the min is a lower bound, not a typical figure.\n"
+    "\n"
+    "Core: quiet or shared. A probe of independent ADDs beside each run slows when\n"
+    "another thread (a busy hyperthread sibling, another guest's on a VM) shares the\n"
+    "core; runs whose probe is over 2% above the quiet figure are left out of the cycle\n"
+    "figures, and most runs shared means no figure. On a shared core, run again later,\n"
+    "pin the thread to another core (--pin), or compare only runs marked quiet.\n";
 
 }  // namespace
 

@@ -541,7 +541,8 @@ TEST(StatsOptions, HelpPrintsTheOptionsAndWhichFigureToQuote) {
     const ParsedOptions parsed = ParseStatsOptions({"--help"});
     EXPECT_EQ(parsed.exitStatus, 0);
     for (const char* option : {"--runs", "--warmup", "--precision", "--max-seconds", "--baseline", "--pin", "--json",
-                               "--histogram", "--profile", "cycles per product to compare", "ticks per product for wall time"})
+                               "--histogram", "--profile", "cycles per product to compare", "ticks per product for wall time",
+                               "Core: quiet or shared", "run again later"})
         EXPECT_NE(parsed.out.find(option), std::string::npos) << option;
     EXPECT_EQ(parsed.err, "");
 }
