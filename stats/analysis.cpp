@@ -50,7 +50,8 @@ std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs) {
                                                    "(/proc/pressure/cpu): the machine has more work than processors; "
                                                    "stop other work or run again later",
                                                    Percent(*a.pressure))});
-    if (a.involuntarySwitches && runs > 0 && *a.involuntarySwitches > kPreemptedShareBound * runs)
+    if (a.involuntarySwitches && runs > 0 && *a.involuntarySwitches >= kPreemptedLeast &&
+        *a.involuntarySwitches > kPreemptedShareBound * runs)
         warnings.push_back({"preempted", Format("the thread was preempted %lld times in %d runs (involuntary context "
                                                 "switches): other work ran on its processor; pin the thread (--pin) to "
                                                 "an idle processor, or stop the other work",
@@ -126,10 +127,15 @@ std::optional<Drift> DriftOf(const KernelSamples& samples, const CountedRuns& ru
         start = static_cast<std::size_t>(end);
         // Below 6 runs a median's interval cannot reach 95%.
         if (block.size() < 6) continue;
-        const Summary s = Summarize(block);
-        medians.push_back(s.median);
-        const bool excludes = s.medianCi.low > final.median || s.medianCi.high < final.median;
-        const double departure = std::fabs(s.median - final.median);
+        std::sort(block.begin(), block.end());
+        const double median = Percentile(block, 0.5);
+        medians.push_back(median);
+        // One interval a block: at 95% each, one block in twenty would miss
+        // the median by chance alone, so the confidence is shared out
+        // among the blocks (Bonferroni).
+        const Interval ci = MedianConfidenceInterval(block, 1 - (1 - kMedianConfidence) / blockEnds.size());
+        const bool excludes = ci.low > final.median || ci.high < final.median;
+        const double departure = std::fabs(median - final.median);
         if (excludes && departure > width && final.median > 0) {
             if (!drift) drift.emplace();
             drift->departure = std::max(drift->departure, departure / final.median);
@@ -270,7 +276,7 @@ std::vector<MethodRow> AnalyzeMethods(const Analysis& kernels, const std::vector
         }
         row.throughput = CountRuns(run.throughput, kernels.core.quietProbe).Summarized();
         row.latency = CountRuns(run.latency, kernels.core.quietProbe).Summarized();
-        row.ticks = Summarize(run.throughput.TicksPerProduct());
+        if (!run.throughput.ticks.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());
         if (row.name == "div" && row.throughput)
             (run.operands == OperandSet::Random50Bit ? div50 : divLargest) = row.throughput->median;
     }

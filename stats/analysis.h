@@ -28,6 +28,7 @@ constexpr double kSiblingBusyBound = 0.10;
 constexpr double kStealBound = 0.02;
 constexpr double kPressureBound = 0.10;
 constexpr double kPreemptedShareBound = 0.10;
+constexpr int kPreemptedLeast = 3;  // fewer say nothing in a short invocation
 
 struct KernelAnalysis {
     Summary ticksPerProduct;
@@ -113,9 +114,10 @@ CoreAnalysis AnalyzeCore(const KernelSamples& shortKernel, const KernelSamples& 
 std::string WhyNotComparable(const CoreAnalysis& now, const Baseline& baseline);
 
 // With --precision, whether the figure moved during the invocation: a
-// block whose median cycles' own 95% interval excludes the final median,
-// and lies further from it than the final interval is wide. None when no
-// block does. blockEnds are the counted runs after each block.
+// block whose median cycles' own interval excludes the final median (at a
+// confidence of 95% shared among the blocks), and lies further from it
+// than the final interval is wide. None when no block does. blockEnds are
+// the counted runs after each block.
 struct Drift {
     double lowest = 0, highest = 0;  // the block medians' range
     double departure = 0;            // the largest, as a fraction of the final median

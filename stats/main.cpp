@@ -1,6 +1,8 @@
 // test64-stats: repeated runs of both kernels, with statistics, per-run
 // core-cycle estimates, comparisons, the profile and JSON output. test64
 // stays the one cold run.
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -13,43 +15,45 @@
 #include "method_runs.h"
 #include "options.h"
 #include "report.h"
+#include "display_text.h"
 #include "stdout_check.h"
+#include "system.h"
 #include "system_profile.h"
-
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
 constexpr int kUsageError = 2;
 
 // One line on a terminal, rewritten after a block of runs at most ten
-// times a second.
-void ShowProgress(const StatsOptions& options, const Progress& progress) {
+// times a second. It is cut or padded to three less than the terminal's
+// width, so that it never wraps, each rewrite covers the last, and the
+// "^C" that the terminal echoes after it on Ctrl-C stays on its line.
+void ShowProgress(const StatsOptions& options, const Progress& progress, int columns) {
     static double shownAt = -1;
     if (shownAt >= 0 && progress.seconds - shownAt < 0.1) return;
     shownAt = progress.seconds;
-    char line[160];
+    char line[256];
     if (options.precisionPercent)
-        std::snprintf(line, sizeof line, "\rtest64-stats: %d runs, %.1f s; median cycles within +/-%.2f%% and +/-%.2f%% (target %.2f%%)  ",
-                      progress.runs, progress.seconds, 100 * progress.shortPrecision, 100 * progress.longPrecision,
-                      *options.precisionPercent);
+        std::snprintf(line, sizeof line, "test64-stats: %d runs, %.1f s; median within +/-%s%% and +/-%s%% (target %s%%)",
+                      progress.runs, progress.seconds, PercentDigits(100 * progress.shortPrecision).c_str(),
+                      PercentDigits(100 * progress.longPrecision).c_str(),
+                      PercentDigits(*options.precisionPercent).c_str());
     else
-        std::snprintf(line, sizeof line, "\rtest64-stats: %d of %d runs, %.1f s  ", progress.runs, options.runs,
+        std::snprintf(line, sizeof line, "test64-stats: %d of %d runs, %.1f s", progress.runs, options.runs,
                       progress.seconds);
-    std::fputs(line, stderr);
+    std::string shown = line;
+    shown.resize(static_cast<std::size_t>(std::max(columns - 3, 1)), ' ');
+    std::fprintf(stderr, "\r%s", shown.c_str());
     std::fflush(stderr);
 }
 
-void ClearProgress() {
-    std::fprintf(stderr, "\r%*s\r", 100, "");
+// Blanks the whole line, an echoed "^C" included.
+void ClearProgress(int columns) {
+    std::fprintf(stderr, "\r%*s\r", std::max(columns - 1, 1), "");
     std::fflush(stderr);
 }
+
+int StatusFor(int signal) { return 128 + (signal == SIGTERM ? SIGTERM : SIGINT); }
 
 int Run(int argc, char** argv) {
     const ParsedOptions parsed = ParseStatsOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -63,7 +67,8 @@ int Run(int argc, char** argv) {
         std::string error;
         baseline = LoadBaseline(*options.baselinePath, error);
         if (!baseline) {
-            std::fprintf(stderr, "test64-stats: baseline %s: %s\n", options.baselinePath->c_str(), error.c_str());
+            std::fprintf(stderr, "test64-stats: baseline %s: %s\n", Printable(*options.baselinePath).c_str(),
+                         error.c_str());
             return kUsageError;
         }
     }
@@ -76,15 +81,22 @@ int Run(int argc, char** argv) {
         }
     }
 
-    const bool onTerminal = isatty(fileno(stderr)) != 0;
+    const bool onTerminal = IsTerminal(stderr);
+    const int columns = onTerminal ? TerminalColumns(stderr) : 80;
+    CatchInterruptions();
     const Measurements measured =
-        Measure(options, onTerminal ? [&options](const Progress& p) { ShowProgress(options, p); }
+        Measure(options, onTerminal ? [&](const Progress& p) { ShowProgress(options, p, columns); }
                                     : std::function<void(const Progress&)>());
-    if (onTerminal) ClearProgress();
+    if (onTerminal) ClearProgress(columns);
+    if (measured.shortKernel.ticks.empty()) {
+        std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
+                     SignalName(measured.stopSignal));
+        return StatusFor(measured.stopSignal);
+    }
 
     const Analysis analysis = Analyze(options, measured, baseline ? &*baseline : nullptr);
     std::vector<MethodRow> methods;
-    if (options.compareMethods) methods = AnalyzeMethods(analysis, MeasureMethods(options));
+    if (options.compareMethods && !measured.stopSignal) methods = AnalyzeMethods(analysis, MeasureMethods(options));
     if (options.json) {
         nlohmann::json document = ToJson(options, measured, analysis, GlobalProfile);
         if (options.compareMethods) document["methods"] = MethodsJson(methods);
@@ -96,7 +108,8 @@ int Run(int argc, char** argv) {
         // report was lost, where the one line is the write error.
         if (FlushStdout()) std::fputs(FormatWarnings(analysis).c_str(), stderr);
     }
-    return 0;
+    const int stopSignal = measured.stopSignal ? measured.stopSignal : StopSignal();
+    return stopSignal ? StatusFor(stopSignal) : 0;
 }
 
 }  // namespace

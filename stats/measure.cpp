@@ -6,16 +6,8 @@
 #include "core_check.h"
 #include "kernels.h"
 #include "statistics.h"
+#include "system.h"
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <sched.h>
-
-#include <cerrno>
-#include <cstring>
-#endif
 
 namespace {
 
@@ -87,45 +79,6 @@ bool EnoughRuns(const StatsOptions& options, const Progress& progress) {
            progress.seconds >= options.maxSeconds || progress.runs >= kMaxRuns;
 }
 
-#ifdef _WIN32
-// The system's own text for an error code, without its line end.
-std::string SystemMessage(DWORD code) {
-    char text[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                  sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
-    return length > 0 ? std::string(text, length) : "error " + std::to_string(code);
-}
-#endif
-
-bool PinThread(unsigned cpu, std::string& error) {
-#ifdef _WIN32
-    // An affinity mask is one 64-bit word: processors past the first 64
-    // belong to other processor groups, which a mask cannot name.
-    if (cpu >= 64) {
-        error = "cannot pin to processor " + std::to_string(cpu) + ": a thread can be pinned to processors 0 to 63 only";
-        return false;
-    }
-    if (SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << cpu) == 0) {
-        error = "cannot pin to processor " + std::to_string(cpu) + ": " + SystemMessage(GetLastError());
-        return false;
-    }
-#else
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (cpu >= CPU_SETSIZE) {
-        error = "cannot pin to processor " + std::to_string(cpu) + ": no such processor";
-        return false;
-    }
-    CPU_SET(cpu, &set);
-    if (sched_setaffinity(0, sizeof set, &set) != 0) {
-        error = "cannot pin to processor " + std::to_string(cpu) + ": " + std::strerror(errno);
-        return false;
-    }
-#endif
-    return true;
-}
-
 void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples) {
     double before = MeasureCyclesPerTick();
     for (int round = 0; round < rounds; ++round) {
@@ -136,6 +89,8 @@ void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vecto
             samples[routine]->Add(ticks, {before, after}, probeTicks);
             before = after;
         }
+        // At the end of a round, so that every routine has as many runs.
+        if (StopSignal()) return;
     }
 }
 
@@ -172,7 +127,7 @@ Measurements Measure(const StatsOptions& options, const std::function<void(const
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Progress progress;
-    do {
+    while (!StopSignal()) {
         runBlock(NextBlock(options, progress.runs));
         progress.runs = static_cast<int>(measured.shortKernel.ticks.size());
         progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -183,7 +138,9 @@ Measurements Measure(const StatsOptions& options, const std::function<void(const
             progress.longPrecision = CyclePrecision(measured.longKernel, quietProbe);
         }
         if (onBlock) onBlock(progress);
-    } while (!EnoughRuns(options, progress));
+        if (EnoughRuns(options, progress)) break;
+    }
+    measured.stopSignal = StopSignal();
     measured.seconds = progress.seconds;
     measured.activity = Between(activityBefore, ReadCoreActivity(cpu), measured.seconds);
 

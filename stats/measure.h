@@ -44,6 +44,7 @@ struct Measurements {
     double seconds = 0;         // wall time of the counted runs
     std::vector<int> blockEnds; // counted runs of each kernel after each block
     ActivityDuring activity;    // what the system saw of the core during the counted runs
+    int stopSignal = 0;         // the signal that stopped the runs early, or 0
 };
 
 // Where the runs stand after each block: for the progress line, and for
@@ -73,13 +74,10 @@ using TimedRoutine = std::function<std::int64_t()>;
 // adds each run to the samples of its routine.
 void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples);
 
-// Pins the calling thread to cpu; false, with error set, when the system
-// refuses.
-bool PinThread(unsigned cpu, std::string& error);
-
 // The warm-up runs, then blocks of counted runs, short and long
 // alternating, each run between two calibrations of the clock, until
-// EnoughRuns; onBlock sees the progress after each block. Each block runs
+// EnoughRuns or a signal asks to stop (StopSignal, at the end of a round);
+// onBlock sees the progress after each block. Each block runs
 // in the kernels' x87 mode (SetKernelFpuMode); between blocks and on
 // return the caller's mode is back.
 Measurements Measure(const StatsOptions& options, const std::function<void(const Progress&)>& onBlock = {});

@@ -1,5 +1,7 @@
 #include "method_runs.h"
 
+#include "system.h"
+
 namespace {
 
 constexpr std::uint64_t kOperandSeed = 0x7e5764;
@@ -32,6 +34,7 @@ std::vector<MethodRun> MeasureMethods(const StatsOptions& options) {
     std::vector<MethodRun> measured;
     for (const Method* method : SelectedMethods(options)) {
         for (OperandSet set : {OperandSet::Random50Bit, OperandSet::LargestModulus}) {
+            if (StopSignal()) return measured;
             MethodRun& run = measured.emplace_back();
             run.method = method;
             run.operands = set;

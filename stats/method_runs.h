@@ -36,5 +36,6 @@ std::uint64_t ModulusFor(const Method& method, OperandSet set);
 
 // Warm-up and counted runs of each selected method on each operand set,
 // throughput and latency alternating; the unsupported ones are listed, not
-// run.
+// run. A signal that asks to stop (StopSignal) ends it early: the last
+// method may then have fewer runs, or none.
 std::vector<MethodRun> MeasureMethods(const StatsOptions& options);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "display_text.h"
 #include "method.h"
 #include "version.h"
 
@@ -113,7 +114,8 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
                     while (!rest.empty()) {
                         const std::size_t comma = rest.find(',');
                         const std::string name = rest.substr(0, comma);
-                        if (FindMethod(name) == nullptr) return "unknown method '" + name + "'";
+                        if (name != "all" && FindMethod(name) == nullptr)
+                            return "unknown method '" + name + "'";
                         rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
                         if (comma != std::string::npos && rest.empty()) return "a name is missing after ','";
                     }
@@ -125,8 +127,20 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     // here instead and named in the order given.
     app.allow_extras();
 
+    // "--runs=" is "--runs" with an empty value, as "--runs ''" is: CLI11
+    // would take it for a missing one.
+    std::vector<std::string> split;
+    for (const std::string& argument : arguments) {
+        if (argument.size() > 3 && argument.rfind("--", 0) == 0 && argument.back() == '=' &&
+            argument.find('=') == argument.size() - 1) {
+            split.push_back(argument.substr(0, argument.size() - 1));
+            split.emplace_back();
+        } else {
+            split.push_back(argument);
+        }
+    }
     std::vector<const char*> argv = {"test64-stats"};
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    for (const std::string& argument : split) argv.push_back(argument.c_str());
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
         const std::vector<std::string> extras = app.remaining();
@@ -147,7 +161,7 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
         parsed.exitStatus = 0;
         return parsed;
     } catch (const CLI::ParseError& error) {
-        parsed.err = std::string("test64-stats: ") + error.what() + " (see --help)\n";
+        parsed.err = "test64-stats: " + Printable(error.what()) + " (see --help)\n";
         parsed.exitStatus = kUsageError;
         return parsed;
     }
@@ -161,6 +175,9 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
             options.methods.push_back(methods.substr(start, comma - start));
             start = comma + 1;
         }
+        // "all" among the names: every method, as with no name.
+        if (std::find(options.methods.begin(), options.methods.end(), "all") != options.methods.end())
+            options.methods.clear();
     }
     return parsed;
 }

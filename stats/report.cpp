@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "display_text.h"
+#include "system.h"
 #include "version.h"
 
 namespace {
@@ -166,7 +168,7 @@ std::string SummaryRow(std::string_view label, const Summary& s) {
 constexpr char kTableHeader[] =
     "         median [95% CI]               min(*)   trimmed      MAD       p90       max    runs  outliers\n";
 
-std::string PercentText(double value) { return std::isfinite(value) ? "+/-" + Fixed(value, 2) + "%" : "unknown"; }
+std::string PercentText(double value) { return std::isfinite(value) ? "+/-" + PercentDigits(value) + "%" : "unknown"; }
 
 std::string SignedPercent(double ratio) {
     char text[32];
@@ -273,6 +275,9 @@ std::string FormatText(const StatsOptions& options, const Measurements& m, const
     const int runs = static_cast<int>(m.shortKernel.ticks.size());
     std::string text = "test64-stats: " + std::to_string(runs) + " runs of each kernel after " +
                        std::to_string(options.warmup) + " warm-up runs; 10000 iterations of 7 products a run\n";
+    if (m.stopSignal)
+        text += "Interrupted after " + std::to_string(runs) + " runs (" + SignalName(m.stopSignal) +
+                "): the figures are those of the runs measured until then\n";
     text += std::string("Processor: ") + profile.BrandText + "\n";
     text += "Thread: " + (options.pinCpu ? "pinned to processor " + std::to_string(*options.pinCpu) : "not pinned") +
             "\n";
@@ -290,7 +295,7 @@ std::string FormatText(const StatsOptions& options, const Measurements& m, const
     if (a.precision) {
         const PrecisionReached& p = *a.precision;
         text += "Precision: short " + PercentText(p.shortPercent) + ", long " + PercentText(p.longPercent) +
-                " of the median cycles; target +/-" + Fixed(p.targetPercent, 2) + "% " +
+                " of the median cycles; target +/-" + PercentDigits(p.targetPercent) + "% " +
                 (p.met ? "met" : "not met") + " after " + std::to_string(runs) + " runs in " + Fixed(m.seconds, 1) +
                 " s\n";
     }
@@ -310,7 +315,7 @@ std::string FormatText(const StatsOptions& options, const Measurements& m, const
             "    outliers are mild/severe beyond Tukey's fences (1.5/3 IQR), and are kept\n";
 
     if (a.comparison) {
-        text += "\nCompared with " + a.comparison->path + " (median cycles per product)\n";
+        text += "\nCompared with " + Printable(a.comparison->path) + " (median cycles per product)\n";
         text += "          baseline  this run   change [95% CI]                p-value  verdict\n";
         text += ComparisonRow("short", a.comparison->shortKernel) + ComparisonRow("long", a.comparison->longKernel);
         if (!a.comparison->notComparable.empty()) text += "  not comparable: " + a.comparison->notComparable + "\n";
@@ -421,6 +426,9 @@ nlohmann::json ToJson(const StatsOptions& options, const Measurements& m, const 
         {"schema_version", kSchemaVersion},
         {"version", TEST64_VERSION},
         {"runs", m.shortKernel.ticks.size()},
+        {"interrupted", m.stopSignal ? nlohmann::json{{"signal", SignalName(m.stopSignal)},
+                                                      {"runs", m.shortKernel.ticks.size()}}
+                                     : nlohmann::json(nullptr)},
         {"warmup", options.warmup},
         {"seconds", m.seconds},
         {"iterations_per_run", static_cast<int>(kIterationsPerRun)},

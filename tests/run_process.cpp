@@ -77,8 +77,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
         dup2(devNull, STDIN_FILENO);
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
-        close(outPipe[0]);
-        close(errPipe[0]);
+        // Only the copies on 1 and 2 stay open: a daemon that the child
+        // starts would otherwise hold the pipes open long after it ends.
+        for (const int end : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            if (end > STDERR_FILENO) close(end);
         PrepareChild(options);
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));

@@ -406,6 +406,9 @@ TEST(StatsOptions, TableOfArgumentsStatusesAndValues) {
         {{"--runs", "0x10"}, 2, "not a number: '0x10'"},
         {{"--runs", "2.5"}, 2, "not a number: '2.5'"},
         {{"--runs", ""}, 2, "not a number: ''"},
+        {{"--runs="}, 2, "not a number: ''"},  // the same as an empty value, not a missing one
+        {{"--warmup="}, 2, "not a number: ''"},
+        {{"--runs", "\x1b[31m5"}, 2, "not a number: '\\e[31m5'"},  // control characters shown escaped
         {{"--runs", "abc"}, 2, "not a number: 'abc'"},
         {{"--runs", "+5"}, 2, "not a number: '+5'"},
         {{"--runs", "1e3"}, 2, "not a number: '1e3'"},
@@ -454,6 +457,12 @@ TEST(StatsOptions, MethodsTakesAllOrTheNamedOnes) {
     EXPECT_TRUE(all.options.compareMethods && all.options.json);
     EXPECT_TRUE(all.options.methods.empty());
     EXPECT_FALSE(ParseStatsOptions({}).options.compareMethods);
+
+    for (const char* everything : {"all", "div,all"}) {
+        const ParsedOptions parsed = ParseStatsOptions({"--methods", everything});
+        ASSERT_FALSE(parsed.exitStatus) << parsed.err;
+        EXPECT_EQ(SelectedMethods(parsed.options).size(), Methods().size()) << everything;
+    }
 
     const ParsedOptions some = ParseStatsOptions({"--methods", "shoup,div"});
     ASSERT_FALSE(some.exitStatus) << some.err;

@@ -1,0 +1,17 @@
+// Text for people: what comes from outside (a file's name, a user's
+// argument) made safe to print on a terminal, and percentages that keep
+// their significant digits.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Bytes below 0x20 and 0x7f as \n, \r, \t, \e or \xNN; the rest as they are.
+std::string Printable(std::string_view text);
+
+// At most length bytes of text, then "..." when it was longer, printable.
+std::string Excerpt(std::string_view text, std::size_t length = 24);
+
+// A percentage with two decimals, or two significant digits when it is
+// smaller than 0.1: 0.50, 12.34, 0.0010, 0.00042.
+std::string PercentDigits(double percent);

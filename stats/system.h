@@ -1,0 +1,27 @@
+// What test64-stats asks of the operating system beyond the runs: pinning
+// the thread, the terminal that stderr may be, and interruptions. One file
+// per system implements it.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Pins the calling thread to cpu; false, with error set, when the system
+// refuses.
+bool PinThread(unsigned cpu, std::string& error);
+
+bool IsTerminal(std::FILE* stream);
+
+// The terminal's width in columns; 80 when it does not say.
+int TerminalColumns(std::FILE* stream);
+
+// From now on, the first SIGINT or SIGTERM (Ctrl-C or Ctrl-Break on
+// Windows) only asks the runs to stop, so that the report of those measured
+// is printed; a second one ends the program at once.
+void CatchInterruptions();
+
+// The signal that asked to stop (SIGINT is 2, SIGTERM 15), or 0.
+int StopSignal();
+
+// A signal's name for people: "SIGINT", "SIGTERM", "Ctrl-Break".
+const char* SignalName(int signal);
