@@ -7,8 +7,11 @@
 
 namespace {
 
+// The driver's own divisors, which must be the kernels' run.
 constexpr std::int64_t kProductsPerIteration = 7;
 constexpr std::int64_t kIterationsPerRun = 10000;
+static_assert(kProductsPerIteration == KERNEL_PRODUCTS_PER_ITERATION);
+static_assert(kIterationsPerRun == KERNEL_ITERATIONS_PER_RUN);
 
 // Appends to a fixed buffer, turning each LF into CR LF; what does not fit
 // is dropped, so the buffer can never overflow.

@@ -9,7 +9,7 @@
 #include "asm_platform.inc"
 #include "kernel_sequences.inc"
 
-#define ITERATIONS_PER_RUN 10000
+#define ITERATIONS_PER_RUN KERNEL_ITERATIONS_PER_RUN
 
 /* Every field is addressed RIP-relative, directly by its own offset. */
 #define FIELD(offset) [rip+GlobalOperandBlock+(offset)]

@@ -5,6 +5,12 @@
 #ifndef KERNELS_KERNELS_H
 #define KERNELS_KERNELS_H
 
+/* One timed run of a kernel: this many iterations of this many modular
+   products, the one definition that the assembler, test64-stats and the
+   methods share. */
+#define KERNEL_ITERATIONS_PER_RUN 10000
+#define KERNEL_PRODUCTS_PER_ITERATION 7
+
 #define LANE_SIZE 8
 #define PAIR_SIZE 16
 
@@ -62,8 +68,9 @@ extern OperandBlock GlobalOperandBlock;
 // significand, rounding toward zero, every exception masked.
 void SetKernelFpuMode();
 
-// Each returns the time-stamp-counter ticks of 10000 iterations of seven
-// modular products, also left in GlobalOperandBlock.Stamp.
+// Each returns the time-stamp-counter ticks of KERNEL_ITERATIONS_PER_RUN
+// iterations of seven modular products, also left in
+// GlobalOperandBlock.Stamp.
 std::int64_t RunShortKernel();
 std::int64_t RunLongKernel();
 }

@@ -1,5 +1,5 @@
 // Other ways to compute the same modular product a*b mod m, each timed as
-// the kernels are: 10000 iterations between two RDTSC readings, each of
+// the kernels are: a kernel run's iterations between two RDTSC readings, each of
 // several independent products (throughput), or a chain of dependent
 // products x <- x*b mod m (latency). One file per method; methods.cpp
 // lists them.
@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
-constexpr int kMethodIterations = 10000;
+#include "kernels.h"
+
+constexpr int kMethodIterations = KERNEL_ITERATIONS_PER_RUN;
 constexpr int kMaxLanes = 8;        // room for the widest method
-constexpr int kLatencySteps = 70000;  // dependent products in a latency run
+// Dependent products in a latency run: as many as a kernel run has.
+constexpr int kLatencySteps = KERNEL_ITERATIONS_PER_RUN * KERNEL_PRODUCTS_PER_ITERATION;
 
 // One operand set, with what each method precomputes from it outside the
 // timed stretch. Every lane shares the modulus.

@@ -8,10 +8,11 @@
 
 #include "core_activity.h"
 #include "core_clock.h"
+#include "kernels.h"
 #include "options.h"
 
-constexpr double kProductsPerIteration = 7;
-constexpr double kIterationsPerRun = 10000;
+constexpr double kProductsPerIteration = KERNEL_PRODUCTS_PER_ITERATION;
+constexpr double kIterationsPerRun = KERNEL_ITERATIONS_PER_RUN;
 constexpr double kProductsPerRun = kProductsPerIteration * kIterationsPerRun;
 
 // Core cycles per product of a run of ticks at the run's own clock.

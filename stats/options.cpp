@@ -63,14 +63,15 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
 
     CLI::App app{kDescription, "test64-stats"};
     app.set_version_flag("--version", "test64-stats " TEST64_VERSION, "Print the version and exit");
-    app.add_option("--warmup", options.warmup, "Runs of each kernel before counting (0 to 1000000)")
+    const std::string maxRuns = std::to_string(kMaxRuns);
+    app.add_option("--warmup", options.warmup, "Runs of each kernel before counting (0 to " + maxRuns + ")")
         ->type_name("N")
         ->transform(kCount)
         ->check(CLI::Range(0, kMaxRuns).description(""))
         ->capture_default_str();
     CLI::Option* runsOption =
         app.add_option("--runs", options.runs,
-                       "Counted runs of each kernel, short and long alternating (1 to 1000000)")
+                       "Counted runs of each kernel, short and long alternating (1 to " + maxRuns + ")")
             ->type_name("N")
             ->transform(kCount)
             ->check(CLI::Range(1, kMaxRuns).description(""))

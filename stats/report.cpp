@@ -274,7 +274,8 @@ std::string FormatText(const StatsOptions& options, const Measurements& m, const
                        const SystemProfile& profile) {
     const int runs = static_cast<int>(m.shortKernel.ticks.size());
     std::string text = "test64-stats: " + std::to_string(runs) + " runs of each kernel after " +
-                       std::to_string(options.warmup) + " warm-up runs; 10000 iterations of 7 products a run\n";
+                       std::to_string(options.warmup) + " warm-up runs; " + std::to_string(KERNEL_ITERATIONS_PER_RUN) +
+                       " iterations of " + std::to_string(KERNEL_PRODUCTS_PER_ITERATION) + " products a run\n";
     if (m.stopSignal)
         text += "Interrupted after " + std::to_string(runs) + " runs (" + SignalName(m.stopSignal) +
                 "): the figures are those of the runs measured until then\n";
@@ -361,7 +362,8 @@ std::string FormatMethods(const std::vector<MethodRow>& rows) {
         }
         text += "\n";
     }
-    text += "  (throughput: independent products, 10000 iterations a run; latency: x <- x*b mod m, 70000 a run;\n"
+    text += "  (throughput: independent products, " + std::to_string(kMethodIterations) +
+            " iterations a run; latency: x <- x*b mod m, " + std::to_string(kLatencySteps) + " a run;\n"
             "   speed vs div: div's throughput cycles over the row's, on the same operands; the bar is\n"
             "   logarithmic, 24 # for div, 6 more for each doubling of speed)\n";
     return text;
