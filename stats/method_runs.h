@@ -23,8 +23,8 @@ struct MethodRun {
     OperandSet operands = OperandSet::Random50Bit;
     std::uint64_t modulus = 0;
     bool supported = false;
-    KernelSamples throughput;  // per product: 10000 iterations of independent products
-    KernelSamples latency;     // per product: 70000 dependent products
+    KernelSamples throughput;  // per product: a run of kMethodIterations of independent products
+    KernelSamples latency;     // per product: kLatencySteps dependent products
 };
 
 // The methods that --methods names (all when it names none), in the
