@@ -1,0 +1,135 @@
+// test64-stats' output, whole, against files under tests/golden: the text
+// report (default, --histogram, --profile, --methods, a comparison) and
+// the JSON document, from fixed runs and a fixed profile. A deliberate
+// change to the output updates the file in the same commit:
+//     TEST64_UPDATE_GOLDEN=1 build/default/tests/stats_tests --gtest_filter='Golden*'
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis.h"
+#include "report.h"
+#include "stats_series.h"
+#include "system_profile.h"
+
+namespace {
+
+SystemProfile FixedProfile() {
+    SystemProfile p;
+    std::strcpy(p.VendorText, "AuthenticAMD");
+    std::strcpy(p.BrandText, "Example 16-Core Processor");
+    p.Family = 15, p.Model = 4, p.Stepping = 0, p.ExtendedFamily = 11, p.ExtendedModel = 4;
+    p.ProcessorType = 0, p.BrandIndex = 0, p.LogicalProcessorCount = 2, p.InitialApicId = 1;
+    p.HasFpu = p.HasMmx = p.HasSse = p.HasSse2 = p.HasSse3 = p.HasHtt = p.HasLongMode = 1;
+    p.Has3DNow = p.Has3DNowExt = 0;
+    p.CacheDescriptors[0] = p.CacheDescriptors[1] = p.CacheDescriptors[2] = p.CacheDescriptors[3] = 0;
+    p.HighestStandardLeaf = 16, p.ExtendedLeafCount = 0x28, p.ProcessorCount = 2, p.TotalPhysicalMiB = 24000;
+    p.VersionInfo = {};
+    p.VersionInfo.dwMajorVersion = 6, p.VersionInfo.dwMinorVersion = 1, p.VersionInfo.dwBuildNumber = 0;
+    return p;
+}
+
+// 40 rounds of both kernels: a steady core with a slow tail, one run
+// straddling a clock step, two on a shared core and one faster than its
+// clock allows.
+Measurements FixedRuns() {
+    Measurements m;
+    m.ticksPerSecond = 2.1e9;
+    m.hypervisor = true;
+    m.seconds = 0.052;
+    for (int run = 0; run < 40; ++run) {
+        const double jitter = 0.001 * ((run * 37) % 11) + (run % 13 == 0 ? 0.8 : 0);
+        const double clock = run < 20 ? 1.70 : 1.75;
+        AddRun(m.shortKernel, 6.0 + jitter, clock, run == 20 ? 1.70 : clock, run == 7 || run == 8 ? 0.26 : 0.198);
+        AddRun(m.longKernel, run == 30 ? 4.7 : 6.1 + 2 * jitter, clock, clock, 0.198 + 0.0001 * (run % 3));
+    }
+    m.blockEnds = {40};
+    return m;
+}
+
+std::string Golden(const std::string& name) {
+    std::ifstream file(std::string(TEST64_GOLDEN_DIR) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Compares with the golden file, or rewrites it when asked to.
+void ExpectGolden(const std::string& name, const std::string& actual) {
+    if (std::getenv("TEST64_UPDATE_GOLDEN")) {
+        std::ofstream(std::string(TEST64_GOLDEN_DIR) + "/" + name, std::ios::binary) << actual;
+        return;
+    }
+    EXPECT_EQ(actual, Golden(name)) << "tests/golden/" << name << " differs; the whole output:\n" << actual;
+}
+
+std::string FullText(const StatsOptions& options, const Measurements& m, const Analysis& a,
+                     const std::vector<MethodRow>& methods = {}) {
+    return FormatText(options, m, a, FixedProfile()) + (methods.empty() ? "" : FormatMethods(methods)) +
+           "--- stderr\n" + FormatWarnings(a);
+}
+
+TEST(Golden, DefaultReport) {
+    const Measurements m = FixedRuns();
+    ExpectGolden("default.txt", FullText(StatsOptions{}, m, Analyze(StatsOptions{}, m)));
+}
+
+TEST(Golden, HistogramAndProfile) {
+    StatsOptions options;
+    options.histogram = true;
+    options.profile = true;
+    options.pinCpu = 1;
+    const Measurements m = FixedRuns();
+    ExpectGolden("histogram_profile.txt", FullText(options, m, Analyze(options, m)));
+}
+
+TEST(Golden, Comparison) {
+    Baseline baseline;
+    baseline.path = "old.json";
+    for (int run = 0; run < 40; ++run) {
+        baseline.shortCycles.push_back(5.7 + 0.001 * (run % 5));
+        baseline.longCycles.push_back(6.1 + 0.002 * (run % 7));
+    }
+    baseline.core = BaselineCore{0.1985, 2, 80};
+    const Measurements m = FixedRuns();
+    ExpectGolden("comparison.txt", FullText(StatsOptions{}, m, Analyze(StatsOptions{}, m, &baseline)));
+}
+
+TEST(Golden, MethodsTable) {
+    const Measurements m = FixedRuns();
+    const Analysis a = Analyze(StatsOptions{}, m);
+    std::vector<MethodRun> runs(3);
+    const char* names[] = {"div", "shoup", "ifma"};
+    for (int i = 0; i < 3; ++i) {
+        runs[i].method = FindMethod(names[i]);
+        runs[i].operands = OperandSet::Random50Bit;
+        runs[i].modulus = 0x39c4a6d17e2b5;
+        runs[i].supported = i < 2;
+        if (!runs[i].supported) continue;
+        runs[i].throughput.productsPerRun = 70000;
+        runs[i].latency.productsPerRun = 70000;
+        for (int run = 0; run < 9; ++run) {
+            AddRun(runs[i].throughput, (i == 0 ? 10 : 4) + 0.01 * run, 1.7, 1.7);
+            AddRun(runs[i].latency, (i == 0 ? 22 : 11) + 0.01 * run, 1.7, 1.7);
+        }
+    }
+    StatsOptions options;
+    options.compareMethods = true;
+    ExpectGolden("methods.txt", FullText(options, m, a, AnalyzeMethods(a, runs)));
+}
+
+TEST(Golden, JsonDocument) {
+    StatsOptions options;
+    options.precisionPercent = 0.5;
+    const Measurements m = FixedRuns();
+    nlohmann::json document = ToJson(options, m, Analyze(options, m), FixedProfile());
+    document.erase("version");  // the build's, not the output's
+    ExpectGolden("report.json", JsonText(document));
+}
+
+}  // namespace
