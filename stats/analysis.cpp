@@ -63,18 +63,26 @@ const char* CoreVerdictName(CoreVerdict verdict) { return verdict == CoreVerdict
 
 KernelAnalysis AnalyzeKernel(const KernelSamples& samples, double quietProbe) {
     KernelAnalysis analysis;
+    analysis.name = samples.name;
     analysis.ticksPerProduct = Summarize(samples.TicksPerProduct());
     analysis.ticksPerIteration = Summarize(samples.TicksPerIteration());
     analysis.runs = CountRuns(samples, quietProbe);
     analysis.cyclesPerProduct = analysis.runs.Summarized();
+    analysis.runTicks = samples.ticks;
+    for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
+        analysis.runCyclesPerTick.push_back(samples.clocks[run].CyclesPerTick());
+        analysis.runClockStable.push_back(samples.clocks[run].Stable());
+        analysis.runProbeCycles.push_back(samples.RunProbeCycles(run));
+    }
     return analysis;
 }
 
-CoreAnalysis AnalyzeCore(const KernelSamples& shortKernel, const KernelSamples& longKernel) {
+CoreAnalysis AnalyzeCore(std::span<const KernelSamples> kernels) {
     CoreAnalysis core;
-    core.quietProbe = QuietProbeCycles({&shortKernel, &longKernel});
+    core.quietProbe = QuietProbeCycles(kernels);
     std::vector<double> probes, excess;
-    for (const KernelSamples* samples : {&shortKernel, &longKernel}) {
+    for (const KernelSamples& kernel : kernels) {
+        const KernelSamples* samples = &kernel;
         for (std::size_t run = 0; run < samples->ticks.size(); ++run) {
             if (!samples->clocks[run].Stable()) continue;
             const double probe = samples->RunProbeCycles(run);
@@ -148,14 +156,15 @@ std::optional<Drift> DriftOf(const KernelSamples& samples, const CountedRuns& ru
     return drift;
 }
 
-ClockAnalysis AnalyzeClock(const KernelSamples& shortKernel, const KernelSamples& longKernel) {
+ClockAnalysis AnalyzeClock(std::span<const KernelSamples> kernels) {
     ClockAnalysis clock;
-    clock.unstableRuns = shortKernel.UnstableRuns() + longKernel.UnstableRuns();
-    clock.runs = static_cast<int>(shortKernel.clocks.size() + longKernel.clocks.size());
+    for (const KernelSamples& kernel : kernels) {
+        clock.unstableRuns += kernel.UnstableRuns();
+        clock.runs += static_cast<int>(kernel.clocks.size());
+    }
     const bool anyStable = clock.unstableRuns < clock.runs;
     std::vector<double> factors;
-    AppendClockFactors(shortKernel, anyStable, factors);
-    AppendClockFactors(longKernel, anyStable, factors);
+    for (const KernelSamples& kernel : kernels) AppendClockFactors(kernel, anyStable, factors);
     if (factors.empty()) return clock;
     std::sort(factors.begin(), factors.end());
     clock.median = Percentile(factors, 0.5);
@@ -164,42 +173,50 @@ ClockAnalysis AnalyzeClock(const KernelSamples& shortKernel, const KernelSamples
     return clock;
 }
 
-Analysis Analyze(const StatsOptions& options, const Measurements& measured, const Baseline* baseline) {
-    Analysis analysis;
-    analysis.core = AnalyzeCore(measured.shortKernel, measured.longKernel);
-    const CoreAnalysis& core = analysis.core;
-    analysis.shortKernel = AnalyzeKernel(measured.shortKernel, core.quietProbe);
-    analysis.longKernel = AnalyzeKernel(measured.longKernel, core.quietProbe);
-    analysis.clock = AnalyzeClock(measured.shortKernel, measured.longKernel);
-    const ClockAnalysis& clock = analysis.clock;
+Report Analyze(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile,
+               const Baseline* baseline) {
+    Report report;
+    report.options = options;
+    report.profile = &profile;
+    report.runs = measured.kernels.empty() ? 0 : static_cast<int>(measured.kernels.front().ticks.size());
+    report.seconds = measured.seconds;
+    report.ticksPerSecond = measured.ticksPerSecond;
+    report.hypervisor = measured.hypervisor;
+    report.activity = measured.activity;
+    report.stopSignal = measured.stopSignal;
+    report.core = AnalyzeCore(measured.kernels);
+    const CoreAnalysis& core = report.core;
+    for (const KernelSamples& kernel : measured.kernels) report.kernels.push_back(AnalyzeKernel(kernel, core.quietProbe));
+    report.clock = AnalyzeClock(measured.kernels);
+    const ClockAnalysis& clock = report.clock;
 
     if (options.precisionPercent) {
-        PrecisionReached& precision = analysis.precision.emplace();
+        PrecisionReached& precision = report.precision.emplace();
         precision.targetPercent = *options.precisionPercent;
-        precision.shortPercent = 100 * CyclePrecision(measured.shortKernel, core.quietProbe);
-        precision.longPercent = 100 * CyclePrecision(measured.longKernel, core.quietProbe);
-        precision.met = precision.shortPercent <= precision.targetPercent &&
-                        precision.longPercent <= precision.targetPercent;
+        precision.met = true;
+        for (const KernelSamples& kernel : measured.kernels) {
+            precision.percent.push_back(100 * CyclePrecision(kernel, core.quietProbe));
+            precision.met = precision.met && precision.percent.back() <= precision.targetPercent;
+        }
     }
 
     if (baseline) {
-        BaselineComparison& comparison = analysis.comparison.emplace();
+        BaselineComparison& comparison = report.comparison.emplace();
         comparison.path = baseline->path;
         comparison.notComparable = WhyNotComparable(core, *baseline);
         if (!baseline->core)
             comparison.note = "the baseline has no core probe (schema_version 2): whether its core was shared is "
                               "not known";
-        const auto compare = [&](const std::vector<double>& before, const KernelAnalysis& now) {
-            if (now.runs.cycles.empty()) return std::optional<Comparison>();
-            Comparison c = Compare(before, now.runs.cycles);
-            if (!comparison.notComparable.empty()) c.verdict = Verdict::NotComparable;
-            return std::optional<Comparison>(c);
-        };
-        comparison.shortKernel = compare(baseline->shortCycles, analysis.shortKernel);
-        comparison.longKernel = compare(baseline->longCycles, analysis.longKernel);
+        for (const KernelAnalysis& now : report.kernels) {
+            const std::vector<double>* before = baseline->CyclesOf(now.name);
+            std::optional<Comparison>& c = comparison.kernels.emplace_back();
+            if (!before || now.runs.cycles.empty()) continue;
+            c = Compare(*before, now.runs.cycles);
+            if (!comparison.notComparable.empty()) c->verdict = Verdict::NotComparable;
+        }
     }
 
-    std::vector<Warning>& warnings = analysis.warnings;
+    std::vector<Warning>& warnings = report.warnings;
     if (clock.median > 0 && (clock.highest - clock.lowest) / clock.median > kClockWanderBound)
         warnings.push_back({"clock_wander",
                             Format("the core clock wandered from %.3f to %.3f cycles per tick (%.1f%%) during the "
@@ -223,17 +240,14 @@ Analysis Analyze(const StatsOptions& options, const Measurements& measured, cons
                                    "%+.0f%%); they are left out of the cycle figures; run again later, pin the "
                                    "thread (--pin) to another core, or compare only runs marked quiet",
                                    core.sharedRuns, core.clockStableRuns, Percent(core.sharedExcess))});
-    const std::pair<const char*, const KernelAnalysis*> kernels[] = {{"short", &analysis.shortKernel},
-                                                                     {"long", &analysis.longKernel}};
-    const std::pair<const KernelSamples*, const KernelAnalysis*> samples[] = {
-        {&measured.shortKernel, &analysis.shortKernel}, {&measured.longKernel, &analysis.longKernel}};
-    for (std::size_t k = 0; k < std::size(kernels); ++k) {
-        const auto& [name, kernel] = kernels[k];
+    for (std::size_t k = 0; k < report.kernels.size(); ++k) {
+        const KernelAnalysis* kernel = &report.kernels[k];
+        const char* name = kernel->name.c_str();
         if (kernel->cyclesPerProduct) WarnOfVariation(name, "cycles per product", *kernel->cyclesPerProduct, warnings);
         WarnOfVariation(name, "ticks per product", kernel->ticksPerProduct, warnings);
         if (!options.precisionPercent || !kernel->cyclesPerProduct) continue;
         const std::optional<Drift> drift =
-            DriftOf(*samples[k].first, kernel->runs, measured.blockEnds, *kernel->cyclesPerProduct);
+            DriftOf(measured.kernels[k], kernel->runs, measured.blockEnds, *kernel->cyclesPerProduct);
         if (drift)
             warnings.push_back({"drift", Format("%s kernel: the median cycles drifted during the runs, from %.3f to "
                                                 "%.3f between blocks (up to %.2f%% from the final median); the "
@@ -245,28 +259,26 @@ Analysis Analyze(const StatsOptions& options, const Measurements& measured, cons
         warnings.push_back({"hypervisor",
                             "running under a hypervisor (CPUID.1:ECX bit 31): other guests move the clock and "
                             "the ticks; compare cycles rather than ticks, and pin the thread (--pin)"});
-    return analysis;
+    return report;
 }
 
-std::vector<MethodRow> AnalyzeMethods(const Analysis& kernels, const std::vector<MethodRun>& runs) {
+std::vector<MethodRow> AnalyzeMethods(const Report& kernels, const std::vector<MethodRun>& runs) {
     std::vector<MethodRow> rows;
-    const std::pair<const char*, const KernelAnalysis*> fixed[] = {{"short", &kernels.shortKernel},
-                                                                   {"long", &kernels.longKernel}};
-    for (const auto& [name, kernel] : fixed) {
+    for (std::size_t k = 0; k < kernels.kernels.size() && k < std::size(kKernels); ++k) {
         MethodRow& row = rows.emplace_back();
-        row.name = name;
+        row.name = kernels.kernels[k].name;
         row.domain = "the kernel";
-        row.operands = "fixed, 700*500 mod 100";
-        row.lanes = std::string(name) == "long" ? 2 : 1;
-        row.throughput = kernel->cyclesPerProduct;
-        row.ticks = kernel->ticksPerProduct;
+        row.operands = OperandSet::KernelOperands;
+        row.lanes = kKernels[k].lanes;
+        row.throughput = kernels.kernels[k].cyclesPerProduct;
+        row.ticks = kernels.kernels[k].ticksPerProduct;
     }
     std::optional<double> div50, divLargest;
     for (const MethodRun& run : runs) {
         MethodRow& row = rows.emplace_back();
         row.name = run.method->name;
         row.domain = run.method->domain;
-        row.operands = OperandSetName(run.operands);
+        row.operands = run.operands;
         row.lanes = run.method->lanes;
         row.modulus = run.modulus;
         row.supported = run.supported;
@@ -281,7 +293,7 @@ std::vector<MethodRow> AnalyzeMethods(const Analysis& kernels, const std::vector
             (run.operands == OperandSet::Random50Bit ? div50 : divLargest) = row.throughput->median;
     }
     for (MethodRow& row : rows) {
-        const std::optional<double>& div = row.operands == OperandSetName(OperandSet::LargestModulus) ? divLargest : div50;
+        const std::optional<double>& div = row.operands == OperandSet::LargestModulus ? divLargest : div50;
         if (div && row.throughput && row.throughput->median > 0) row.relativeToDiv = *div / row.throughput->median;
     }
     return rows;

@@ -137,6 +137,12 @@ std::optional<std::vector<double>> KernelCycles(const json& document, const char
 
 }  // namespace
 
+const std::vector<double>* Baseline::CyclesOf(const std::string& name) const {
+    for (const Kernel& kernel : kernels)
+        if (kernel.name == name) return &kernel.cycles;
+    return nullptr;
+}
+
 std::optional<Baseline> ParseBaseline(const std::string& text, std::string& error) {
     // The parser recurses as deep as the text nests: a document nested ten
     // million deep would need gigabytes, so the depth is checked first.
@@ -183,12 +189,11 @@ std::optional<Baseline> ParseBaseline(const std::string& text, std::string& erro
             return std::nullopt;
         }
     }
-    auto shortCycles = KernelCycles(document, "short", withCore, core.sharedRuns, core.clockStableRuns, error);
-    if (!shortCycles) return std::nullopt;
-    auto longCycles = KernelCycles(document, "long", withCore, core.sharedRuns, core.clockStableRuns, error);
-    if (!longCycles) return std::nullopt;
-    baseline.shortCycles = std::move(*shortCycles);
-    baseline.longCycles = std::move(*longCycles);
+    for (const KernelRoutine& kernel : kKernels) {
+        auto cycles = KernelCycles(document, kernel.name, withCore, core.sharedRuns, core.clockStableRuns, error);
+        if (!cycles) return std::nullopt;
+        baseline.kernels.push_back({kernel.name, std::move(*cycles)});
+    }
     if (withCore) baseline.core = core;
     return baseline;
 }

@@ -32,9 +32,16 @@ struct BaselineCore {
 // The per-run cycles per product of each kernel in a baseline document:
 // the runs that document counted, chosen by the same rules as this run's.
 struct Baseline {
+    struct Kernel {
+        std::string name;
+        std::vector<double> cycles;
+    };
     std::string path;
-    std::vector<double> shortCycles, longCycles;
+    std::vector<Kernel> kernels;       // in kKernels' order
     std::optional<BaselineCore> core;  // none in a schema 2 document
+
+    // The kernel of that name's cycles; none when the document lacks it.
+    const std::vector<double>* CyclesOf(const std::string& name) const;
 };
 
 // Reads and checks a baseline document; on failure, error says what is

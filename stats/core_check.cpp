@@ -9,11 +9,11 @@ std::optional<Summary> CountedRuns::Summarized() const {
     return Summarize(cycles);
 }
 
-double QuietProbeCycles(std::initializer_list<const KernelSamples*> samples) {
+double QuietProbeCycles(std::span<const KernelSamples> samples) {
     std::vector<double> probes;
-    for (const KernelSamples* routine : samples)
-        for (std::size_t run = 0; run < routine->ticks.size(); ++run)
-            if (routine->clocks[run].Stable()) probes.push_back(routine->RunProbeCycles(run));
+    for (const KernelSamples& routine : samples)
+        for (std::size_t run = 0; run < routine.ticks.size(); ++run)
+            if (routine.clocks[run].Stable()) probes.push_back(routine.RunProbeCycles(run));
     // Two calibrations can be stretched alike and still agree: the probe
     // between them then reads too few cycles, as the run does, and would
     // drag the quiet figure down with it.

@@ -4,7 +4,7 @@
 // its clock readings allow. Pure functions of the samples.
 #pragma once
 
-#include <initializer_list>
+#include <span>
 #include <optional>
 #include <vector>
 
@@ -51,7 +51,7 @@ struct CountedRuns {
 
 // The quiet probe figure over the clock-stable runs of all the samples;
 // 0 when none is.
-double QuietProbeCycles(std::initializer_list<const KernelSamples*> samples);
+double QuietProbeCycles(std::span<const KernelSamples> samples);
 
 // True when a probe of probeCycles, against the quiet figure, ran on a
 // shared core.

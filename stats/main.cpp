@@ -14,7 +14,7 @@
 #include "measure.h"
 #include "method_runs.h"
 #include "options.h"
-#include "report.h"
+#include "formats.h"
 #include "display_text.h"
 #include "stdout_check.h"
 #include "system.h"
@@ -35,8 +35,8 @@ void ShowProgress(const StatsOptions& options, const Progress& progress, int col
     char line[256];
     if (options.precisionPercent)
         std::snprintf(line, sizeof line, "test64-stats: %d runs, %.1f s; median within +/-%s%% and +/-%s%% (target %s%%)",
-                      progress.runs, progress.seconds, PercentDigits(100 * progress.shortPrecision).c_str(),
-                      PercentDigits(100 * progress.longPrecision).c_str(),
+                      progress.runs, progress.seconds, PercentDigits(100 * progress.precision.at(0)).c_str(),
+                      PercentDigits(100 * progress.precision.at(1)).c_str(),
                       PercentDigits(*options.precisionPercent).c_str());
     else
         std::snprintf(line, sizeof line, "test64-stats: %d of %d runs, %.1f s", progress.runs, options.runs,
@@ -88,25 +88,21 @@ int Run(int argc, char** argv) {
         Measure(options, onTerminal ? [&](const Progress& p) { ShowProgress(options, p, columns); }
                                     : std::function<void(const Progress&)>());
     if (onTerminal) ClearProgress(columns);
-    if (measured.shortKernel.ticks.empty()) {
+    if (measured.kernels.front().ticks.empty()) {
         std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
                      SignalName(measured.stopSignal));
         return StatusFor(measured.stopSignal);
     }
 
-    const Analysis analysis = Analyze(options, measured, baseline ? &*baseline : nullptr);
-    std::vector<MethodRow> methods;
-    if (options.compareMethods && !measured.stopSignal) methods = AnalyzeMethods(analysis, MeasureMethods(options));
+    Report report = Analyze(options, measured, GlobalProfile, baseline ? &*baseline : nullptr);
+    if (options.compareMethods && !measured.stopSignal) report.methods = AnalyzeMethods(report, MeasureMethods(options));
     if (options.json) {
-        nlohmann::json document = ToJson(options, measured, analysis, GlobalProfile);
-        if (options.compareMethods) document["methods"] = MethodsJson(methods);
-        WriteToStdout(JsonText(document));
+        WriteToStdout(JsonText(ToJson(report)));
     } else {
-        WriteToStdout(FormatText(options, measured, analysis, GlobalProfile) +
-                      (options.compareMethods ? FormatMethods(methods) : ""));
+        WriteToStdout(FormatText(report));
         // After the report, where they are seen last; and not at all when the
         // report was lost, where the one line is the write error.
-        if (FlushStdout()) std::fputs(FormatWarnings(analysis).c_str(), stderr);
+        if (FlushStdout()) std::fputs(FormatWarnings(report).c_str(), stderr);
     }
     const int stopSignal = measured.stopSignal ? measured.stopSignal : StopSignal();
     return stopSignal ? StatusFor(stopSignal) : 0;

@@ -1,5 +1,6 @@
 #include "measure.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -75,8 +76,10 @@ double CyclePrecision(const KernelSamples& samples, double quietProbe) {
 bool EnoughRuns(const StatsOptions& options, const Progress& progress) {
     if (!options.precisionPercent) return progress.runs >= options.runs;
     const double target = *options.precisionPercent / 100;
-    return (progress.shortPrecision <= target && progress.longPrecision <= target) ||
-           progress.seconds >= options.maxSeconds || progress.runs >= kMaxRuns;
+    const bool met = !progress.precision.empty() &&
+                     std::all_of(progress.precision.begin(), progress.precision.end(),
+                                 [&](double precision) { return precision <= target; });
+    return met || progress.seconds >= options.maxSeconds || progress.runs >= kMaxRuns;
 }
 
 void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples) {
@@ -99,26 +102,33 @@ Measurements Measure(const StatsOptions& options, const std::function<void(const
 
     // The kernels' x87 mode holds for a block alone, so that what runs
     // between blocks rounds as usual.
-    const std::vector<TimedRoutine> kernels = {RunShortKernel, RunLongKernel};
+    std::vector<TimedRoutine> routines;
+    const auto fresh = [&] {
+        measured.kernels.clear();
+        for (const KernelRoutine& kernel : kKernels) measured.kernels.emplace_back().name = kernel.name;
+    };
+    for (const KernelRoutine& kernel : kKernels) routines.emplace_back(kernel.run);
     const auto runBlock = [&](int n) {
         const X87ModeRestorer restorer;
         SetKernelFpuMode();
-        RunRounds(kernels, n, {&measured.shortKernel, &measured.longKernel});
+        std::vector<KernelSamples*> samples;
+        for (KernelSamples& kernel : measured.kernels) samples.push_back(&kernel);
+        RunRounds(routines, n, samples);
     };
 
+    fresh();
     if (options.warmup > 0) {
         runBlock(options.warmup);
-        measured.shortKernel = {};
-        measured.longKernel = {};
+        fresh();
     }
 
     // Take the memory for a fixed number of runs now, so that a lack of it
     // shows before the runs rather than after them.
     if (!options.precisionPercent) {
-        for (KernelSamples* samples : {&measured.shortKernel, &measured.longKernel}) {
-            samples->ticks.reserve(static_cast<std::size_t>(options.runs));
-            samples->clocks.reserve(static_cast<std::size_t>(options.runs));
-            samples->probeTicks.reserve(static_cast<std::size_t>(options.runs));
+        for (KernelSamples& samples : measured.kernels) {
+            samples.ticks.reserve(static_cast<std::size_t>(options.runs));
+            samples.clocks.reserve(static_cast<std::size_t>(options.runs));
+            samples.probeTicks.reserve(static_cast<std::size_t>(options.runs));
         }
     }
 
@@ -129,13 +139,14 @@ Measurements Measure(const StatsOptions& options, const std::function<void(const
     Progress progress;
     while (!StopSignal()) {
         runBlock(NextBlock(options, progress.runs));
-        progress.runs = static_cast<int>(measured.shortKernel.ticks.size());
+        progress.runs = static_cast<int>(measured.kernels.front().ticks.size());
         progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         measured.blockEnds.push_back(progress.runs);
         if (options.precisionPercent) {
-            const double quietProbe = QuietProbeCycles({&measured.shortKernel, &measured.longKernel});
-            progress.shortPrecision = CyclePrecision(measured.shortKernel, quietProbe);
-            progress.longPrecision = CyclePrecision(measured.longKernel, quietProbe);
+            const double quietProbe = QuietProbeCycles(measured.kernels);
+            progress.precision.clear();
+            for (const KernelSamples& kernel : measured.kernels)
+                progress.precision.push_back(CyclePrecision(kernel, quietProbe));
         }
         if (onBlock) onBlock(progress);
         if (EnoughRuns(options, progress)) break;

@@ -23,6 +23,7 @@ inline double CyclesPerProduct(std::int64_t runTicks, double cyclesPerTick, doub
 // The runs of one timed routine: a kernel, or a method's throughput or
 // latency routine.
 struct KernelSamples {
+    std::string name;                      // "short", "long", or a method's
     std::vector<std::int64_t> ticks;       // raw count of each counted run, in order
     std::vector<RunClock> clocks;          // the clock around each run
     std::vector<std::int64_t> probeTicks;  // the core probe's ticks just after each run
@@ -37,9 +38,16 @@ struct KernelSamples {
     int UnstableRuns() const;
 };
 
+// test64's kernels in the order each round runs them.
+struct KernelRoutine {
+    const char* name;
+    std::int64_t (*run)();
+    int lanes;  // products a step works on at once
+};
+constexpr KernelRoutine kKernels[] = {{"short", RunShortKernel, 1}, {"long", RunLongKernel, 2}};
+
 struct Measurements {
-    KernelSamples shortKernel;
-    KernelSamples longKernel;
+    std::vector<KernelSamples> kernels;  // one per kKernels entry, in its order, as many runs each
     double ticksPerSecond = 0;  // estimated time-stamp-counter rate
     bool hypervisor = false;
     double seconds = 0;         // wall time of the counted runs
@@ -53,8 +61,8 @@ struct Measurements {
 struct Progress {
     int runs = 0;  // counted runs of each kernel so far
     double seconds = 0;
-    double shortPrecision = 0, longPrecision = 0;  // relative half-widths of
-                                                   // the median cycles' CI
+    std::vector<double> precision;  // each kernel's relative half-width of
+                                    // its median cycles' CI
 };
 
 // The relative half-width of the 95% CI of the samples' median cycles per

@@ -10,10 +10,11 @@
 #include "method.h"
 #include "options.h"
 
-// The operand sets every method runs on.
+// The operand sets every method runs on, and the kernels' own.
 enum class OperandSet {
     Random50Bit,     // a fixed-seed set below a 50-bit modulus, valid for all
     LargestModulus,  // a fixed-seed set below the method's largest modulus
+    KernelOperands,  // the kernels' fixed 700, 500 and 100; no method's
 };
 
 const char* OperandSetName(OperandSet set);

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "analysis.h"
-#include "report.h"
+#include "formats.h"
 #include "stats_series.h"
 #include "system_profile.h"
 
 namespace {
 
-SystemProfile FixedProfile() {
-    SystemProfile p;
+const SystemProfile& FixedProfile() {
+    static SystemProfile p;
     std::strcpy(p.VendorText, "AuthenticAMD");
     std::strcpy(p.BrandText, "Example 16-Core Processor");
     p.Family = 15, p.Model = 4, p.Stepping = 0, p.ExtendedFamily = 11, p.ExtendedModel = 4;
@@ -38,15 +38,15 @@ SystemProfile FixedProfile() {
 // straddling a clock step, two on a shared core and one faster than its
 // clock allows.
 Measurements FixedRuns() {
-    Measurements m;
+    Measurements m = KernelMeasurements();
     m.ticksPerSecond = 2.1e9;
     m.hypervisor = true;
     m.seconds = 0.052;
     for (int run = 0; run < 40; ++run) {
         const double jitter = 0.001 * ((run * 37) % 11) + (run % 13 == 0 ? 0.8 : 0);
         const double clock = run < 20 ? 1.70 : 1.75;
-        AddRun(m.shortKernel, 6.0 + jitter, clock, run == 20 ? 1.70 : clock, run == 7 || run == 8 ? 0.26 : 0.198);
-        AddRun(m.longKernel, run == 30 ? 4.7 : 6.1 + 2 * jitter, clock, clock, 0.198 + 0.0001 * (run % 3));
+        AddRun(m.kernels[0], 6.0 + jitter, clock, run == 20 ? 1.70 : clock, run == 7 || run == 8 ? 0.26 : 0.198);
+        AddRun(m.kernels[1], run == 30 ? 4.7 : 6.1 + 2 * jitter, clock, clock, 0.198 + 0.0001 * (run % 3));
     }
     m.blockEnds = {40};
     return m;
@@ -68,15 +68,11 @@ void ExpectGolden(const std::string& name, const std::string& actual) {
     EXPECT_EQ(actual, Golden(name)) << "tests/golden/" << name << " differs; the whole output:\n" << actual;
 }
 
-std::string FullText(const StatsOptions& options, const Measurements& m, const Analysis& a,
-                     const std::vector<MethodRow>& methods = {}) {
-    return FormatText(options, m, a, FixedProfile()) + (methods.empty() ? "" : FormatMethods(methods)) +
-           "--- stderr\n" + FormatWarnings(a);
-}
+std::string FullText(const Report& report) { return FormatText(report) + "--- stderr\n" + FormatWarnings(report); }
 
 TEST(Golden, DefaultReport) {
     const Measurements m = FixedRuns();
-    ExpectGolden("default.txt", FullText(StatsOptions{}, m, Analyze(StatsOptions{}, m)));
+    ExpectGolden("default.txt", FullText(Analyze(StatsOptions{}, m, FixedProfile())));
 }
 
 TEST(Golden, HistogramAndProfile) {
@@ -85,24 +81,27 @@ TEST(Golden, HistogramAndProfile) {
     options.profile = true;
     options.pinCpu = 1;
     const Measurements m = FixedRuns();
-    ExpectGolden("histogram_profile.txt", FullText(options, m, Analyze(options, m)));
+    ExpectGolden("histogram_profile.txt", FullText(Analyze(options, m, FixedProfile())));
 }
 
 TEST(Golden, Comparison) {
     Baseline baseline;
     baseline.path = "old.json";
+    baseline.kernels = {{"short", {}}, {"long", {}}};
     for (int run = 0; run < 40; ++run) {
-        baseline.shortCycles.push_back(5.7 + 0.001 * (run % 5));
-        baseline.longCycles.push_back(6.1 + 0.002 * (run % 7));
+        baseline.kernels[0].cycles.push_back(5.7 + 0.001 * (run % 5));
+        baseline.kernels[1].cycles.push_back(6.1 + 0.002 * (run % 7));
     }
     baseline.core = BaselineCore{0.1985, 2, 80};
     const Measurements m = FixedRuns();
-    ExpectGolden("comparison.txt", FullText(StatsOptions{}, m, Analyze(StatsOptions{}, m, &baseline)));
+    ExpectGolden("comparison.txt", FullText(Analyze(StatsOptions{}, m, FixedProfile(), &baseline)));
 }
 
 TEST(Golden, MethodsTable) {
+    StatsOptions options;
+    options.compareMethods = true;
     const Measurements m = FixedRuns();
-    const Analysis a = Analyze(StatsOptions{}, m);
+    Report report = Analyze(options, m, FixedProfile());
     std::vector<MethodRun> runs(3);
     const char* names[] = {"div", "shoup", "ifma"};
     for (int i = 0; i < 3; ++i) {
@@ -118,16 +117,15 @@ TEST(Golden, MethodsTable) {
             AddRun(runs[i].latency, (i == 0 ? 22 : 11) + 0.01 * run, 1.7, 1.7);
         }
     }
-    StatsOptions options;
-    options.compareMethods = true;
-    ExpectGolden("methods.txt", FullText(options, m, a, AnalyzeMethods(a, runs)));
+    report.methods = AnalyzeMethods(report, runs);
+    ExpectGolden("methods.txt", FullText(report));
 }
 
 TEST(Golden, JsonDocument) {
     StatsOptions options;
     options.precisionPercent = 0.5;
     const Measurements m = FixedRuns();
-    nlohmann::json document = ToJson(options, m, Analyze(options, m), FixedProfile());
+    nlohmann::json document = ToJson(Analyze(options, m, FixedProfile()));
     document.erase("version");  // the build's, not the output's
     ExpectGolden("report.json", JsonText(document));
 }

@@ -20,3 +20,10 @@ inline void AddRun(KernelSamples& samples, double cycles, double before, double 
     samples.Add(static_cast<std::int64_t>(std::llround(cycles * samples.productsPerRun / factor)), {before, after},
                 static_cast<std::int64_t>(std::llround(probe * probeOps / factor)));
 }
+
+// Measurements of test64's kernels, each with its name and no run yet.
+inline Measurements KernelMeasurements() {
+    Measurements m;
+    for (const KernelRoutine& kernel : kKernels) m.kernels.emplace_back().name = kernel.name;
+    return m;
+}

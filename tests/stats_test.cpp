@@ -13,7 +13,8 @@
 #include "measure.h"
 #include "method_runs.h"
 #include "options.h"
-#include "report.h"
+#include "formats.h"
+#include "profile_display.h"
 #include "statistics.h"
 #include "stats_series.h"
 #include "system_profile.h"
@@ -118,35 +119,35 @@ TEST(Statistics, TrimmedMeanMadAndOutliersOnTables) {
 // The clock steps from 1.4 to 1.7 cycles per tick halfway through, while
 // the kernel's true cost stays 6 cycles per product.
 Measurements ClockStepSeries() {
-    Measurements m;
+    Measurements m = KernelMeasurements();
     for (int run = 0; run < 50; ++run) {
-        AddRun(m.shortKernel, 6, 1.4, 1.4);
-        AddRun(m.longKernel, 6.2, 1.4, 1.4);
+        AddRun(m.kernels[0], 6, 1.4, 1.4);
+        AddRun(m.kernels[1], 6.2, 1.4, 1.4);
     }
-    AddRun(m.shortKernel, 6, 1.4, 1.7);  // straddles the step
-    AddRun(m.longKernel, 6.2, 1.7, 1.7);
+    AddRun(m.kernels[0], 6, 1.4, 1.7);  // straddles the step
+    AddRun(m.kernels[1], 6.2, 1.7, 1.7);
     for (int run = 0; run < 50; ++run) {
-        AddRun(m.shortKernel, 6, 1.7, 1.7);
-        AddRun(m.longKernel, 6.2, 1.7, 1.7);
+        AddRun(m.kernels[0], 6, 1.7, 1.7);
+        AddRun(m.kernels[1], 6.2, 1.7, 1.7);
     }
     return m;
 }
 
 TEST(PerRunClock, CyclesHoldStillWhileTheClockStepsAndTheTicksMove) {
     const Measurements m = ClockStepSeries();
-    const Analysis a = Analyze(StatsOptions{}, m);
+    const Report a = Analyze(StatsOptions{}, m, GlobalProfile);
 
-    ASSERT_TRUE(a.shortKernel.cyclesPerProduct);
-    const Summary& cycles = *a.shortKernel.cyclesPerProduct;
+    ASSERT_TRUE(a.kernels[0].cyclesPerProduct);
+    const Summary& cycles = *a.kernels[0].cyclesPerProduct;
     EXPECT_EQ(cycles.count, 100u);  // the straddling run is left out
     EXPECT_NEAR(cycles.min, 6, 1e-4);
     EXPECT_NEAR(cycles.max, 6, 1e-4);
-    EXPECT_EQ(a.shortKernel.runs.clockUnstable, 1);
-    EXPECT_EQ(a.longKernel.runs.clockUnstable, 0);
-    EXPECT_NEAR(a.longKernel.cyclesPerProduct->median, 6.2, 1e-4);
+    EXPECT_EQ(a.kernels[0].runs.clockUnstable, 1);
+    EXPECT_EQ(a.kernels[1].runs.clockUnstable, 0);
+    EXPECT_NEAR(a.kernels[1].cyclesPerProduct->median, 6.2, 1e-4);
 
     // The ticks keep every run, and move with the clock: 6/1.4 to 6/1.7.
-    const Summary& ticks = a.shortKernel.ticksPerProduct;
+    const Summary& ticks = a.kernels[0].ticksPerProduct;
     EXPECT_EQ(ticks.count, 101u);
     EXPECT_NEAR(ticks.min, 6 / 1.7, 1e-4);
     EXPECT_NEAR(ticks.max, 6 / 1.4, 1e-4);
@@ -167,35 +168,35 @@ TEST(PerRunClock, StabilityBoundIsOnePercentOfTheRunsFactor) {
     for (const auto& [clock, stable] : cases) EXPECT_EQ(clock.Stable(), stable) << clock.before << " " << clock.after;
 }
 
-std::vector<std::string> WarningKinds(const Analysis& analysis) {
+std::vector<std::string> WarningKinds(const Report& analysis) {
     std::vector<std::string> kinds;
     for (const Warning& warning : analysis.warnings) kinds.push_back(warning.kind);
     return kinds;
 }
 
 TEST(Warnings, EachConditionGivesItsOwnWarning) {
-    Measurements steady;
+    Measurements steady = KernelMeasurements();
     for (int run = 0; run < 40; ++run) {
-        AddRun(steady.shortKernel, 6 + 0.001 * (run % 5), 1.4, 1.4);
-        AddRun(steady.longKernel, 6.2, 1.4, 1.4);
+        AddRun(steady.kernels[0], 6 + 0.001 * (run % 5), 1.4, 1.4);
+        AddRun(steady.kernels[1], 6.2, 1.4, 1.4);
     }
-    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, steady)), std::vector<std::string>{});
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, steady, GlobalProfile)), std::vector<std::string>{});
 
     Measurements unsteadyClock = steady;  // 5 of 80 runs unstable is fine, 9 is not
-    for (int run = 0; run < 9; ++run) unsteadyClock.longKernel.clocks[static_cast<std::size_t>(run)] = {1.4, 1.45};
-    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, unsteadyClock)), std::vector<std::string>{"clock_unstable"});
+    for (int run = 0; run < 9; ++run) unsteadyClock.kernels[1].clocks[static_cast<std::size_t>(run)] = {1.4, 1.45};
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, unsteadyClock, GlobalProfile)), std::vector<std::string>{"clock_unstable"});
 
-    Measurements spread;  // cycles and ticks both spread by about 10%
+    Measurements spread = KernelMeasurements();  // cycles and ticks both spread by about 10%
     for (int run = 0; run < 40; ++run) {
-        AddRun(spread.shortKernel, run % 2 ? 6 : 7.2, 1.4, 1.4);
-        AddRun(spread.longKernel, 6.2, 1.4, 1.4);
+        AddRun(spread.kernels[0], run % 2 ? 6 : 7.2, 1.4, 1.4);
+        AddRun(spread.kernels[1], 6.2, 1.4, 1.4);
     }
-    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, spread)),
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, spread, GlobalProfile)),
               (std::vector<std::string>{"high_variation", "high_variation"}));
 
     Measurements guest = steady;
     guest.hypervisor = true;
-    const Analysis a = Analyze(StatsOptions{}, guest);
+    const Report a = Analyze(StatsOptions{}, guest, GlobalProfile);
     EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"hypervisor"});
     for (const Warning& warning : a.warnings) EXPECT_EQ(warning.message.find('\n'), std::string::npos);
 }
@@ -203,16 +204,16 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
 TEST(Precision, EnoughRunsFollowsTheTargetOrTheTime) {
     StatsOptions fixed;
     fixed.runs = 30;
-    EXPECT_FALSE(EnoughRuns(fixed, {20, 1, 0, 0}));
-    EXPECT_TRUE(EnoughRuns(fixed, {30, 1, 0, 0}));
+    EXPECT_FALSE(EnoughRuns(fixed, {20, 1, {0, 0}}));
+    EXPECT_TRUE(EnoughRuns(fixed, {30, 1, {0, 0}}));
 
     StatsOptions adaptive;
     adaptive.precisionPercent = 0.5;
     adaptive.maxSeconds = 10;
-    EXPECT_FALSE(EnoughRuns(adaptive, {20, 1, 0.004, 0.006}));  // long is not there yet
-    EXPECT_TRUE(EnoughRuns(adaptive, {20, 1, 0.004, 0.005}));
-    EXPECT_FALSE(EnoughRuns(adaptive, {20, 9.9, INFINITY, INFINITY}));
-    EXPECT_TRUE(EnoughRuns(adaptive, {20, 10, INFINITY, INFINITY}));  // out of time
+    EXPECT_FALSE(EnoughRuns(adaptive, {20, 1, {0.004, 0.006}}));  // long is not there yet
+    EXPECT_TRUE(EnoughRuns(adaptive, {20, 1, {0.004, 0.005}}));
+    EXPECT_FALSE(EnoughRuns(adaptive, {20, 9.9, {INFINITY, INFINITY}}));
+    EXPECT_TRUE(EnoughRuns(adaptive, {20, 10, {INFINITY, INFINITY}}));  // out of time
 }
 
 // A series with a spread like a real one: a steady core and a slow tail.
@@ -277,8 +278,8 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     std::string error;
     const std::optional<Baseline> baseline = ParseBaseline(BaselineDocument().dump(), error);
     ASSERT_TRUE(baseline) << error;
-    EXPECT_EQ(baseline->shortCycles, (std::vector<double>{6.0, 6.01}));
-    EXPECT_EQ(baseline->longCycles, (std::vector<double>{6.0, 6.01}));
+    EXPECT_EQ(baseline->kernels[0].cycles, (std::vector<double>{6.0, 6.01}));
+    EXPECT_EQ(baseline->kernels[1].cycles, (std::vector<double>{6.0, 6.01}));
     ASSERT_TRUE(baseline->core);
     EXPECT_EQ(baseline->core->quietProbe, 0.2);
     EXPECT_EQ(baseline->core->sharedRuns, 2);
@@ -291,7 +292,7 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     for (const char* kernel : {"short", "long"}) old["kernels"][kernel].erase("run_core_quiet");
     const std::optional<Baseline> older = ParseBaseline(old.dump(), error);
     ASSERT_TRUE(older) << error;
-    EXPECT_EQ(older->shortCycles, (std::vector<double>{6.0, 6.01, 6.02}));
+    EXPECT_EQ(older->kernels[0].cycles, (std::vector<double>{6.0, 6.01, 6.02}));
     EXPECT_FALSE(older->core);
 }
 
@@ -493,12 +494,12 @@ KernelSamples SteadySamples(double cycles, double productsPerRun) {
 }
 
 TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
-    Measurements kernels;
+    Measurements kernels = KernelMeasurements();
     for (int run = 0; run < 9; ++run) {
-        AddRun(kernels.shortKernel, 12, 1.25, 1.25);
-        AddRun(kernels.longKernel, 10, 1.25, 1.25);
+        AddRun(kernels.kernels[0], 12, 1.25, 1.25);
+        AddRun(kernels.kernels[1], 10, 1.25, 1.25);
     }
-    const Analysis analysis = Analyze(StatsOptions{}, kernels);
+    const Report analysis = Analyze(StatsOptions{}, kernels, GlobalProfile);
     std::vector<MethodRun> runs(5);
     const auto set = [](MethodRun& run, const char* name, OperandSet operands, double throughput) {
         run.method = FindMethod(name);
@@ -522,7 +523,7 @@ TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(rows[i].name, expected[i].first);
         ASSERT_TRUE(rows[i].relativeToDiv) << rows[i].name;
-        EXPECT_NEAR(*rows[i].relativeToDiv, expected[i].second, 1e-3) << rows[i].name << " " << rows[i].operands;
+        EXPECT_NEAR(*rows[i].relativeToDiv, expected[i].second, 1e-3) << rows[i].name << " " << OperandSetName(rows[i].operands);
     }
     EXPECT_NEAR(rows[4].latency->median, 12, 1e-3);
     EXPECT_FALSE(rows[6].supported);
@@ -592,7 +593,7 @@ TEST(StatsJson, DocumentOfARealRunParsesAndIsConsistent) {
     const Measurements measured = Measure(options);
     // Left in the kernels' truncating mode, printf would truncate figures.
     EXPECT_EQ(X87ControlWord(), controlWord);
-    const std::string text = ToJson(options, measured, Analyze(options, measured), GlobalProfile).dump(2);
+    const std::string text = ToJson(Analyze(options, measured, GlobalProfile)).dump(2);
     ExpectConsistentDocument(nlohmann::json::parse(text), 7);
 }
 
@@ -603,14 +604,14 @@ TEST(StatsJson, InvalidUtf8InTheProfileIsReplacedNotFatal) {
     std::snprintf(profile.BrandText, sizeof profile.BrandText, "%s", "Caf\xe9 CPU");
     std::snprintf(profile.VersionInfo.szCSDVersion, sizeof profile.VersionInfo.szCSDVersion, "%s",
                   "Service Pack \xb2 \xc3");  // a stray byte, a lead byte cut short
-    Measurements measured;
+    Measurements measured = KernelMeasurements();
     for (int run = 0; run < 3; ++run) {
-        AddRun(measured.shortKernel, 6, 1.4, 1.4);
-        AddRun(measured.longKernel, 6, 1.4, 1.4);
+        AddRun(measured.kernels[0], 6, 1.4, 1.4);
+        AddRun(measured.kernels[1], 6, 1.4, 1.4);
     }
     const StatsOptions options;
     std::string text;
-    ASSERT_NO_THROW(text = JsonText(ToJson(options, measured, Analyze(options, measured), profile)));
+    ASSERT_NO_THROW(text = JsonText(ToJson(Analyze(options, measured, profile))));
     const nlohmann::json document = nlohmann::json::parse(text);
     EXPECT_EQ(document.at("profile").at("brand"), "Caf\xef\xbf\xbd CPU");
     EXPECT_EQ(document.at("profile").at("os_version").at("csd"), "Service Pack \xef\xbf\xbd \xef\xbf\xbd");
