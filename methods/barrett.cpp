@@ -37,6 +37,16 @@ void Prepare(MethodOperands& op) {
 }  // namespace
 
 extern const Method kBarrettMethod = {
-    "barrett", "m < 2^64", ~std::uint64_t{0}, false, 1, kScalarLanes, nullptr, Always, Prepare,
-    ScalarThroughput<Product>, ScalarLatency<Product>, PlainResult,
+    .name = "barrett",
+    .domain = "m < 2^64",
+    .largestModulus = ~std::uint64_t{0},
+    .oddModulusOnly = false,
+    .lanes = 1,
+    .productsPerIteration = kScalarLanes,
+    .needs = nullptr,
+    .supported = Always,
+    .prepare = Prepare,
+    .throughput = ScalarThroughput<Product>,
+    .latency = ScalarLatency<Product>,
+    .result = PlainResult,
 };

@@ -14,6 +14,16 @@ namespace {
 }  // namespace
 
 extern const Method kDivMethod = {
-    "div", "m < 2^64", ~std::uint64_t{0}, false, 1, kScalarLanes, nullptr, Always, CopyOperands,
-    ScalarThroughput<Product>, ScalarLatency<Product>, PlainResult,
+    .name = "div",
+    .domain = "m < 2^64",
+    .largestModulus = ~std::uint64_t{0},
+    .oddModulusOnly = false,
+    .lanes = 1,
+    .productsPerIteration = kScalarLanes,
+    .needs = nullptr,
+    .supported = Always,
+    .prepare = CopyOperands,
+    .throughput = ScalarThroughput<Product>,
+    .latency = ScalarLatency<Product>,
+    .result = PlainResult,
 };

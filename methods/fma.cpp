@@ -69,6 +69,16 @@ bool Supported(const CpuFeatures& cpu) { return cpu.avx2; }
 }  // namespace
 
 extern const Method kFmaMethod = {
-    "fma", "m < 2^50", (std::uint64_t{1} << 50) - 1, false, kVectorLanes, kVectorLanes * kVectors, "AVX2 and FMA",
-    Supported, Prepare, Throughput, Latency, Result,
+    .name = "fma",
+    .domain = "m < 2^50",
+    .largestModulus = (std::uint64_t{1} << 50) - 1,
+    .oddModulusOnly = false,
+    .lanes = kVectorLanes,
+    .productsPerIteration = kVectorLanes * kVectors,
+    .needs = "AVX2 and FMA",
+    .supported = Supported,
+    .prepare = Prepare,
+    .throughput = Throughput,
+    .latency = Latency,
+    .result = Result,
 };

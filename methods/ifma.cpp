@@ -12,9 +12,7 @@ constexpr int kBits = 52;
 
 // constant[0]: -1/m mod 2^52.
 void Prepare(MethodOperands& op) {
-    std::uint64_t inverse = op.m;
-    for (int step = 0; step < 5; ++step) inverse *= 2 - op.m * inverse;
-    op.constant[0] = (0 - inverse) & ((std::uint64_t{1} << kBits) - 1);
+    op.constant[0] = NegatedInverse(op.m, kBits);
     for (int lane = 0; lane < kMaxLanes; ++lane) {
         op.preparedA[lane] = ToMontgomery(op.a[lane], op.m, kBits);
         op.preparedB[lane] = ToMontgomery(op.b[lane], op.m, kBits);
@@ -71,6 +69,16 @@ bool Supported(const CpuFeatures& cpu) { return cpu.avx512ifma; }
 }  // namespace
 
 extern const Method kIfmaMethod = {
-    "ifma", "odd m < 2^52", (std::uint64_t{1} << 52) - 1, true, kMaxLanes, kMaxLanes, "AVX512IFMA",
-    Supported, Prepare, Throughput, Latency, Result,
+    .name = "ifma",
+    .domain = "odd m < 2^52",
+    .largestModulus = (std::uint64_t{1} << 52) - 1,
+    .oddModulusOnly = true,
+    .lanes = kMaxLanes,
+    .productsPerIteration = kMaxLanes,
+    .needs = "AVX512IFMA",
+    .supported = Supported,
+    .prepare = Prepare,
+    .throughput = Throughput,
+    .latency = Latency,
+    .result = Result,
 };

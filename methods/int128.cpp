@@ -11,6 +11,16 @@ namespace {
 }  // namespace
 
 extern const Method kInt128Method = {
-    "int128", "m < 2^64", ~std::uint64_t{0}, false, 1, kScalarLanes, nullptr, Always, CopyOperands,
-    ScalarThroughput<Product>, ScalarLatency<Product>, PlainResult,
+    .name = "int128",
+    .domain = "m < 2^64",
+    .largestModulus = ~std::uint64_t{0},
+    .oddModulusOnly = false,
+    .lanes = 1,
+    .productsPerIteration = kScalarLanes,
+    .needs = nullptr,
+    .supported = Always,
+    .prepare = CopyOperands,
+    .throughput = ScalarThroughput<Product>,
+    .latency = ScalarLatency<Product>,
+    .result = PlainResult,
 };

@@ -5,12 +5,9 @@
 
 namespace {
 
-// constant[0]: -1/m mod 2^64, by Newton's iteration (each step doubles the
-// correct low bits, from 3 for any odd m).
+// constant[0]: -1/m mod 2^64.
 void Prepare(MethodOperands& op) {
-    std::uint64_t inverse = op.m;
-    for (int step = 0; step < 5; ++step) inverse *= 2 - op.m * inverse;
-    op.constant[0] = 0 - inverse;
+    op.constant[0] = NegatedInverse(op.m, 64);
     for (int lane = 0; lane < kMaxLanes; ++lane) {
         op.preparedA[lane] = ToMontgomery(op.a[lane], op.m, 64);
         op.preparedB[lane] = ToMontgomery(op.b[lane], op.m, 64);
@@ -34,6 +31,16 @@ std::uint64_t Result(const MethodOperands& op, int lane) { return FromMontgomery
 }  // namespace
 
 extern const Method kMontgomeryMethod = {
-    "montgomery", "odd m < 2^63", (std::uint64_t{1} << 63) - 1, true, 1, kScalarLanes, nullptr, Always, Prepare,
-    ScalarThroughput<Product>, ScalarLatency<Product>, Result,
+    .name = "montgomery",
+    .domain = "odd m < 2^63",
+    .largestModulus = (std::uint64_t{1} << 63) - 1,
+    .oddModulusOnly = true,
+    .lanes = 1,
+    .productsPerIteration = kScalarLanes,
+    .needs = nullptr,
+    .supported = Always,
+    .prepare = Prepare,
+    .throughput = ScalarThroughput<Product>,
+    .latency = ScalarLatency<Product>,
+    .result = Result,
 };

@@ -20,6 +20,16 @@ void Prepare(MethodOperands& op) {
 }  // namespace
 
 extern const Method kShoupMethod = {
-    "shoup", "m < 2^63", (std::uint64_t{1} << 63) - 1, false, 1, kScalarLanes, nullptr, Always, Prepare,
-    ScalarThroughput<Product>, ScalarLatency<Product>, PlainResult,
+    .name = "shoup",
+    .domain = "m < 2^63",
+    .largestModulus = (std::uint64_t{1} << 63) - 1,
+    .oddModulusOnly = false,
+    .lanes = 1,
+    .productsPerIteration = kScalarLanes,
+    .needs = nullptr,
+    .supported = Always,
+    .prepare = Prepare,
+    .throughput = ScalarThroughput<Product>,
+    .latency = ScalarLatency<Product>,
+    .result = PlainResult,
 };

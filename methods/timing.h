@@ -84,6 +84,15 @@ inline std::uint64_t FromMontgomery(std::uint64_t t, std::uint64_t m, int bits) 
     return static_cast<std::uint64_t>(value);
 }
 
+// -1/m mod 2^bits for odd m, by Newton's iteration: each step doubles the
+// correct low bits, from 3 for any odd m, so five steps give 96.
+inline std::uint64_t NegatedInverse(std::uint64_t m, int bits) {
+    std::uint64_t inverse = m;
+    for (int step = 0; step < 5; ++step) inverse *= 2 - m * inverse;
+    const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    return (0 - inverse) & mask;
+}
+
 // a * 2^bits mod m: into the Montgomery form.
 inline std::uint64_t ToMontgomery(std::uint64_t a, std::uint64_t m, int bits) {
     return static_cast<std::uint64_t>((static_cast<unsigned __int128>(a % m) << bits) % m);

@@ -4,6 +4,7 @@
 // the floor or up to two less (two truncated roundings of values below
 // 2^126), so two conditional subtractions make the remainder exact.
 #include "timing.h"
+#include "x87_control.h"
 
 namespace {
 
@@ -11,18 +12,13 @@ namespace {
 // kernels' own mode.
 constexpr std::uint16_t kQuotientMode = 0x0F7F;
 
+// The quotient mode for a timed stretch, the caller's mode after it.
 class X87Mode {
 public:
-    X87Mode() {
-        asm volatile("fnstcw %0" : "=m"(saved_));
-        asm volatile("fldcw %0" : : "m"(kQuotientMode));
-    }
-    ~X87Mode() { asm volatile("fldcw %0" : : "m"(saved_)); }
-    X87Mode(const X87Mode&) = delete;
-    X87Mode& operator=(const X87Mode&) = delete;
+    X87Mode() { SetX87ControlWord(kQuotientMode); }
 
 private:
-    std::uint16_t saved_;
+    X87ControlWordGuard guard_;
 };
 
 [[gnu::always_inline]] inline std::uint64_t Product(std::uint64_t a, int lane, const MethodOperands& op) {
@@ -52,6 +48,16 @@ std::int64_t Latency(MethodOperands& op, const CpuFeatures& cpu) {
 }  // namespace
 
 extern const Method kX87Method = {
-    "x87", "m < 2^63", (std::uint64_t{1} << 63) - 1, false, 1, kScalarLanes, nullptr, Always, CopyOperands,
-    Throughput, Latency, PlainResult,
+    .name = "x87",
+    .domain = "m < 2^63",
+    .largestModulus = (std::uint64_t{1} << 63) - 1,
+    .oddModulusOnly = false,
+    .lanes = 1,
+    .productsPerIteration = kScalarLanes,
+    .needs = nullptr,
+    .supported = Always,
+    .prepare = CopyOperands,
+    .throughput = Throughput,
+    .latency = Latency,
+    .result = PlainResult,
 };

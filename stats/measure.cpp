@@ -8,6 +8,7 @@
 #include "kernels.h"
 #include "statistics.h"
 #include "system.h"
+#include "x87_control.h"
 
 
 namespace {
@@ -26,21 +27,6 @@ int NextBlock(const StatsOptions& options, int done) {
     const int block = std::max(10, done / 10);
     return std::min(block, (options.precisionPercent ? kMaxRuns : options.runs) - done);
 }
-
-// The kernels' x87 mode rounds toward zero, and the C library's printf
-// and Boost.Math's long doubles follow the x87 rounding mode: the figures
-// would be truncated, not rounded. The caller's mode comes back after the
-// runs.
-class X87ModeRestorer {
-public:
-    X87ModeRestorer() { asm volatile("fnstcw %0" : "=m"(saved_)); }
-    ~X87ModeRestorer() { asm volatile("fldcw %0" : : "m"(saved_)); }
-    X87ModeRestorer(const X87ModeRestorer&) = delete;
-    X87ModeRestorer& operator=(const X87ModeRestorer&) = delete;
-
-private:
-    std::uint16_t saved_;
-};
 
 }  // namespace
 
@@ -109,7 +95,7 @@ Measurements Measure(const StatsOptions& options, const std::function<void(const
     };
     for (const KernelRoutine& kernel : kKernels) routines.emplace_back(kernel.run);
     const auto runBlock = [&](int n) {
-        const X87ModeRestorer restorer;
+        const X87ControlWordGuard callersMode;
         SetKernelFpuMode();
         std::vector<KernelSamples*> samples;
         for (KernelSamples& kernel : measured.kernels) samples.push_back(&kernel);

@@ -14,6 +14,17 @@ constexpr int kUsageError = 2;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// "a,b,,c," -> a b "" c "": every name between commas, empty ones kept.
+std::vector<std::string> SplitNames(const std::string& text) {
+    std::vector<std::string> names;
+    if (text.empty()) return names;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+        names.push_back(text.substr(start, comma - start));
+    names.push_back(text.substr(start));
+    return names;
+}
+
 // Decimal digits only: no sign, no base prefix, no exponent. Leading zeros
 // are dropped here (a transform, so that the change sticks), since CLI11
 // would read "010" as octal.
@@ -111,14 +122,9 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
             ->expected(0, 1)
             ->check(CLI::Validator(
                 [](std::string& text) -> std::string {
-                    std::string rest = text;
-                    while (!rest.empty()) {
-                        const std::size_t comma = rest.find(',');
-                        const std::string name = rest.substr(0, comma);
-                        if (name != "all" && FindMethod(name) == nullptr)
-                            return "unknown method '" + name + "'";
-                        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
-                        if (comma != std::string::npos && rest.empty()) return "a name is missing after ','";
+                    for (const std::string& name : SplitNames(text)) {
+                        if (name.empty()) return text.back() == ',' ? "a name is missing after ','" : "unknown method ''";
+                        if (name != "all" && FindMethod(name) == nullptr) return "unknown method '" + name + "'";
                     }
                     return "";
                 },
@@ -171,11 +177,7 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     if (pinOption->count() > 0) options.pinCpu = pin;
     if (methodsOption->count() > 0) {
         options.compareMethods = true;
-        for (std::size_t start = 0; start < methods.size();) {
-            const std::size_t comma = std::min(methods.find(',', start), methods.size());
-            options.methods.push_back(methods.substr(start, comma - start));
-            start = comma + 1;
-        }
+        options.methods = SplitNames(methods);
         // "all" among the names: every method, as with no name.
         if (std::find(options.methods.begin(), options.methods.end(), "all") != options.methods.end())
             options.methods.clear();

@@ -83,10 +83,3 @@ Summary Summarize(std::vector<double> samples) {
     summary.mean = std::clamp(boost::math::statistics::mean(samples), summary.min, summary.max);
     return summary;
 }
-
-std::vector<double> Scaled(const std::vector<double>& samples, double factor) {
-    std::vector<double> scaled;
-    scaled.reserve(samples.size());
-    for (double sample : samples) scaled.push_back(sample * factor);
-    return scaled;
-}

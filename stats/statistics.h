@@ -59,6 +59,3 @@ OutlierCounts CountOutliers(const std::vector<double>& sorted);
 
 // Every estimator above; samples must not be empty.
 Summary Summarize(std::vector<double> samples);
-
-// Each sample multiplied by factor.
-std::vector<double> Scaled(const std::vector<double>& samples, double factor);

@@ -74,7 +74,7 @@ std::string ClobberedRegisters(std::uint64_t mask) {
 void PrintTo(const Kernel& kernel, std::ostream* out) { *out << kernel.name; }
 
 class SetKernelFpuModeTest : public testing::TestWithParam<std::uint16_t> {
-    X87ControlWordGuard guard_;
+    X87StateGuard guard_;
 };
 
 TEST_P(SetKernelFpuModeTest, SetsControlWord0F7FAndEmptiesTheStack) {
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(EarlierControlWords, SetKernelFpuModeTest,
                                          0x137F));
 
 class KernelRunTest : public testing::TestWithParam<Kernel> {
-    X87ControlWordGuard guard_;
+    X87StateGuard guard_;
 };
 
 TEST_P(KernelRunTest, LeavesTheExactBlockWhateverItHeldBefore) {
@@ -138,7 +138,7 @@ struct RunSequence {
 void PrintTo(const RunSequence& sequence, std::ostream* out) { *out << sequence.name; }
 
 class RunSequenceTest : public testing::TestWithParam<RunSequence> {
-    X87ControlWordGuard guard_;
+    X87StateGuard guard_;
 };
 
 TEST_P(RunSequenceTest, LeavesTheBlockOfItsLastRunAlone) {

@@ -77,7 +77,7 @@ protected:
     static u64 Floor(u64 a, u64 b, u64 m) { return static_cast<u64>(u128{a} * b / m); }
 
 private:
-    X87ControlWordGuard guard_;
+    X87StateGuard guard_;
 };
 
 struct QuotientCase {

@@ -216,6 +216,13 @@ TEST(Precision, EnoughRunsFollowsTheTargetOrTheTime) {
     EXPECT_TRUE(EnoughRuns(adaptive, {20, 10, {INFINITY, INFINITY}}));  // out of time
 }
 
+// Each sample multiplied by factor.
+std::vector<double> Scaled(const std::vector<double>& samples, double factor) {
+    std::vector<double> scaled;
+    for (double sample : samples) scaled.push_back(sample * factor);
+    return scaled;
+}
+
 // A series with a spread like a real one: a steady core and a slow tail.
 std::vector<double> RealisticCycles() {
     std::vector<double> cycles;

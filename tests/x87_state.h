@@ -5,13 +5,8 @@
 
 #include <cstdint>
 
-inline std::uint16_t X87ControlWord() {
-    std::uint16_t word;
-    asm volatile("fnstcw %0" : "=m"(word));
-    return word;
-}
+#include "x87_control.h"
 
-inline void SetX87ControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
 
 // The tag word of the x87 environment: 0xFFFF when every register of the
 // stack is empty. FNSTENV masks all exceptions, so the environment is
@@ -29,17 +24,13 @@ inline void PushX87(double value) { asm volatile("fldl %0" : : "m"(value)); }
 
 inline std::uint32_t Mxcsr() { return _mm_getcsr(); }
 
-// Keeps a test's changes to the x87 control word from leaking into the next.
-class X87ControlWordGuard {
+// Keeps a test's changes to the x87 unit from leaking into the next: the
+// stack emptied, then the control word given back.
+class X87StateGuard {
 public:
-    X87ControlWordGuard() : saved_(X87ControlWord()) {}
-    ~X87ControlWordGuard() {
-        asm volatile("fninit");
-        SetX87ControlWord(saved_);
-    }
-    X87ControlWordGuard(const X87ControlWordGuard&) = delete;
-    X87ControlWordGuard& operator=(const X87ControlWordGuard&) = delete;
+    X87StateGuard() = default;
+    ~X87StateGuard() { asm volatile("fninit"); }
 
 private:
-    std::uint16_t saved_;
+    X87ControlWordGuard word_;
 };
