@@ -9,8 +9,8 @@
 #include <cstddef>
 
 struct ReportFile {
-    const char* name = nullptr;      // the report's name, in the current directory
-    char temporaryName[96] = {};     // "<name>.tmp-<process>-<random>"
+    const char* name = nullptr;   // the report's name, in the current directory
+    char temporaryName[96] = {};  // "<name>.tmp-<process>-<random>"
 #ifdef _WIN32
     void* handle = nullptr;
 #else

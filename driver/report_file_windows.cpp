@@ -64,8 +64,8 @@ int CreateReport(ReportFile& file, const char* name) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::snprintf(file.temporaryName, sizeof file.temporaryName, "%s.tmp-%lu-%08x", name,
                       static_cast<unsigned long>(GetCurrentProcessId()), static_cast<unsigned>(__rdtsc()));
-        const HANDLE handle = CreateFileA(file.temporaryName, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle =
+            CreateFileA(file.temporaryName, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             file.handle = handle;
             return 0;

@@ -26,7 +26,8 @@ void Prepare(MethodOperands& op) {
     // u = p << shift in two words; the high word stays below d as a*b < m^2.
     const std::uint64_t u1 = static_cast<std::uint64_t>(p >> 64) << shift | (low >> 1 >> (63 - shift));
     const std::uint64_t u0 = low << shift;
-    const unsigned __int128 q = static_cast<unsigned __int128>(v) * u1 + (static_cast<unsigned __int128>(u1) << 64 | u0);
+    const unsigned __int128 q =
+        static_cast<unsigned __int128>(v) * u1 + (static_cast<unsigned __int128>(u1) << 64 | u0);
     const std::uint64_t q1 = static_cast<std::uint64_t>(q >> 64) + 1;
     std::uint64_t r = u0 - q1 * d;
     if (r > static_cast<std::uint64_t>(q)) r += d;

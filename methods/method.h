@@ -12,7 +12,7 @@
 #include "kernels.h"
 
 constexpr int kMethodIterations = KERNEL_ITERATIONS_PER_RUN;
-constexpr int kMaxLanes = 8;        // room for the widest method
+constexpr int kMaxLanes = 8;  // room for the widest method
 // Dependent products in a latency run: as many as a kernel run has.
 constexpr int kLatencySteps = KERNEL_ITERATIONS_PER_RUN * KERNEL_PRODUCTS_PER_ITERATION;
 
@@ -40,18 +40,18 @@ struct alignas(64) MethodOperands {
 // system's consent to use the wider registers (XSAVE state enabled).
 struct CpuFeatures {
     bool bmi2 = false;
-    bool avx2 = false;       // with FMA and the OS saving the YMM state
-    bool avx512ifma = false; // with AVX512F, AVX512VL and the OS saving the ZMM state
+    bool avx2 = false;        // with FMA and the OS saving the YMM state
+    bool avx512ifma = false;  // with AVX512F, AVX512VL and the OS saving the ZMM state
 };
 
 struct Method {
     const char* name;
-    const char* domain;          // the moduli it is correct for, as text
+    const char* domain;  // the moduli it is correct for, as text
     std::uint64_t largestModulus;
     bool oddModulusOnly;
-    int lanes;                   // products computed side by side
-    int productsPerIteration;    // independent products of a throughput iteration
-    const char* needs;           // CPUID feature it needs, or nullptr
+    int lanes;                 // products computed side by side
+    int productsPerIteration;  // independent products of a throughput iteration
+    const char* needs;         // CPUID feature it needs, or nullptr
     bool (*supported)(const CpuFeatures&);
     // Precomputes and converts (outside the timed stretch).
     void (*prepare)(MethodOperands&);

@@ -5,8 +5,8 @@
 
 #include "method.h"
 
-extern const Method kX87Method, kDivMethod, kInt128Method, kBarrettMethod, kMontgomeryMethod, kShoupMethod,
-    kFmaMethod, kIfmaMethod;
+extern const Method kX87Method, kDivMethod, kInt128Method, kBarrettMethod, kMontgomeryMethod, kShoupMethod, kFmaMethod,
+    kIfmaMethod;
 
 const std::vector<Method>& Methods() {
     static const std::vector<Method> methods = {kX87Method,        kDivMethod,   kInt128Method, kBarrettMethod,

@@ -21,8 +21,7 @@ void Prepare(MethodOperands& op) {
     // t + u*m is a multiple of 2^64: its low words cancel, with a carry
     // unless both are zero. The sum stays below 2m, which fits as m < 2^63.
     const std::uint64_t sum = static_cast<std::uint64_t>(t >> 64) +
-                              static_cast<std::uint64_t>((static_cast<unsigned __int128>(u) * op.m) >> 64) +
-                              (low != 0);
+                              static_cast<std::uint64_t>((static_cast<unsigned __int128>(u) * op.m) >> 64) + (low != 0);
     return sum >= op.m ? sum - op.m : sum;
 }
 

@@ -8,8 +8,7 @@
 
 #include "os_records.h"
 
-void ParseKernelRelease(const char* release, std::uint32_t& major, std::uint32_t& minor,
-                        std::uint32_t& build) {
+void ParseKernelRelease(const char* release, std::uint32_t& major, std::uint32_t& minor, std::uint32_t& build) {
     std::uint32_t* parts[] = {&major, &minor, &build};
     const char* at = release;
     const char* end = release + std::strlen(release);
@@ -41,8 +40,7 @@ void GlobalMemoryStatus(MEMORYSTATUS* status) {
 void GetVersionExA(OSVERSIONINFOA* version) {
     struct utsname names {};
     if (uname(&names) != 0) return;
-    ParseKernelRelease(names.release, version->dwMajorVersion, version->dwMinorVersion,
-                       version->dwBuildNumber);
+    ParseKernelRelease(names.release, version->dwMajorVersion, version->dwMinorVersion, version->dwBuildNumber);
     version->dwPlatformId = kLinuxPlatformId;
     std::strncpy(version->szCSDVersion, names.version, sizeof version->szCSDVersion - 1);
     version->szCSDVersion[sizeof version->szCSDVersion - 1] = '\0';

@@ -24,15 +24,15 @@ struct OSVERSIONINFOA {
 };
 
 struct SYSTEM_INFO {
-    std::uint16_t wProcessorArchitecture;  // kProcessorArchitectureX64
-    std::uint32_t dwPageSize;              // bytes per page
-    std::uint32_t dwNumberOfProcessors;    // online logical processors
-    std::uint32_t dwAllocationGranularity; // as dwPageSize: mmap works in pages
+    std::uint16_t wProcessorArchitecture;   // kProcessorArchitectureX64
+    std::uint32_t dwPageSize;               // bytes per page
+    std::uint32_t dwNumberOfProcessors;     // online logical processors
+    std::uint32_t dwAllocationGranularity;  // as dwPageSize: mmap works in pages
 };
 
 struct MEMORYSTATUS {
-    std::uint32_t dwLength;      // the record's size
-    std::uint64_t dwTotalPhys;   // total physical memory in bytes (MemTotal)
+    std::uint32_t dwLength;     // the record's size
+    std::uint64_t dwTotalPhys;  // total physical memory in bytes (MemTotal)
 };
 
 // Windows' own numbers for an x86-64 processor, so a reader of the record
@@ -42,8 +42,7 @@ constexpr std::uint16_t kProcessorArchitectureX64 = 9;
 constexpr std::uint32_t kLinuxPlatformId = 0x4C;  // 'L'
 
 // "6.18.44-foo" gives 6, 18 and 44; a missing or unreadable number is 0.
-void ParseKernelRelease(const char* release, std::uint32_t& major, std::uint32_t& minor,
-                        std::uint32_t& build);
+void ParseKernelRelease(const char* release, std::uint32_t& major, std::uint32_t& minor, std::uint32_t& build);
 
 #endif
 

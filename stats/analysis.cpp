@@ -21,10 +21,10 @@ void AppendClockFactors(const KernelSamples& samples, bool stableOnly, std::vect
 
 void WarnOfVariation(const char* kernel, const char* unit, const Summary& s, std::vector<Warning>& warnings) {
     if (s.median <= 0 || s.mad / s.median <= kRelativeMadBound) return;
-    warnings.push_back({"high_variation",
-                        Format("%s kernel: %s vary by %.1f%% of the median (scaled MAD); add runs (--runs or "
-                               "--precision) or pin the thread (--pin) on an idle machine",
-                               kernel, unit, 100 * s.mad / s.median)});
+    warnings.push_back(
+        {"high_variation", Format("%s kernel: %s vary by %.1f%% of the median (scaled MAD); add runs (--runs or "
+                                  "--precision) or pin the thread (--pin) on an idle machine",
+                                  kernel, unit, 100 * s.mad / s.median)});
 }
 
 }  // namespace
@@ -186,7 +186,8 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     report.stopSignal = measured.stopSignal;
     report.core = AnalyzeCore(measured.kernels);
     const CoreAnalysis& core = report.core;
-    for (const KernelSamples& kernel : measured.kernels) report.kernels.push_back(AnalyzeKernel(kernel, core.quietProbe));
+    for (const KernelSamples& kernel : measured.kernels)
+        report.kernels.push_back(AnalyzeKernel(kernel, core.quietProbe));
     report.clock = AnalyzeClock(measured.kernels);
     const ClockAnalysis& clock = report.clock;
 
@@ -205,8 +206,9 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
         comparison.path = baseline->path;
         comparison.notComparable = WhyNotComparable(core, *baseline);
         if (!baseline->core)
-            comparison.note = "the baseline has no core probe (schema_version 2): whether its core was shared is "
-                              "not known";
+            comparison.note =
+                "the baseline has no core probe (schema_version 2): whether its core was shared is "
+                "not known";
         for (const KernelAnalysis& now : report.kernels) {
             const std::vector<double>* before = baseline->CyclesOf(now.name);
             std::optional<Comparison>& c = comparison.kernels.emplace_back();
@@ -218,25 +220,24 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
 
     std::vector<Warning>& warnings = report.warnings;
     if (clock.median > 0 && (clock.highest - clock.lowest) / clock.median > kClockWanderBound)
-        warnings.push_back({"clock_wander",
-                            Format("the core clock wandered from %.3f to %.3f cycles per tick (%.1f%%) during the "
-                                   "runs; compare cycles per product rather than ticks",
-                                   clock.lowest, clock.highest,
-                                   100 * (clock.highest - clock.lowest) / clock.median)});
+        warnings.push_back(
+            {"clock_wander", Format("the core clock wandered from %.3f to %.3f cycles per tick (%.1f%%) during the "
+                                    "runs; compare cycles per product rather than ticks",
+                                    clock.lowest, clock.highest, 100 * (clock.highest - clock.lowest) / clock.median)});
     if (clock.runs > 0 && clock.unstableRuns > kUnstableShareBound * clock.runs)
-        warnings.push_back({"clock_unstable",
-                            Format("%d of %d runs (%.0f%%) were clock-unstable and are left out of the cycle "
-                                   "figures; pin the thread (--pin) on an idle machine, or add runs",
-                                   clock.unstableRuns, clock.runs, 100.0 * clock.unstableRuns / clock.runs)});
+        warnings.push_back(
+            {"clock_unstable", Format("%d of %d runs (%.0f%%) were clock-unstable and are left out of the cycle "
+                                      "figures; pin the thread (--pin) on an idle machine, or add runs",
+                                      clock.unstableRuns, clock.runs, 100.0 * clock.unstableRuns / clock.runs)});
     if (core.MostlyShared())
-        warnings.push_back({"shared_core",
-                            Format("the core was shared with other work in %d of %d clock-stable runs (probe "
+        warnings.push_back(
+            {"shared_core", Format("the core was shared with other work in %d of %d clock-stable runs (probe "
                                    "%+.0f%%): too few quiet runs to stand for the kernels, so no cycle figures are "
                                    "given; run again later, or pin the thread (--pin) to another core",
                                    core.sharedRuns, core.clockStableRuns, Percent(core.sharedExcess))});
     else if (core.verdict == CoreVerdict::Shared)
-        warnings.push_back({"shared_core",
-                            Format("the core was shared with other work in %d of %d clock-stable runs (probe "
+        warnings.push_back(
+            {"shared_core", Format("the core was shared with other work in %d of %d clock-stable runs (probe "
                                    "%+.0f%%); they are left out of the cycle figures; run again later, pin the "
                                    "thread (--pin) to another core, or compare only runs marked quiet",
                                    core.sharedRuns, core.clockStableRuns, Percent(core.sharedExcess))});

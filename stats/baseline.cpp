@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "core_check.h"
-#include "measure.h"
 #include "display_text.h"
+#include "measure.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ int NestingDepth(const std::string& text, int limit) {
 // cut short.
 std::string QuotedToken(const std::string& message) {
     const std::size_t close = message.rfind('\'');
-    const std::size_t open = close == std::string::npos || close == 0 ? std::string::npos : message.rfind('\'', close - 1);
+    const std::size_t open =
+        close == std::string::npos || close == 0 ? std::string::npos : message.rfind('\'', close - 1);
     return open == std::string::npos ? "" : Excerpt(std::string_view(message).substr(open + 1, close - open - 1));
 }
 
@@ -74,8 +75,8 @@ std::string Indexed(const std::string& field, std::size_t run, const json& value
 // One kernel's counted runs, rebuilt as this program counts them from
 // run_ticks, run_cycles_per_tick, run_clock_stable and (schema 3 on)
 // run_core_quiet; shared and clockStable count that kernel's runs.
-std::optional<std::vector<double>> KernelCycles(const json& document, const char* kernel, bool withCore,
-                                                int& shared, int& clockStable, std::string& error) {
+std::optional<std::vector<double>> KernelCycles(const json& document, const char* kernel, bool withCore, int& shared,
+                                                int& clockStable, std::string& error) {
     const std::string where = std::string("kernels.") + kernel + ".";
     std::vector<const char*> names = {"run_ticks", "run_cycles_per_tick", "run_clock_stable"};
     if (withCore) names.push_back("run_core_quiet");
@@ -218,8 +219,8 @@ std::optional<Baseline> LoadBaseline(const std::string& path, std::string& error
         std::fclose(file);
         return std::nullopt;
     }
-    const std::string tooLarge = "larger than " + std::to_string(kMaxBaselineBytes >> 20) +
-                                 " MiB: not a test64-stats --json document";
+    const std::string tooLarge =
+        "larger than " + std::to_string(kMaxBaselineBytes >> 20) + " MiB: not a test64-stats --json document";
     if (regular && static_cast<std::uintmax_t>(status.st_size) > kMaxBaselineBytes) {
         error = tooLarge;
         std::fclose(file);

@@ -101,10 +101,14 @@ Comparison Compare(const std::vector<double>& baseline, const std::vector<double
 
 const char* VerdictName(Verdict verdict) {
     switch (verdict) {
-        case Verdict::Faster: return "faster";
-        case Verdict::Slower: return "slower";
-        case Verdict::NotComparable: return "not comparable";
-        case Verdict::NoChange: break;
+        case Verdict::Faster:
+            return "faster";
+        case Verdict::Slower:
+            return "slower";
+        case Verdict::NotComparable:
+            return "not comparable";
+        case Verdict::NoChange:
+            break;
     }
     return "no change";
 }

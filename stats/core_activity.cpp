@@ -11,7 +11,8 @@ namespace {
 
 std::optional<double> Share(std::optional<CpuTimes> before, std::optional<CpuTimes> after) {
     if (!before || !after || after->total <= before->total || after->busy < before->busy) return std::nullopt;
-    const double share = static_cast<double>(after->busy - before->busy) / static_cast<double>(after->total - before->total);
+    const double share =
+        static_cast<double>(after->busy - before->busy) / static_cast<double>(after->total - before->total);
     return std::clamp(share, 0.0, 1.0);
 }
 
@@ -77,7 +78,8 @@ CoreActivity ReadProcActivity(const std::string& root, unsigned cpu) {
             siblings.total += line->work + line->idle + line->steal;
         }
         if (all && !activity.siblings.empty()) activity.siblingTimes = siblings;
-        if (const auto own = StatOf(*stat, cpu)) activity.steal = CpuTimes{own->steal, own->work + own->idle + own->steal};
+        if (const auto own = StatOf(*stat, cpu))
+            activity.steal = CpuTimes{own->steal, own->work + own->idle + own->steal};
     }
     if (const auto pressure = ReadText(root + "/proc/pressure/cpu")) {
         const std::size_t some = pressure->find("some ");
@@ -96,8 +98,8 @@ ActivityDuring Between(const CoreActivity& before, const CoreActivity& after, do
     during.steal = Share(before.steal, after.steal);
     if (before.pressureMicroseconds && after.pressureMicroseconds && seconds > 0 &&
         *after.pressureMicroseconds >= *before.pressureMicroseconds)
-        during.pressure =
-            std::min(1.0, static_cast<double>(*after.pressureMicroseconds - *before.pressureMicroseconds) / 1e6 / seconds);
+        during.pressure = std::min(
+            1.0, static_cast<double>(*after.pressureMicroseconds - *before.pressureMicroseconds) / 1e6 / seconds);
     if (before.involuntarySwitches && after.involuntarySwitches)
         during.involuntarySwitches = *after.involuntarySwitches - *before.involuntarySwitches;
     return during;
@@ -150,8 +152,8 @@ std::vector<unsigned> CoreProcessorsFromRecords(const std::vector<unsigned char>
     return {};
 }
 
-CpuTimes SiblingTimesFromIdleCycles(const std::vector<std::uint64_t>& idleCycles,
-                                    const std::vector<unsigned>& siblings, std::uint64_t timestamp) {
+CpuTimes SiblingTimesFromIdleCycles(const std::vector<std::uint64_t>& idleCycles, const std::vector<unsigned>& siblings,
+                                    std::uint64_t timestamp) {
     CpuTimes times;
     for (unsigned sibling : siblings) {
         if (sibling >= idleCycles.size()) continue;

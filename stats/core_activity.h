@@ -24,9 +24,9 @@ struct CpuTimes {
 // One reading of the counters.
 struct CoreActivity {
     unsigned cpu = 0;
-    std::vector<unsigned> siblings;       // the other logical processors of cpu's core
-    std::optional<CpuTimes> siblingTimes;  // summed over the siblings
-    std::optional<CpuTimes> steal;         // cpu's stolen time (as busy) and its total
+    std::vector<unsigned> siblings;                     // the other logical processors of cpu's core
+    std::optional<CpuTimes> siblingTimes;               // summed over the siblings
+    std::optional<CpuTimes> steal;                      // cpu's stolen time (as busy) and its total
     std::optional<std::uint64_t> pressureMicroseconds;  // some task waited for a processor
     std::optional<std::int64_t> involuntarySwitches;    // of this thread
 };
@@ -64,5 +64,5 @@ std::vector<unsigned> CoreProcessorsFromRecords(const std::vector<unsigned char>
 
 // Windows: the siblings' times from QueryIdleProcessorCycleTime's idle
 // cycles per processor and the time-stamp counter, read together.
-CpuTimes SiblingTimesFromIdleCycles(const std::vector<std::uint64_t>& idleCycles,
-                                    const std::vector<unsigned>& siblings, std::uint64_t timestamp);
+CpuTimes SiblingTimesFromIdleCycles(const std::vector<std::uint64_t>& idleCycles, const std::vector<unsigned>& siblings,
+                                    std::uint64_t timestamp);

@@ -24,9 +24,8 @@ CoreActivity ReadCoreActivity(unsigned cpu) {
     GetLogicalProcessorInformationEx(RelationProcessorCore, nullptr, &length);
     std::vector<unsigned char> records(length);
     if (length == 0 ||
-        !GetLogicalProcessorInformationEx(RelationProcessorCore,
-                                          reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(records.data()),
-                                          &length))
+        !GetLogicalProcessorInformationEx(
+            RelationProcessorCore, reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(records.data()), &length))
         return activity;
     records.resize(length);
     for (unsigned processor : CoreProcessorsFromRecords(records, cpu))
@@ -36,8 +35,7 @@ CoreActivity ReadCoreActivity(unsigned cpu) {
     ULONG bytes = 0;
     QueryIdleProcessorCycleTime(&bytes, nullptr);
     std::vector<std::uint64_t> idle(bytes / sizeof(std::uint64_t));
-    if (idle.empty() || !QueryIdleProcessorCycleTime(&bytes, reinterpret_cast<PULONG64>(idle.data())))
-        return activity;
+    if (idle.empty() || !QueryIdleProcessorCycleTime(&bytes, reinterpret_cast<PULONG64>(idle.data()))) return activity;
     activity.siblingTimes = SiblingTimesFromIdleCycles(idle, activity.siblings, __rdtsc());
     return activity;
 }

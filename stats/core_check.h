@@ -4,8 +4,8 @@
 // its clock readings allow. Pure functions of the samples.
 #pragma once
 
-#include <span>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "measure.h"

@@ -14,9 +14,7 @@ double MeasureCyclesPerTick() {
     return kCycles / static_cast<double>(std::max<std::uint64_t>(ticks, 1));
 }
 
-bool RunClock::Stable() const {
-    return std::fabs(after - before) <= kClockStabilityBound * CyclesPerTick();
-}
+bool RunClock::Stable() const { return std::fabs(after - before) <= kClockStabilityBound * CyclesPerTick(); }
 
 double EstimateTicksPerSecond() {
     using Clock = std::chrono::steady_clock;

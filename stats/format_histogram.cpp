@@ -31,4 +31,3 @@ std::string FormatHistogram(const std::vector<double>& figures, int bins, int wi
     }
     return text;
 }
-

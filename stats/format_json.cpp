@@ -50,17 +50,19 @@ nlohmann::json ProfileJson(const SystemProfile& p) {
         {"logical_processor_count", p.LogicalProcessorCount},
         {"initial_apic_id", p.InitialApicId},
         {"features", flags},
-        {"cache_descriptors", {Hex32(p.CacheDescriptors[0]), Hex32(p.CacheDescriptors[1]),
-                               Hex32(p.CacheDescriptors[2]), Hex32(p.CacheDescriptors[3])}},
+        {"cache_descriptors",
+         {Hex32(p.CacheDescriptors[0]), Hex32(p.CacheDescriptors[1]), Hex32(p.CacheDescriptors[2]),
+          Hex32(p.CacheDescriptors[3])}},
         {"highest_standard_leaf", p.HighestStandardLeaf},
         {"extended_leaf_count", p.ExtendedLeafCount},
         {"processor_count", p.ProcessorCount},
         {"total_physical_mib", p.TotalPhysicalMiB},
-        {"os_version", {{"major", p.VersionInfo.dwMajorVersion},
-                        {"minor", p.VersionInfo.dwMinorVersion},
-                        {"build", p.VersionInfo.dwBuildNumber},
-                        {"platform_id", p.VersionInfo.dwPlatformId},
-                        {"csd", p.VersionInfo.szCSDVersion}}},
+        {"os_version",
+         {{"major", p.VersionInfo.dwMajorVersion},
+          {"minor", p.VersionInfo.dwMinorVersion},
+          {"build", p.VersionInfo.dwBuildNumber},
+          {"platform_id", p.VersionInfo.dwPlatformId},
+          {"csd", p.VersionInfo.szCSDVersion}}},
     };
 }
 
@@ -159,7 +161,8 @@ std::string JsonText(const nlohmann::json& document) {
 
 nlohmann::json ToJson(const Report& r) {
     nlohmann::json warnings = nlohmann::json::array();
-    for (const Warning& warning : r.warnings) warnings.push_back({{"kind", warning.kind}, {"message", warning.message}});
+    for (const Warning& warning : r.warnings)
+        warnings.push_back({{"kind", warning.kind}, {"message", warning.message}});
     nlohmann::json kernels = nlohmann::json::object();
     for (const KernelAnalysis& kernel : r.kernels) kernels[kernel.name] = KernelJson(kernel);
     nlohmann::json precision = nullptr;
@@ -167,23 +170,23 @@ nlohmann::json ToJson(const Report& r) {
         nlohmann::json reached = nlohmann::json::object();
         for (std::size_t k = 0; k < r.kernels.size() && k < r.precision->percent.size(); ++k)
             reached[r.kernels[k].name] = Percent(r.precision->percent[k]);
-        precision = {{"target_percent", r.precision->targetPercent}, {"reached_percent", reached},
-                     {"met", r.precision->met}};
+        precision = {
+            {"target_percent", r.precision->targetPercent}, {"reached_percent", reached}, {"met", r.precision->met}};
     }
     nlohmann::json comparison = nullptr;
     if (r.comparison) {
         nlohmann::json compared = nlohmann::json::object();
         for (std::size_t k = 0; k < r.kernels.size() && k < r.comparison->kernels.size(); ++k)
             compared[r.kernels[k].name] = ComparisonJson(r.comparison->kernels[k]);
-        comparison = {{"baseline", r.comparison->path},
-                      {"not_comparable", r.comparison->notComparable.empty()
-                                             ? nlohmann::json(nullptr)
-                                             : nlohmann::json(r.comparison->notComparable)},
-                      {"note", r.comparison->note.empty() ? nlohmann::json(nullptr) : nlohmann::json(r.comparison->note)},
-                      {"noise_threshold", kNoiseThreshold},
-                      {"significance", kSignificance},
-                      {"bootstrap_resamples", kBootstrapResamples},
-                      {"kernels", compared}};
+        comparison = {
+            {"baseline", r.comparison->path},
+            {"not_comparable", r.comparison->notComparable.empty() ? nlohmann::json(nullptr)
+                                                                   : nlohmann::json(r.comparison->notComparable)},
+            {"note", r.comparison->note.empty() ? nlohmann::json(nullptr) : nlohmann::json(r.comparison->note)},
+            {"noise_threshold", kNoiseThreshold},
+            {"significance", kSignificance},
+            {"bootstrap_resamples", kBootstrapResamples},
+            {"kernels", compared}};
     }
     nlohmann::json document = {
         {"schema_version", kSchemaVersion},
@@ -196,14 +199,15 @@ nlohmann::json ToJson(const Report& r) {
         {"iterations_per_run", KERNEL_ITERATIONS_PER_RUN},
         {"products_per_iteration", KERNEL_PRODUCTS_PER_ITERATION},
         {"pinned_cpu", r.options.pinCpu ? nlohmann::json(*r.options.pinCpu) : nlohmann::json(nullptr)},
-        {"clock", {{"tsc_hz_estimate", r.ticksPerSecond},
-                   {"cycles_per_tick_estimate", r.clock.median},
-                   {"cycles_per_tick_range", {{"p5", r.clock.lowest}, {"p95", r.clock.highest}}},
-                   {"imul_latency_cycles", kImulLatencyCycles},
-                   {"calibration_imuls", kCalibrationChainIterations * kImulsPerChainIteration},
-                   {"stability_bound", kClockStabilityBound},
-                   {"clock_unstable_runs", r.clock.unstableRuns},
-                   {"hypervisor", r.hypervisor}}},
+        {"clock",
+         {{"tsc_hz_estimate", r.ticksPerSecond},
+          {"cycles_per_tick_estimate", r.clock.median},
+          {"cycles_per_tick_range", {{"p5", r.clock.lowest}, {"p95", r.clock.highest}}},
+          {"imul_latency_cycles", kImulLatencyCycles},
+          {"calibration_imuls", kCalibrationChainIterations * kImulsPerChainIteration},
+          {"stability_bound", kClockStabilityBound},
+          {"clock_unstable_runs", r.clock.unstableRuns},
+          {"hypervisor", r.hypervisor}}},
         {"core", CoreJson(r.core, r.activity)},
         {"kernels", kernels},
         {"precision", precision},

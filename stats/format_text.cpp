@@ -57,8 +57,8 @@ std::string SignedPercent(double ratio) {
 std::string ComparisonRow(const char* kernel, const std::optional<Comparison>& c) {
     if (!c) return std::string("  ") + kernel + ": no counted run in this invocation to compare\n";
     char row[200];
-    const std::string change = SignedPercent(c->ratio) + " [" + SignedPercent(c->ratioCi.low) + ", " +
-                               SignedPercent(c->ratioCi.high) + "]";
+    const std::string change =
+        SignedPercent(c->ratio) + " [" + SignedPercent(c->ratioCi.low) + ", " + SignedPercent(c->ratioCi.high) + "]";
     std::snprintf(row, sizeof row, "  %-6s %9.3f %9.3f   %-28s %8.4f  %s\n", kernel, c->baselineMedian,
                   c->currentMedian, change.c_str(), c->pValue, VerdictName(c->verdict));
     return row;
@@ -68,14 +68,15 @@ std::string ComparisonRow(const char* kernel, const std::optional<Comparison>& c
 std::string CoreLine(const Report& a) {
     const CoreAnalysis& core = a.core;
     if (core.clockStableRuns == 0) return "Core: not known (no clock-stable run)\n";
-    const std::string probe = "probe " + Fixed(core.quietProbe, 4) + " cycles per add, p90/p10 " +
-                              Fixed(core.probeSpread, 3);
+    const std::string probe =
+        "probe " + Fixed(core.quietProbe, 4) + " cycles per add, p90/p10 " + Fixed(core.probeSpread, 3);
     const std::string left =
         "; left out: " + PerKernel(a, [](const KernelAnalysis& k) { return k.runs.sharedCore; }) + " runs";
     if (core.verdict == CoreVerdict::Quiet)
         return "Core: quiet (" + probe + ")" + (core.sharedRuns > 0 ? left : "") + "\n";
     return "Core: shared in " + std::to_string(core.sharedRuns) + " of " + std::to_string(core.clockStableRuns) +
-           " clock-stable runs (" + probe + "; shared runs' probe " + SignedPercent(1 + core.sharedExcess) + ")" + left + "\n";
+           " clock-stable runs (" + probe + "; shared runs' probe " + SignedPercent(1 + core.sharedExcess) + ")" +
+           left + "\n";
 }
 
 std::string NoCyclesReason(const CountedRuns& runs) {
@@ -90,21 +91,23 @@ std::string NoCyclesReason(const CountedRuns& runs) {
 
 std::string FormatText(const Report& r) {
     std::string text = "test64-stats: " + std::to_string(r.runs) + " runs of each kernel after " +
-                       std::to_string(r.options.warmup) + " warm-up runs; " + std::to_string(KERNEL_ITERATIONS_PER_RUN) +
-                       " iterations of " + std::to_string(KERNEL_PRODUCTS_PER_ITERATION) + " products a run\n";
+                       std::to_string(r.options.warmup) + " warm-up runs; " +
+                       std::to_string(KERNEL_ITERATIONS_PER_RUN) + " iterations of " +
+                       std::to_string(KERNEL_PRODUCTS_PER_ITERATION) + " products a run\n";
     if (r.stopSignal)
         text += "Interrupted after " + std::to_string(r.runs) + " runs (" + SignalName(r.stopSignal) +
                 "): the figures are those of the runs measured until then\n";
     text += std::string("Processor: ") + r.profile->BrandText + "\n";
-    text += "Thread: " +
-            (r.options.pinCpu ? "pinned to processor " + std::to_string(*r.options.pinCpu) : std::string("not pinned")) +
-            "\n";
+    text +=
+        "Thread: " +
+        (r.options.pinCpu ? "pinned to processor " + std::to_string(*r.options.pinCpu) : std::string("not pinned")) +
+        "\n";
     text += "Clock: TSC ~" + Fixed(r.ticksPerSecond / 1e9, 2) + " GHz; core " + Fixed(r.clock.median) +
             " cycles per tick (median; " + Fixed(r.clock.lowest) + " to " + Fixed(r.clock.highest) +
             " from the 5th to the 95th percentile), from dependent IMULs before and after every run\n";
     text += "Clock-stable runs: " + PerKernel(r, [](const KernelAnalysis& k) { return k.runs.ClockStable(); }) +
-            " of " + std::to_string(r.runs) + " (the two calibrations within " +
-            Fixed(100 * kClockStabilityBound, 0) + "%)\n";
+            " of " + std::to_string(r.runs) + " (the two calibrations within " + Fixed(100 * kClockStabilityBound, 0) +
+            "%)\n";
     text += CoreLine(r);
     int tooFast = 0;
     for (const KernelAnalysis& kernel : r.kernels) tooFast += kernel.runs.tooFast;
@@ -116,9 +119,9 @@ std::string FormatText(const Report& r) {
         std::string reached;
         for (std::size_t k = 0; k < r.kernels.size() && k < p.percent.size(); ++k)
             reached += (k ? ", " : "") + r.kernels[k].name + " " + PercentText(p.percent[k]);
-        text += "Precision: " + reached + " of the median cycles; target +/-" + PercentDigits(p.targetPercent) +
-                "% " + (p.met ? "met" : "not met") + " after " + std::to_string(r.runs) + " runs in " +
-                Fixed(r.seconds, 1) + " s\n";
+        text += "Precision: " + reached + " of the median cycles; target +/-" + PercentDigits(p.targetPercent) + "% " +
+                (p.met ? "met" : "not met") + " after " + std::to_string(r.runs) + " runs in " + Fixed(r.seconds, 1) +
+                " s\n";
     }
     if (r.options.profile) text += "\n" + FormatProfile(*r.profile);
 
@@ -130,8 +133,9 @@ std::string FormatText(const Report& r) {
     text += "\nTicks per product (every run)\n";
     text += kTableHeader;
     for (const KernelAnalysis& kernel : r.kernels) text += SummaryRow(kernel.name, kernel.ticksPerProduct);
-    text += "(*) the min is a lower bound, not a typical figure; MAD is 1.4826 times the median absolute deviation;\n"
-            "    outliers are mild/severe beyond Tukey's fences (1.5/3 IQR), and are kept\n";
+    text +=
+        "(*) the min is a lower bound, not a typical figure; MAD is 1.4826 times the median absolute deviation;\n"
+        "    outliers are mild/severe beyond Tukey's fences (1.5/3 IQR), and are kept\n";
 
     if (r.comparison) {
         text += "\nCompared with " + Printable(r.comparison->path) + " (median cycles per product)\n";
@@ -168,10 +172,10 @@ std::string FormatMethods(const std::vector<MethodRow>& rows) {
             continue;
         }
         char figures[160];
-        std::snprintf(figures, sizeof figures, "%-28s %8s %9s", 
-                      row.throughput ? WithCi(row.throughput->median, row.throughput->medianCi).c_str() : "no stable run",
-                      row.latency ? Fixed(row.latency->median).c_str() : "-",
-                      row.ticks ? Fixed(row.ticks->median).c_str() : "-");
+        std::snprintf(
+            figures, sizeof figures, "%-28s %8s %9s",
+            row.throughput ? WithCi(row.throughput->median, row.throughput->medianCi).c_str() : "no stable run",
+            row.latency ? Fixed(row.latency->median).c_str() : "-", row.ticks ? Fixed(row.ticks->median).c_str() : "-");
         text += figures;
         if (row.relativeToDiv) {
             // On a log scale, so that 16 times faster and 2 times slower both
@@ -184,7 +188,8 @@ std::string FormatMethods(const std::vector<MethodRow>& rows) {
         text += "\n";
     }
     text += "  (throughput: independent products, " + std::to_string(kMethodIterations) +
-            " iterations a run; latency: x <- x*b mod m, " + std::to_string(kLatencySteps) + " a run;\n"
+            " iterations a run; latency: x <- x*b mod m, " + std::to_string(kLatencySteps) +
+            " a run;\n"
             "   speed vs div: div's throughput cycles over the row's, on the same operands; the bar is\n"
             "   logarithmic, 24 # for div, 6 more for each doubling of speed)\n";
     return text;
@@ -195,4 +200,3 @@ std::string FormatWarnings(const Report& report) {
     for (const Warning& warning : report.warnings) text += "test64-stats: warning: " + warning.message + "\n";
     return text;
 }
-

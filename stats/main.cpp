@@ -11,11 +11,11 @@
 
 #include "analysis.h"
 #include "comparison.h"
+#include "display_text.h"
+#include "formats.h"
 #include "measure.h"
 #include "method_runs.h"
 #include "options.h"
-#include "formats.h"
-#include "display_text.h"
 #include "stdout_check.h"
 #include "system.h"
 #include "system_profile.h"
@@ -34,10 +34,10 @@ void ShowProgress(const StatsOptions& options, const Progress& progress, int col
     shownAt = progress.seconds;
     char line[256];
     if (options.precisionPercent)
-        std::snprintf(line, sizeof line, "test64-stats: %d runs, %.1f s; median within +/-%s%% and +/-%s%% (target %s%%)",
-                      progress.runs, progress.seconds, PercentDigits(100 * progress.precision.at(0)).c_str(),
-                      PercentDigits(100 * progress.precision.at(1)).c_str(),
-                      PercentDigits(*options.precisionPercent).c_str());
+        std::snprintf(
+            line, sizeof line, "test64-stats: %d runs, %.1f s; median within +/-%s%% and +/-%s%% (target %s%%)",
+            progress.runs, progress.seconds, PercentDigits(100 * progress.precision.at(0)).c_str(),
+            PercentDigits(100 * progress.precision.at(1)).c_str(), PercentDigits(*options.precisionPercent).c_str());
     else
         std::snprintf(line, sizeof line, "test64-stats: %d of %d runs, %.1f s", progress.runs, options.runs,
                       progress.seconds);
@@ -95,7 +95,8 @@ int Run(int argc, char** argv) {
     }
 
     Report report = Analyze(options, measured, GlobalProfile, baseline ? &*baseline : nullptr);
-    if (options.compareMethods && !measured.stopSignal) report.methods = AnalyzeMethods(report, MeasureMethods(options));
+    if (options.compareMethods && !measured.stopSignal)
+        report.methods = AnalyzeMethods(report, MeasureMethods(options));
     if (options.json) {
         WriteToStdout(JsonText(ToJson(report)));
     } else {

@@ -10,7 +10,6 @@
 #include "system.h"
 #include "x87_control.h"
 
-
 namespace {
 
 std::vector<double> Divided(const std::vector<std::int64_t>& ticks, double divisor) {
@@ -62,9 +61,8 @@ double CyclePrecision(const KernelSamples& samples, double quietProbe) {
 bool EnoughRuns(const StatsOptions& options, const Progress& progress) {
     if (!options.precisionPercent) return progress.runs >= options.runs;
     const double target = *options.precisionPercent / 100;
-    const bool met = !progress.precision.empty() &&
-                     std::all_of(progress.precision.begin(), progress.precision.end(),
-                                 [&](double precision) { return precision <= target; });
+    const bool met = !progress.precision.empty() && std::all_of(progress.precision.begin(), progress.precision.end(),
+                                                                [&](double precision) { return precision <= target; });
     return met || progress.seconds >= options.maxSeconds || progress.runs >= kMaxRuns;
 }
 

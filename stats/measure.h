@@ -48,12 +48,12 @@ constexpr KernelRoutine kKernels[] = {{"short", RunShortKernel, 1}, {"long", Run
 
 struct Measurements {
     std::vector<KernelSamples> kernels;  // one per kKernels entry, in its order, as many runs each
-    double ticksPerSecond = 0;  // estimated time-stamp-counter rate
+    double ticksPerSecond = 0;           // estimated time-stamp-counter rate
     bool hypervisor = false;
-    double seconds = 0;         // wall time of the counted runs
-    std::vector<int> blockEnds; // counted runs of each kernel after each block
-    ActivityDuring activity;    // what the system saw of the core during the counted runs
-    int stopSignal = 0;         // the signal that stopped the runs early, or 0
+    double seconds = 0;          // wall time of the counted runs
+    std::vector<int> blockEnds;  // counted runs of each kernel after each block
+    ActivityDuring activity;     // what the system saw of the core during the counted runs
+    int stopSignal = 0;          // the signal that stopped the runs early, or 0
 };
 
 // Where the runs stand after each block: for the progress line, and for

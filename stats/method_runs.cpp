@@ -12,9 +12,12 @@ constexpr std::uint64_t kModulus50Bit = 0x3'9c4a'6d17'e2b5;
 
 const char* OperandSetName(OperandSet set) {
     switch (set) {
-        case OperandSet::Random50Bit: return "random, 50-bit m";
-        case OperandSet::LargestModulus: return "random, largest m";
-        case OperandSet::KernelOperands: break;
+        case OperandSet::Random50Bit:
+            return "random, 50-bit m";
+        case OperandSet::LargestModulus:
+            return "random, largest m";
+        case OperandSet::KernelOperands:
+            break;
     }
     return "fixed, 700*500 mod 100";
 }

@@ -103,15 +103,13 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
         ->capture_default_str()
         ->needs(precisionOption);
     CLI::Option* baselineOption =
-        app.add_option("--baseline", baseline,
-                       "Compare each kernel's cycles with those of an earlier --json document")
+        app.add_option("--baseline", baseline, "Compare each kernel's cycles with those of an earlier --json document")
             ->type_name("FILE");
     CLI::Option* pinOption = app.add_option("--pin", pin, "Pin the thread to this processor (default: not pinned)")
                                  ->type_name("CPU")
                                  ->transform(kCount);
     app.add_flag("--profile", options.profile, "Print the whole processor and machine profile");
-    CLI::Option* jsonOption =
-        app.add_flag("--json", options.json, "Write one JSON document to stdout instead of text");
+    CLI::Option* jsonOption = app.add_flag("--json", options.json, "Write one JSON document to stdout instead of text");
     app.add_flag("--histogram", options.histogram, "Draw the per-run cycles as a histogram (text only)")
         ->excludes(jsonOption);
     CLI::Option* methodsOption =
@@ -123,7 +121,8 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
             ->check(CLI::Validator(
                 [](std::string& text) -> std::string {
                     for (const std::string& name : SplitNames(text)) {
-                        if (name.empty()) return text.back() == ',' ? "a name is missing after ','" : "unknown method ''";
+                        if (name.empty())
+                            return text.back() == ',' ? "a name is missing after ','" : "unknown method ''";
                         if (name != "all" && FindMethod(name) == nullptr) return "unknown method '" + name + "'";
                     }
                     return "";

@@ -8,18 +8,18 @@
 constexpr int kMaxRuns = 1'000'000;  // bounds the memory the samples take
 
 struct StatsOptions {
-    int warmup = 5;                  // runs of each kernel not counted
-    int runs = 101;                  // counted runs of each kernel
-    std::optional<double> precisionPercent;  // run until the median cycles'
-                                             // CI is this tight (percent)
-    double maxSeconds = 10;          // ... or until this much time has passed
+    int warmup = 5;                           // runs of each kernel not counted
+    int runs = 101;                           // counted runs of each kernel
+    std::optional<double> precisionPercent;   // run until the median cycles'
+                                              // CI is this tight (percent)
+    double maxSeconds = 10;                   // ... or until this much time has passed
     std::optional<std::string> baselinePath;  // --json document to compare with
-    std::optional<unsigned> pinCpu;  // pin the thread to this processor
-    bool profile = false;            // print the whole system profile
-    bool json = false;               // one JSON document instead of text
-    bool histogram = false;          // per-run figures as a histogram
-    bool compareMethods = false;     // --methods: the other ways of a*b mod m too
-    std::vector<std::string> methods;  // those --methods names; empty: all
+    std::optional<unsigned> pinCpu;           // pin the thread to this processor
+    bool profile = false;                     // print the whole system profile
+    bool json = false;                        // one JSON document instead of text
+    bool histogram = false;                   // per-run figures as a histogram
+    bool compareMethods = false;              // --methods: the other ways of a*b mod m too
+    std::vector<std::string> methods;         // those --methods names; empty: all
 };
 
 struct ParsedOptions {

@@ -50,9 +50,9 @@ const char* CoreVerdictName(CoreVerdict verdict);
 // The core probe over the invocation: whether another thread shared the
 // core, judged run by run.
 struct CoreAnalysis {
-    double quietProbe = 0;    // cycles per ADD, kQuietProbePercentile of the clock-stable runs
+    double quietProbe = 0;  // cycles per ADD, kQuietProbePercentile of the clock-stable runs
     double medianProbe = 0;
-    double probeSpread = 0;   // p90 over p10 of the clock-stable runs' probes
+    double probeSpread = 0;  // p90 over p10 of the clock-stable runs' probes
     // The shared runs' median probe over the quiet figure, less 1: how much
     // of the core the other work took. The median, since a probe that an
     // interrupt stretched can read several times the quiet figure.
@@ -92,10 +92,10 @@ struct MethodRow {
     int lanes = 1;
     std::uint64_t modulus = 0;  // 0 for the kernels' fixed operands
     bool supported = true;
-    std::string needs;          // what an unsupported method lacks
-    std::optional<Summary> throughput;  // cycles per product, counted runs
-    std::optional<Summary> latency;     // cycles per dependent product
-    std::optional<Summary> ticks;       // ticks per product, throughput runs
+    std::string needs;                    // what an unsupported method lacks
+    std::optional<Summary> throughput;    // cycles per product, counted runs
+    std::optional<Summary> latency;       // cycles per dependent product
+    std::optional<Summary> ticks;         // ticks per product, throughput runs
     std::optional<double> relativeToDiv;  // div's median cycles over this row's: above 1 is faster
 };
 
@@ -103,17 +103,17 @@ struct Report {
     // The context.
     StatsOptions options;
     const SystemProfile* profile = nullptr;  // outlives the report
-    int runs = 0;                 // counted runs of each kernel
-    double seconds = 0;           // wall time of the counted runs
-    double ticksPerSecond = 0;    // estimated time-stamp-counter rate
+    int runs = 0;                            // counted runs of each kernel
+    double seconds = 0;                      // wall time of the counted runs
+    double ticksPerSecond = 0;               // estimated time-stamp-counter rate
     bool hypervisor = false;
-    ActivityDuring activity;      // what the system saw of the core
-    int stopSignal = 0;           // the signal that stopped the runs early, or 0
+    ActivityDuring activity;  // what the system saw of the core
+    int stopSignal = 0;       // the signal that stopped the runs early, or 0
 
     // The results.
     ClockAnalysis clock;
     CoreAnalysis core;
-    std::vector<KernelAnalysis> kernels;  // short, then long
+    std::vector<KernelAnalysis> kernels;           // short, then long
     std::optional<PrecisionReached> precision;     // with --precision only
     std::optional<BaselineComparison> comparison;  // with --baseline only
     std::vector<MethodRow> methods;                // with --methods only

@@ -18,12 +18,12 @@ struct OutlierCounts {
 
 struct Summary {
     std::size_t count = 0;
-    double min = 0;       // a lower bound on the figure, not an estimate of it
+    double min = 0;  // a lower bound on the figure, not an estimate of it
     double median = 0;
-    Interval medianCi;    // 95% distribution-free interval for the median
+    Interval medianCi;       // 95% distribution-free interval for the median
     double trimmedMean = 0;  // mean of the middle 60% (20% cut from each end)
-    double mad = 0;       // 1.4826 * median absolute deviation: the standard
-                          // deviation's robust stand-in
+    double mad = 0;          // 1.4826 * median absolute deviation: the standard
+                             // deviation's robust stand-in
     double mean = 0;
     double p90 = 0;
     double max = 0;

@@ -1,7 +1,7 @@
 // test64-stats and the operating system, on Windows.
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
 #include <atomic>
 #include <csignal>
@@ -40,7 +40,8 @@ bool PinThread(unsigned cpu, std::string& error) {
     // An affinity mask is one 64-bit word: processors past the first 64
     // belong to other processor groups, which a mask cannot name.
     if (cpu >= 64) {
-        error = "cannot pin to processor " + std::to_string(cpu) + ": a thread can be pinned to processors 0 to 63 only";
+        error =
+            "cannot pin to processor " + std::to_string(cpu) + ": a thread can be pinned to processors 0 to 63 only";
         return false;
     }
     if (SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << cpu) == 0) {

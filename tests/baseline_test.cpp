@@ -39,7 +39,9 @@ std::string Edited(Edit edit) {
 TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
     const std::string fiveMegabyteNumber = "{\"schema_version\": " + std::string(5'000'000, '9') + "}";
     const std::pair<std::string, std::string> cases[] = {
-        {Edited([](auto& d) { d["kernels"]["short"]["run_cycles_per_tick"] = {0, 0, 0}; }),
+        {Edited([](auto& d) {
+             d["kernels"]["short"]["run_cycles_per_tick"] = {0, 0, 0};
+         }),
          "kernels.short.run_cycles_per_tick[0] = 0: not a clock factor (above 0, up to 100)"},
         {Edited([](auto& d) { d["kernels"]["long"]["run_cycles_per_tick"][2] = -1.5; }),
          "kernels.long.run_cycles_per_tick[2] = -1.5: not a clock factor"},
@@ -137,7 +139,8 @@ TEST(Bootstrap, ResampledMediansFollowTheLawOfDrawingEveryValue) {
         for (std::size_t j = 0; j < n; j += std::max<std::size_t>(1, n / 10)) {
             const auto share = [&](const std::vector<double>& medians) {
                 return static_cast<double>(std::upper_bound(medians.begin(), medians.end(), sorted[j]) -
-                                           medians.begin()) / kDraws;
+                                           medians.begin()) /
+                       kDraws;
             };
             EXPECT_NEAR(share(drawn), share(sampled), 0.02) << "at rank " << j;
         }

@@ -30,7 +30,8 @@ public:
         for (int cpu = 0; cpu < 4; ++cpu) {
             const fs::path topology = root_ / ("sys/devices/system/cpu/cpu" + std::to_string(cpu)) / "topology";
             fs::create_directories(topology);
-            std::ofstream(topology / "thread_siblings_list") << (cpu % 2 == 0 ? cpu : cpu - 1) << "-" << (cpu | 1) << "\n";
+            std::ofstream(topology / "thread_siblings_list")
+                << (cpu % 2 == 0 ? cpu : cpu - 1) << "-" << (cpu | 1) << "\n";
         }
         fs::create_directories(root_ / "proc/pressure");
     }

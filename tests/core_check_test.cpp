@@ -181,8 +181,9 @@ TEST(Drift, BlockMediansThatMoveBeyondTheIntervalWarn) {
     }
     const Report a = Analyze(options, m, GlobalProfile);
     EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"drift"});
-    EXPECT_NE(a.warnings[0].message.find("short kernel: the median cycles drifted during the runs, from 6.003 to 6.123"),
-              std::string::npos)
+    EXPECT_NE(
+        a.warnings[0].message.find("short kernel: the median cycles drifted during the runs, from 6.003 to 6.123"),
+        std::string::npos)
         << a.warnings[0].message;
     // Without --precision there are no blocks to speak of.
     EXPECT_TRUE(WarningKinds(Analyze(StatsOptions{}, m, GlobalProfile)).empty());

@@ -180,9 +180,10 @@ TEST_F(Test64Run, ReplacesAnOlderLongerReport) {
 // A link of the report's name, planted by someone else, is replaced: its
 // target, wherever it points, is never written.
 TEST_F(Test64Run, ReplacesASymlinkRatherThanWritingThroughIt) {
-    const std::vector<fs::path> targets = {directory_ / "target", directory_ / "missing" / "report",
+    const std::vector<fs::path> targets = {
+        directory_ / "target", directory_ / "missing" / "report",
 #ifndef TEST64_EXE
-                                           "/dev/full"  // Wine will not replace a link to a device
+        "/dev/full"  // Wine will not replace a link to a device
 #endif
     };
     std::ofstream(targets[0]) << "keep";
@@ -282,28 +283,57 @@ INSTANTIATE_TEST_SUITE_P(Environments, Test64Failure, testing::ValuesIn(kFailure
 // stdout's sinks cannot fail it.)
 struct OutputCase {
     const char* name;
-    bool stats;                      // test64-stats, or test64
+    bool stats;  // test64-stats, or test64
     std::vector<std::string> arguments;
-    const char* sink;                // "full-fs", "/dev/full" or "-" (closed)
+    const char* sink;  // "full-fs", "/dev/full" or "-" (closed)
     int status;
-    const char* err;                 // the one stderr line, "" for none
+    const char* err;  // the one stderr line, "" for none
 };
 
 const OutputCase kOutputs[] = {
-    {"Test64FullFileSystem", false, {}, "full-fs", 1, "test64: cannot write test64result.txt: No space left on device\n"},
+    {"Test64FullFileSystem",
+     false,
+     {},
+     "full-fs",
+     1,
+     "test64: cannot write test64result.txt: No space left on device\n"},
     {"Test64StdoutDevFull", false, {}, "/dev/full", 0, ""},
     {"Test64StdoutClosed", false, {}, "-", 0, ""},
-    {"StatsTextFullFileSystem", true, {"--runs", "3", "--warmup", "0"}, "full-fs", 1,
+    {"StatsTextFullFileSystem",
+     true,
+     {"--runs", "3", "--warmup", "0"},
+     "full-fs",
+     1,
      "test64-stats: write error: No space left on device\n"},
-    {"StatsTextDevFull", true, {"--runs", "3", "--warmup", "0"}, "/dev/full", 1,
+    {"StatsTextDevFull",
+     true,
+     {"--runs", "3", "--warmup", "0"},
+     "/dev/full",
+     1,
      "test64-stats: write error: No space left on device\n"},
-    {"StatsTextClosed", true, {"--runs", "3", "--warmup", "0"}, "-", 1,
+    {"StatsTextClosed",
+     true,
+     {"--runs", "3", "--warmup", "0"},
+     "-",
+     1,
      "test64-stats: write error: Bad file descriptor\n"},
-    {"StatsJsonFullFileSystem", true, {"--json", "--runs", "3", "--warmup", "0"}, "full-fs", 1,
+    {"StatsJsonFullFileSystem",
+     true,
+     {"--json", "--runs", "3", "--warmup", "0"},
+     "full-fs",
+     1,
      "test64-stats: write error: No space left on device\n"},
-    {"StatsJsonDevFull", true, {"--json", "--runs", "3", "--warmup", "0"}, "/dev/full", 1,
+    {"StatsJsonDevFull",
+     true,
+     {"--json", "--runs", "3", "--warmup", "0"},
+     "/dev/full",
+     1,
      "test64-stats: write error: No space left on device\n"},
-    {"StatsJsonClosed", true, {"--json", "--runs", "3", "--warmup", "0"}, "-", 1,
+    {"StatsJsonClosed",
+     true,
+     {"--json", "--runs", "3", "--warmup", "0"},
+     "-",
+     1,
      "test64-stats: write error: Bad file descriptor\n"},
     {"StatsHelpFullFileSystem", true, {"--help"}, "full-fs", 1, "test64-stats: write error: No space left on device\n"},
     {"StatsHelpDevFull", true, {"--help"}, "/dev/full", 1, "test64-stats: write error: No space left on device\n"},
@@ -337,8 +367,7 @@ TEST_P(LostOutput, IsOneLineAndStatus1AndNoPartialReport) {
     run.err = Text(run.err);
 
     EXPECT_EQ(run.exitStatus, c.status);
-    EXPECT_EQ(run.err.empty() ? "" : run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1), c.err)
-        << run.err;
+    EXPECT_EQ(run.err.empty() ? "" : run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1), c.err) << run.err;
     if (c.status != 0) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
@@ -375,7 +404,8 @@ TEST_F(Test64Run, ParallelRunsLeaveACompleteReport) {
         // place would show its tail.
         std::ofstream(Report(), std::ios::binary) << "CPU:" << std::string(200, 'x') << "\r\nshort=1\r\nlong=1\r\n";
         pid_t children[kParallel];
-        for (pid_t& child : children) ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        for (pid_t& child : children)
+            ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
         for (pid_t child : children) {
             int status = 0;
             waitpid(child, &status, 0);

@@ -79,7 +79,8 @@ TEST(FormatReport, WritesThreeCrLfLinesExactly) {
         {"   Spaced  ", 69999, 70000, "CPU:   Spaced  \r\nshort=0\r\nlong=1\r\n"},
         {"two\nlines", 7000000, 7000000, "CPU:two\r\nlines\r\nshort=100\r\nlong=100\r\n"},
         {"x", -70000, -69999, "CPU:x\r\nshort=-1\r\nlong=0\r\n"},
-        {"x", std::numeric_limits<std::int64_t>::min(), 1234567890123, "CPU:x\r\nshort=-131762457669353\r\nlong=17636684\r\n"},
+        {"x", std::numeric_limits<std::int64_t>::min(), 1234567890123,
+         "CPU:x\r\nshort=-131762457669353\r\nlong=17636684\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(Report(c.brand, c.shortCount, c.longCount), c.bytes) << c.brand;
 }

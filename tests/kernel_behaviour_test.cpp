@@ -62,9 +62,8 @@ OperandBlock ExpectedAfterRun(const OperandBlock& before, const Kernel& kernel, 
 }
 
 std::string ClobberedRegisters(std::uint64_t mask) {
-    static const char* const names[] = {"rbx",  "rbp",  "r12",   "r13",   "r14",   "r15",
-                                        "rdi",  "rsi",  "xmm6",  "xmm7",  "xmm8",  "xmm9",
-                                        "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"};
+    static const char* const names[] = {"rbx",  "rbp",  "r12",  "r13",   "r14",   "r15",   "rdi",   "rsi",   "xmm6",
+                                        "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"};
     std::string text;
     for (unsigned bit = 0; bit < std::size(names); ++bit)
         if (mask & (std::uint64_t{1} << bit)) text += std::string(" ") + names[bit];
@@ -95,8 +94,7 @@ TEST_P(SetKernelFpuModeTest, SetsControlWord0F7FAndEmptiesTheStack) {
 // Earlier modes: the power-on default, every precision and rounding
 // control, all exceptions unmasked, and the infinity-control bit.
 INSTANTIATE_TEST_SUITE_P(EarlierControlWords, SetKernelFpuModeTest,
-                         testing::Values(0x037F, 0x007F, 0x0C7F, 0x027F, 0x0F7F, 0x047F, 0x0840, 0x0000,
-                                         0x137F));
+                         testing::Values(0x037F, 0x007F, 0x0C7F, 0x027F, 0x0F7F, 0x047F, 0x0840, 0x0000, 0x137F));
 
 class KernelRunTest : public testing::TestWithParam<Kernel> {
     X87StateGuard guard_;

@@ -75,23 +75,34 @@ TEST(KernelInstructions, ListingsHaveTheDefinedShape) {
 
     const ExpectedListing shortKernel = ExpectedShortKernel();
     ASSERT_EQ(shortKernel.size(), kPrologueLength + 86 + kEpilogueAfterBranch);
-    const std::map<std::string, int> shortBody =
-        MnemonicCounts(shortKernel, kPrologueLength, kPrologueLength + 84);
-    EXPECT_EQ(shortBody, (std::map<std::string, int>{{"mov", 21}, {"mul", 14}, {"sub", 7}, {"fild", 21},
-                                                     {"fmulp", 7}, {"fdivp", 7}, {"fistp", 7}}));
+    const std::map<std::string, int> shortBody = MnemonicCounts(shortKernel, kPrologueLength, kPrologueLength + 84);
+    EXPECT_EQ(shortBody,
+              (std::map<std::string, int>{
+                  {"mov", 21}, {"mul", 14}, {"sub", 7}, {"fild", 21}, {"fmulp", 7}, {"fdivp", 7}, {"fistp", 7}}));
 
     const ExpectedListing longKernel = ExpectedLongKernel();
     ASSERT_EQ(longKernel.size(), kPrologueLength + 126 + kEpilogueAfterBranch);
     const std::map<std::string, int> longBody = MnemonicCounts(longKernel, kPrologueLength, kPrologueLength + 124);
-    EXPECT_EQ(longBody, (std::map<std::string, int>{{"fild", 18}, {"fmulp", 6}, {"fdivp", 6}, {"fistp", 6},
-                                                    {"mul", 1}, {"div", 1}, {"mov", 2}, {"movdqa", 33},
-                                                    {"pmuludq", 18}, {"psrlq", 12}, {"psllq", 6},
-                                                    {"paddq", 12}, {"psubq", 3}}));
+    EXPECT_EQ(longBody, (std::map<std::string, int>{{"fild", 18},
+                                                    {"fmulp", 6},
+                                                    {"fdivp", 6},
+                                                    {"fistp", 6},
+                                                    {"mul", 1},
+                                                    {"div", 1},
+                                                    {"mov", 2},
+                                                    {"movdqa", 33},
+                                                    {"pmuludq", 18},
+                                                    {"psrlq", 12},
+                                                    {"psllq", 6},
+                                                    {"paddq", 12},
+                                                    {"psubq", 3}}));
     int loads = 0, stores = 0;
     for (std::size_t i = kPrologueLength; i < kPrologueLength + 124; ++i) {
         const std::string& text = longKernel[i].text;
-        if (text.rfind("movdqa xmmword", 0) == 0) ++stores;
-        else if (text.rfind("movdqa", 0) == 0 && text.find("xmmword") != std::string::npos) ++loads;
+        if (text.rfind("movdqa xmmword", 0) == 0)
+            ++stores;
+        else if (text.rfind("movdqa", 0) == 0 && text.find("xmmword") != std::string::npos)
+            ++loads;
     }
     EXPECT_EQ(loads, 12);
     EXPECT_EQ(stores, 3);
@@ -114,23 +125,28 @@ struct Mutation {
 };
 
 const Mutation kMutations[] = {
-    {"drop", [](std::vector<DecodedInstruction>& l, std::size_t i) {
+    {"drop",
+     [](std::vector<DecodedInstruction>& l, std::size_t i) {
          l.erase(l.begin() + i);
          return true;
      }},
-    {"duplicate", [](std::vector<DecodedInstruction>& l, std::size_t i) {
+    {"duplicate",
+     [](std::vector<DecodedInstruction>& l, std::size_t i) {
          l.insert(l.begin() + i, l[i]);
          return true;
      }},
-    {"insert nop", [](std::vector<DecodedInstruction>& l, std::size_t i) {
+    {"insert nop",
+     [](std::vector<DecodedInstruction>& l, std::size_t i) {
          l.insert(l.begin() + i, DecodedInstruction{0, {0x90}, "nop"});
          return true;
      }},
-    {"replace by nop", [](std::vector<DecodedInstruction>& l, std::size_t i) {
+    {"replace by nop",
+     [](std::vector<DecodedInstruction>& l, std::size_t i) {
          l[i] = DecodedInstruction{l[i].address, {0x90}, "nop"};
          return true;
      }},
-    {"swap with next", [](std::vector<DecodedInstruction>& l, std::size_t i) {
+    {"swap with next",
+     [](std::vector<DecodedInstruction>& l, std::size_t i) {
          if (i + 1 >= l.size() || l[i].text == l[i + 1].text) return false;
          std::swap(l[i], l[i + 1]);
          return true;

@@ -38,9 +38,8 @@ void ExpectCorrectChain(const Method& method, MethodOperands operands, const Cpu
     method.latency(operands, cpu);
     std::uint64_t x = operands.a[0] % operands.m;
     for (int step = 0; step < kLatencySteps; ++step) x = Reference(x, operands.b[0], operands.m);
-    ASSERT_EQ(method.result(operands, 0), x)
-        << method.name << ": " << kLatencySteps << " times * " << operands.b[0] << " from " << operands.a[0]
-        << " mod " << operands.m;
+    ASSERT_EQ(method.result(operands, 0), x) << method.name << ": " << kLatencySteps << " times * " << operands.b[0]
+                                             << " from " << operands.a[0] << " mod " << operands.m;
 }
 
 // The moduli worth trying for a method: the smallest valid ones, the
@@ -72,7 +71,7 @@ protected:
 TEST_P(MethodTest, EdgeValuesAtEveryEdgeModulus) {
     const Method& method = *GetParam();
     for (std::uint64_t m : EdgeModuli(method)) {
-        const std::uint64_t edges[][2] = {{0, 0},         {0, m - 1},     {1, 1},     {1, m - 1},
+        const std::uint64_t edges[][2] = {{0, 0},         {0, m - 1},     {1, 1},         {1, m - 1},
                                           {m - 1, m - 1}, {m - 2, m - 1}, {m - 2, m - 2}, {m / 2, m - 1}};
         MethodOperands operands;
         operands.m = m;
@@ -116,8 +115,8 @@ TEST_P(MethodTest, RandomTriplesAtSeveralModulusSizes) {
 TEST_P(MethodTest, LatencyChainsEndWhereTheReferenceDoes) {
     const Method& method = *GetParam();
     std::mt19937_64 random(64);
-    for (std::uint64_t m : {std::uint64_t{3}, std::uint64_t{1000003}, (std::uint64_t{1} << 50) - 27,
-                            method.largestModulus}) {
+    for (std::uint64_t m :
+         {std::uint64_t{3}, std::uint64_t{1000003}, (std::uint64_t{1} << 50) - 27, method.largestModulus}) {
         if (m > method.largestModulus || (method.oddModulusOnly && !(m & 1))) continue;
         MethodOperands operands;
         FillRandomOperands(operands, m, random());
@@ -131,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Methods, MethodTest, testing::ValuesIn([] {
                              for (const Method& method : Methods()) methods.push_back(&method);
                              return methods;
                          }()),
-                         [](const testing::TestParamInfo<const Method*>& info) { return std::string(info.param->name); });
+                         [](const testing::TestParamInfo<const Method*>& info) {
+                             return std::string(info.param->name);
+                         });
 
 // CPUID's bits and the OS's consent, decoded from tables.
 TEST(CpuFeatures, VectorMethodsNeedTheInstructionsAndTheSavedState) {

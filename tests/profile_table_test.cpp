@@ -37,22 +37,39 @@ struct CpuidFields {
 };
 
 CpuidFields Fields(const SystemProfile& p) {
-    return {p.VendorText, p.BrandText, p.Family, p.Model, p.Stepping, p.ExtendedFamily, p.ExtendedModel,
-            p.ProcessorType, p.BrandIndex, p.LogicalProcessorCount, p.InitialApicId, p.HasFpu, p.HasSse,
-            p.HasSse2, p.HasSse3, p.HasLongMode, p.HasMmx, p.HasHtt, p.Has3DNow, p.Has3DNowExt,
+    return {p.VendorText,
+            p.BrandText,
+            p.Family,
+            p.Model,
+            p.Stepping,
+            p.ExtendedFamily,
+            p.ExtendedModel,
+            p.ProcessorType,
+            p.BrandIndex,
+            p.LogicalProcessorCount,
+            p.InitialApicId,
+            p.HasFpu,
+            p.HasSse,
+            p.HasSse2,
+            p.HasSse3,
+            p.HasLongMode,
+            p.HasMmx,
+            p.HasHtt,
+            p.Has3DNow,
+            p.Has3DNowExt,
             {p.CacheDescriptors[0], p.CacheDescriptors[1], p.CacheDescriptors[2], p.CacheDescriptors[3]},
-            p.HighestStandardLeaf, p.ExtendedLeafCount};
+            p.HighestStandardLeaf,
+            p.ExtendedLeafCount};
 }
 
 std::ostream& operator<<(std::ostream& out, const CpuidFields& f) {
-    return out << "vendor '" << f.vendor << "' brand '" << f.brand << "' family " << f.family << " model "
-               << f.model << " stepping " << f.stepping << " ext family " << f.extendedFamily
-               << " ext model " << f.extendedModel << " type " << f.processorType << " brand index "
-               << f.brandIndex << " logical " << f.logicalProcessorCount << " apic " << f.initialApicId
-               << " fpu/sse/sse2/sse3 " << f.fpu << f.sse << f.sse2 << f.sse3 << " lm/mmx/htt " << f.longMode
-               << f.mmx << f.htt << " 3dnow/ext " << f.threeDNow << f.threeDNowExt << " descriptors "
-               << std::hex << f.descriptors[0] << ' ' << f.descriptors[1] << ' ' << f.descriptors[2] << ' '
-               << f.descriptors[3] << std::dec << " leaves " << f.highestStandardLeaf << '/'
+    return out << "vendor '" << f.vendor << "' brand '" << f.brand << "' family " << f.family << " model " << f.model
+               << " stepping " << f.stepping << " ext family " << f.extendedFamily << " ext model " << f.extendedModel
+               << " type " << f.processorType << " brand index " << f.brandIndex << " logical "
+               << f.logicalProcessorCount << " apic " << f.initialApicId << " fpu/sse/sse2/sse3 " << f.fpu << f.sse
+               << f.sse2 << f.sse3 << " lm/mmx/htt " << f.longMode << f.mmx << f.htt << " 3dnow/ext " << f.threeDNow
+               << f.threeDNowExt << " descriptors " << std::hex << f.descriptors[0] << ' ' << f.descriptors[1] << ' '
+               << f.descriptors[2] << ' ' << f.descriptors[3] << std::dec << " leaves " << f.highestStandardLeaf << '/'
                << f.extendedLeafCount;
 }
 
@@ -76,8 +93,29 @@ const ProcessorCase kProcessors[] = {
       {0x80000002, {0x74736557, 0x6572656d, 0x36354520, 0x4c2f7878}},
       {0x80000003, {0x78783635, 0x3635582f, 0x28207878, 0x6168654e}},
       {0x80000004, {0x2d6d656c, 0x00002943, 0x00000000, 0x00000000}}},
-     {"GenuineIntel", "Westmere E56xx/L56xx/X56xx (Nehalem-C)", 6, 12, 1, 0, 2, 0, 0, 0, 0,
-      1, 1, 1, 1, 1, 1, 0, 0, 0, {0x00000001, 0x00000000, 0x0000004d, 0x002c307d}, 11, 8}},
+     {"GenuineIntel",
+      "Westmere E56xx/L56xx/X56xx (Nehalem-C)",
+      6,
+      12,
+      1,
+      0,
+      2,
+      0,
+      0,
+      0,
+      0,
+      1,
+      1,
+      1,
+      1,
+      1,
+      1,
+      0,
+      0,
+      0,
+      {0x00000001, 0x00000000, 0x0000004d, 0x002c307d},
+      11,
+      8}},
     {"Qemu64",  // qemu's default 64-bit model
      {{0x00000000, {0x0000000d, 0x68747541, 0x444d4163, 0x69746e65}},
       {0x00000001, {0x00060fb1, 0x00000800, 0x80002001, 0x078bfbfd}},
@@ -85,8 +123,29 @@ const ProcessorCase kProcessors[] = {
       {0x80000001, {0x00060fb1, 0x00000000, 0x00000005, 0x2193fbfd}},
       {0x80000002, {0x554d4551, 0x72695620, 0x6c617574, 0x55504320}},
       {0x80000003, {0x72657620, 0x6e6f6973, 0x352e3220, 0x0000002b}}},
-     {"AuthenticAMD", "QEMU Virtual CPU version 2.5+", 15, 11, 1, 0, 6, 0, 0, 0, 0,
-      1, 1, 1, 1, 1, 1, 0, 0, 0, {0, 0, 0, 0}, 13, 10}},
+     {"AuthenticAMD",
+      "QEMU Virtual CPU version 2.5+",
+      15,
+      11,
+      1,
+      0,
+      6,
+      0,
+      0,
+      0,
+      0,
+      1,
+      1,
+      1,
+      1,
+      1,
+      1,
+      0,
+      0,
+      0,
+      {0, 0, 0, 0},
+      13,
+      10}},
     {"XeonVirtualMachine",  // the machine these tests were written on
      {{0x00000000, {0x00000024, 0x756e6547, 0x6c65746e, 0x49656e69}},
       {0x00000001, {0x000a0671, 0x00020800, 0xfffa3203, 0x1f8bfbff}},
@@ -95,8 +154,29 @@ const ProcessorCase kProcessors[] = {
       {0x80000001, {0x00000000, 0x00000000, 0x00000121, 0x2c100800}},
       {0x80000002, {0x65746e49, 0x2952286c, 0x6f655820, 0x2952286e}},
       {0x80000003, {0x6f725020, 0x73736563, 0x0000726f, 0x00000000}}},
-     {"GenuineIntel", "Intel(R) Xeon(R) Processor", 6, 7, 1, 0, 10, 0, 0, 2, 0,
-      1, 1, 1, 1, 1, 1, 1, 0, 0, {0x00feff01, 0x000000f0, 0, 0}, 36, 8}},
+     {"GenuineIntel",
+      "Intel(R) Xeon(R) Processor",
+      6,
+      7,
+      1,
+      0,
+      10,
+      0,
+      0,
+      2,
+      0,
+      1,
+      1,
+      1,
+      1,
+      1,
+      1,
+      1,
+      0,
+      0,
+      {0x00feff01, 0x000000f0, 0, 0},
+      36,
+      8}},
     {"MadeUpAmdWith3DNow",  // not a capture: no table above has 3DNow! or its extensions
      {{0x00000000, {0x00000001, 0x68747541, 0x444d4163, 0x69746e65}},
       {0x00000001, {0x00020fb1, 0x01020800, 0x00000001, 0x178bfbff}},
@@ -105,8 +185,29 @@ const ProcessorCase kProcessors[] = {
       {0x80000002, {Chars("AMD "), Chars("Athl"), Chars("on(t"), Chars("m) 6")}},
       {0x80000003, {Chars("4 X2"), Chars(" Dua"), Chars("l Co"), Chars("re P")}},
       {0x80000004, {Chars("roce"), Chars("ssor"), Chars(" 380"), Chars("0+\0\0")}}},
-     {"AuthenticAMD", "AMD Athlon(tm) 64 X2 Dual Core Processor 3800+", 15, 11, 1, 0, 2, 0, 0, 2, 1,
-      1, 1, 1, 1, 1, 1, 1, 1, 1, {0, 0, 0, 0}, 1, 24}},
+     {"AuthenticAMD",
+      "AMD Athlon(tm) 64 X2 Dual Core Processor 3800+",
+      15,
+      11,
+      1,
+      0,
+      2,
+      0,
+      0,
+      2,
+      1,
+      1,
+      1,
+      1,
+      1,
+      1,
+      1,
+      1,
+      1,
+      1,
+      {0, 0, 0, 0},
+      1,
+      24}},
 };
 
 void PrintTo(const ProcessorCase& processor, std::ostream* out) { *out << processor.name; }
@@ -135,19 +236,16 @@ TEST(ProfileGates, StandardLeavesFollowTheSignedHighestLeaf) {
         std::vector<std::uint32_t> queried;
     };
     const Case cases[] = {
-        {0, false, false, {0, 0x80000000}},
-        {1, true, false, {0, 1, 0x80000000}},
-        {2, true, true, {0, 1, 2, 0x80000000}},
-        {0x16, true, true, {0, 1, 2, 0x80000000}},
+        {0, false, false, {0, 0x80000000}},          {1, true, false, {0, 1, 0x80000000}},
+        {2, true, true, {0, 1, 2, 0x80000000}},      {0x16, true, true, {0, 1, 2, 0x80000000}},
         {0x80000005, false, false, {0, 0x80000000}},  // negative as a signed number
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("highest standard leaf " + std::to_string(c.highest));
         CpuidRegisters vendor = kIntelVendor;
         vendor.eax = c.highest;
-        const auto p = Build(LeafTable{{0, vendor},
-                                       {1, {0x00A50F12, 0xFF08AA07, 0x00000001, 0xFFFFFFFF}},
-                                       {2, {0x11, 0x22, 0x33, 0x44}}});
+        const auto p = Build(LeafTable{
+            {0, vendor}, {1, {0x00A50F12, 0xFF08AA07, 0x00000001, 0xFFFFFFFF}}, {2, {0x11, 0x22, 0x33, 0x44}}});
         EXPECT_EQ(Fake().queried, c.queried);
         EXPECT_STREQ(p->VendorText, "GenuineIntel");
         EXPECT_EQ(p->HighestStandardLeaf, static_cast<std::int32_t>(c.highest));

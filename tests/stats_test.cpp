@@ -1,8 +1,8 @@
 // test64-stats: its statistics, options, histogram and JSON document.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -10,10 +10,10 @@
 
 #include "analysis.h"
 #include "comparison.h"
+#include "formats.h"
 #include "measure.h"
 #include "method_runs.h"
 #include "options.h"
-#include "formats.h"
 #include "profile_display.h"
 #include "statistics.h"
 #include "stats_series.h"
@@ -76,12 +76,12 @@ TEST(Statistics, MedianIntervalFromOrderStatistics) {
         double low, high, confidence;
     };
     const Case cases[] = {
-        {1, 1, 1, 0},                          // nothing to go on
-        {5, 1, 5, 1 - 2.0 / 32},               // 93.75%: 95% is out of reach
-        {6, 1, 6, 1 - 2.0 / 64},               // P(B<=1) = 7/64 would leave 78%
-        {10, 2, 9, 1 - 2 * 11.0 / 1024},       // P(B<=2) = 56/1024 is too much
+        {1, 1, 1, 0},                            // nothing to go on
+        {5, 1, 5, 1 - 2.0 / 32},                 // 93.75%: 95% is out of reach
+        {6, 1, 6, 1 - 2.0 / 64},                 // P(B<=1) = 7/64 would leave 78%
+        {10, 2, 9, 1 - 2 * 11.0 / 1024},         // P(B<=2) = 56/1024 is too much
         {20, 6, 15, 1 - 2 * 21700.0 / 1048576},  // P(B<=5); P(B<=6) = 60460/2^20
-        {101, 41, 61, 0.95396},               // what a default run gets
+        {101, 41, 61, 0.95396},                  // what a default run gets
     };
     for (const Case& c : cases) {
         const Interval ci = MedianConfidenceInterval(OneTo(c.n));
@@ -114,7 +114,6 @@ TEST(Statistics, TrimmedMeanMadAndOutliersOnTables) {
         EXPECT_EQ(outliers.severe, c.severe) << c.sorted.back();
     }
 }
-
 
 // The clock steps from 1.4 to 1.7 cycles per tick halfway through, while
 // the kernel's true cost stays 6 cycles per product.
@@ -162,8 +161,8 @@ TEST(PerRunClock, CyclesHoldStillWhileTheClockStepsAndTheTicksMove) {
 
 TEST(PerRunClock, StabilityBoundIsOnePercentOfTheRunsFactor) {
     const std::pair<RunClock, bool> cases[] = {
-        {{1.4, 1.4}, true},       {{1.4, 1.41}, true},   {{1.0, 1.0099}, true},
-        {{1.0, 1.0102}, false},   {{1.7, 1.4}, false},   {{0.57, 1.03}, false},
+        {{1.4, 1.4}, true},     {{1.4, 1.41}, true}, {{1.0, 1.0099}, true},
+        {{1.0, 1.0102}, false}, {{1.7, 1.4}, false}, {{0.57, 1.03}, false},
     };
     for (const auto& [clock, stable] : cases) EXPECT_EQ(clock.Stable(), stable) << clock.before << " " << clock.after;
 }
@@ -184,7 +183,8 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
 
     Measurements unsteadyClock = steady;  // 5 of 80 runs unstable is fine, 9 is not
     for (int run = 0; run < 9; ++run) unsteadyClock.kernels[1].clocks[static_cast<std::size_t>(run)] = {1.4, 1.45};
-    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, unsteadyClock, GlobalProfile)), std::vector<std::string>{"clock_unstable"});
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, unsteadyClock, GlobalProfile)),
+              std::vector<std::string>{"clock_unstable"});
 
     Measurements spread = KernelMeasurements();  // cycles and ticks both spread by about 10%
     for (int run = 0; run < 40; ++run) {
@@ -326,7 +326,9 @@ TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
          "no kernels.short.run_cycles_per_tick"},
         {edited([](auto& d) { d["kernels"]["short"]["run_ticks"].push_back(5); }), "differ in length"},
         {edited([](auto& d) { d["kernels"]["short"]["run_ticks"][1] = "many"; }), "run 1 is not"},
-        {edited([](auto& d) { d["kernels"]["long"]["run_clock_stable"] = {false, false, false, false}; }),
+        {edited([](auto& d) {
+             d["kernels"]["long"]["run_clock_stable"] = {false, false, false, false};
+         }),
          "no clock-stable run of the long kernel"},
     };
     for (const auto& [text, problem] : cases) {
@@ -341,10 +343,10 @@ TEST(Report, DisplayFamilyAndModelCombineOnlyFor6And15) {
         std::uint32_t family, extendedFamily, model, extendedModel, displayFamily, displayModel;
     };
     const Case cases[] = {
-        {6, 0, 7, 10, 6, 167},   // this machine's Xeon
-        {15, 10, 1, 5, 25, 81},  // family 15 adds the extended family
-        {15, 0, 11, 6, 15, 107}, // qemu64
-        {5, 3, 8, 3, 5, 8},      // neither: nothing is combined
+        {6, 0, 7, 10, 6, 167},    // this machine's Xeon
+        {15, 10, 1, 5, 25, 81},   // family 15 adds the extended family
+        {15, 0, 11, 6, 15, 107},  // qemu64
+        {5, 3, 8, 3, 5, 8},       // neither: nothing is combined
     };
     for (const Case& c : cases) {
         SystemProfile profile;
@@ -495,8 +497,7 @@ TEST(StatsOptions, MethodsTakesAllOrTheNamedOnes) {
 KernelSamples SteadySamples(double cycles, double productsPerRun) {
     KernelSamples samples;
     samples.productsPerRun = productsPerRun;
-    for (int run = 0; run < 9; ++run)
-        AddRun(samples, cycles, 1.25, 1.25);
+    for (int run = 0; run < 9; ++run) AddRun(samples, cycles, 1.25, 1.25);
     return samples;
 }
 
@@ -525,12 +526,13 @@ TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
     const std::vector<MethodRow> rows = AnalyzeMethods(analysis, runs);
 
     ASSERT_EQ(rows.size(), 7u);
-    const std::pair<const char*, double> expected[] = {{"short", 10.0 / 12}, {"long", 1}, {"div", 1}, {"div", 1},
-                                                       {"shoup", 2.5},       {"shoup", 4}};
+    const std::pair<const char*, double> expected[] = {{"short", 10.0 / 12}, {"long", 1},    {"div", 1},
+                                                       {"div", 1},           {"shoup", 2.5}, {"shoup", 4}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(rows[i].name, expected[i].first);
         ASSERT_TRUE(rows[i].relativeToDiv) << rows[i].name;
-        EXPECT_NEAR(*rows[i].relativeToDiv, expected[i].second, 1e-3) << rows[i].name << " " << OperandSetName(rows[i].operands);
+        EXPECT_NEAR(*rows[i].relativeToDiv, expected[i].second, 1e-3)
+            << rows[i].name << " " << OperandSetName(rows[i].operands);
     }
     EXPECT_NEAR(rows[4].latency->median, 12, 1e-3);
     EXPECT_FALSE(rows[6].supported);
@@ -558,8 +560,8 @@ TEST(StatsOptions, HelpPrintsTheOptionsAndWhichFigureToQuote) {
     const ParsedOptions parsed = ParseStatsOptions({"--help"});
     EXPECT_EQ(parsed.exitStatus, 0);
     for (const char* option : {"--runs", "--warmup", "--precision", "--max-seconds", "--baseline", "--pin", "--json",
-                               "--histogram", "--profile", "cycles per product to compare", "ticks per product for wall time",
-                               "Core: quiet or shared", "run again later"})
+                               "--histogram", "--profile", "cycles per product to compare",
+                               "ticks per product for wall time", "Core: quiet or shared", "run again later"})
         EXPECT_NE(parsed.out.find(option), std::string::npos) << option;
     EXPECT_EQ(parsed.err, "");
 }
@@ -663,7 +665,8 @@ TEST(StatsProgram, ComparesWithItsOwnEarlierDocument) {
     ASSERT_GE(fd, 0);
     close(fd);
     std::ofstream(path) << first.out;
-    const ProcessResult second = RunProcess({TEST64_STATS, "--json", "--runs", "30", "--warmup", "1", "--baseline", path});
+    const ProcessResult second =
+        RunProcess({TEST64_STATS, "--json", "--runs", "30", "--warmup", "1", "--baseline", path});
     std::remove(path);
     ASSERT_EQ(second.exitStatus, 0) << second.err;
     const nlohmann::json comparison = nlohmann::json::parse(second.out).at("comparison");

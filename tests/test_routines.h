@@ -21,9 +21,9 @@
 #define CANARY_R13 3
 #define CANARY_R14 4
 #define CANARY_R15 5
-#define CANARY_RDI 6   /* callee-saved on Windows only */
-#define CANARY_RSI 7   /* callee-saved on Windows only */
-#define CANARY_XMM6 8  /* xmm6..xmm15: bits 8..17, Windows only */
+#define CANARY_RDI 6  /* callee-saved on Windows only */
+#define CANARY_RSI 7  /* callee-saved on Windows only */
+#define CANARY_XMM6 8 /* xmm6..xmm15: bits 8..17, Windows only */
 
 #ifndef __ASSEMBLER__
 
@@ -31,13 +31,13 @@
 #include <cstdint>
 
 struct alignas(16) SequenceTestOperands {
-    std::uint64_t X[2];        // low-product inputs, two lanes each
+    std::uint64_t X[2];  // low-product inputs, two lanes each
     std::uint64_t Y[2];
     std::uint64_t Product[2];  // low 64 bits of X*Y per lane
     std::uint64_t A;           // x87 quotient inputs
     std::uint64_t B;
     std::uint64_t M;
-    std::uint64_t Q;           // what FISTP stored
+    std::uint64_t Q;  // what FISTP stored
 };
 static_assert(offsetof(SequenceTestOperands, X) == SEQUENCE_X);
 static_assert(offsetof(SequenceTestOperands, Y) == SEQUENCE_Y);

@@ -7,14 +7,12 @@
 
 #include "x87_control.h"
 
-
 // The tag word of the x87 environment: 0xFFFF when every register of the
 // stack is empty. FNSTENV masks all exceptions, so the environment is
 // loaded straight back.
 inline std::uint16_t X87TagWord() {
     struct {
-        std::uint32_t control, status, tag, instructionOffset, instructionSelector, operandOffset,
-            operandSelector;
+        std::uint32_t control, status, tag, instructionOffset, instructionSelector, operandOffset, operandSelector;
     } environment;
     asm volatile("fnstenv %0\n\tfldenv %0" : "+m"(environment));
     return static_cast<std::uint16_t>(environment.tag);

@@ -40,8 +40,8 @@ std::optional<BinaryImage> BinaryImage::Load(const std::string& path, std::strin
 
 bool BinaryImage::ParseElf(std::string& error) {
     auto header = ReadAt<Elf64_Ehdr>(file_, 0);
-    if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
-        header->e_ident[EI_CLASS] != ELFCLASS64 || header->e_machine != EM_X86_64) {
+    if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != ELFCLASS64 ||
+        header->e_machine != EM_X86_64) {
         error = "not an ELF64 x86-64 file";
         return false;
     }
@@ -77,8 +77,8 @@ bool BinaryImage::ParseElf(std::string& error) {
 }
 
 std::optional<std::uint64_t> BinaryImage::SymbolAddress(std::string_view name) const {
-    auto found = std::find_if(symbols_.begin(), symbols_.end(),
-                              [&](const Symbol& symbol) { return symbol.name == name; });
+    auto found =
+        std::find_if(symbols_.begin(), symbols_.end(), [&](const Symbol& symbol) { return symbol.name == name; });
     if (found == symbols_.end()) return std::nullopt;
     return found->address;
 }
@@ -119,8 +119,8 @@ bool BinaryImage::ParsePe(std::string& error) {
     const std::uint64_t optional = coff + 20;
     const auto magic = ReadAt<std::uint16_t>(file_, optional);
     const auto imageBase = ReadAt<std::uint64_t>(file_, optional + 24);
-    if (!machine || *machine != kMachineAmd64 || !magic || *magic != kPe32PlusMagic || !imageBase ||
-        !sectionCount || !symbolTable || !symbolCount || !optionalSize) {
+    if (!machine || *machine != kMachineAmd64 || !magic || *magic != kPe32PlusMagic || !imageBase || !sectionCount ||
+        !symbolTable || !symbolCount || !optionalSize) {
         error = "not a PE32+ x86-64 image";
         return false;
     }

@@ -4,8 +4,8 @@
 
 namespace {
 
-const std::vector<std::uint8_t> kFmulpBytes = {0xDE, 0xC9};            // FMULP ST(1), ST(0)
-const std::vector<std::uint8_t> kFdivpBytes = {0xDE, 0xF9};            // FDIVP ST(1), ST(0)
+const std::vector<std::uint8_t> kFmulpBytes = {0xDE, 0xC9};             // FMULP ST(1), ST(0)
+const std::vector<std::uint8_t> kFdivpBytes = {0xDE, 0xF9};             // FDIVP ST(1), ST(0)
 const std::vector<std::uint8_t> kLoopCounterBytes = {0x48, 0xC7, 0xC1,  // REX.W MOV RCX, imm32
                                                      0x10, 0x27, 0x00, 0x00};
 
@@ -40,8 +40,7 @@ ExpectedListing X87QuotientHead(const std::string& a, const std::string& b, cons
 }
 ExpectedInstruction X87QuotientStore(const std::string& q) { return {"fistp qword " + q, {}}; }
 
-ExpectedListing X87Quotient(const std::string& a, const std::string& b, const std::string& m,
-                            const std::string& q) {
+ExpectedListing X87Quotient(const std::string& a, const std::string& b, const std::string& m, const std::string& q) {
     ExpectedListing listing = X87QuotientHead(a, b, m);
     listing.push_back(X87QuotientStore(q));
     return listing;
@@ -147,24 +146,24 @@ ExpectedListing ExpectedShortKernel() {
 
 ExpectedListing ExpectedLongKernel() {
     ExpectedListing listing = TimedRunPrologue();
-    Append(listing, X87QuotientOfSet(0, 0));                                            // step 1
-    Append(listing, X87QuotientOfSet(0, 1));                                            // step 2
-    Append(listing, {{"mov rax, qword ScalarA", {}}, {"mul qword ScalarB", {}}});       // step 3
+    Append(listing, X87QuotientOfSet(0, 0));                                              // step 1
+    Append(listing, X87QuotientOfSet(0, 1));                                              // step 2
+    Append(listing, {{"mov rax, qword ScalarA", {}}, {"mul qword ScalarB", {}}});         // step 3
     Append(listing, X87QuotientHead(Lane("A", 1, 0), Lane("B", 1, 0), Lane("M", 1, 0)));  // step 4
-    Append(listing, LowProductHead(Pair("A", 0), Pair("B", 0), kProduct));              // step 5
-    listing.push_back(X87QuotientStore(QuotientLane(1, 0)));                           // step 6
-    Append(listing, X87QuotientOfSet(1, 1));                                            // step 7
-    Append(listing, X87QuotientOfSet(2, 0));                                            // step 8
-    Append(listing, X87QuotientOfSet(2, 1));                                            // step 9
-    listing.push_back({"div qword ScalarM", {}});                                       // step 10
-    Append(listing, LowProductTail(kProduct));                                          // step 11
-    listing.push_back({"mov qword ScalarR, rdx", {}});                                  // step 12
-    Append(listing, RemainderPair(0));                                                  // steps 13-14
-    Append(listing, LowProduct(Pair("A", 1), Pair("B", 1), kProduct));                  // step 15
-    Append(listing, RemainderPair(1));                                                  // steps 16-17
-    Append(listing, LowProduct(Pair("A", 2), Pair("B", 2), kProduct));                  // step 18
-    Append(listing, RemainderPair(2));                                                  // steps 19-20
-    Append(listing, TimedRunEpilogue());                                                // step 21
+    Append(listing, LowProductHead(Pair("A", 0), Pair("B", 0), kProduct));                // step 5
+    listing.push_back(X87QuotientStore(QuotientLane(1, 0)));                              // step 6
+    Append(listing, X87QuotientOfSet(1, 1));                                              // step 7
+    Append(listing, X87QuotientOfSet(2, 0));                                              // step 8
+    Append(listing, X87QuotientOfSet(2, 1));                                              // step 9
+    listing.push_back({"div qword ScalarM", {}});                                         // step 10
+    Append(listing, LowProductTail(kProduct));                                            // step 11
+    listing.push_back({"mov qword ScalarR, rdx", {}});                                    // step 12
+    Append(listing, RemainderPair(0));                                                    // steps 13-14
+    Append(listing, LowProduct(Pair("A", 1), Pair("B", 1), kProduct));                    // step 15
+    Append(listing, RemainderPair(1));                                                    // steps 16-17
+    Append(listing, LowProduct(Pair("A", 2), Pair("B", 2), kProduct));                    // step 18
+    Append(listing, RemainderPair(2));                                                    // steps 19-20
+    Append(listing, TimedRunEpilogue());                                                  // step 21
     return listing;
 }
 
@@ -182,8 +181,8 @@ const Routine kRoutines[] = {
 
 }  // namespace
 
-bool DecodeKernelRoutine(const BinaryImage& image, const std::string& routine,
-                         std::vector<DecodedInstruction>& listing, std::string& error) {
+bool DecodeKernelRoutine(const BinaryImage& image, const std::string& routine, std::vector<DecodedInstruction>& listing,
+                         std::string& error) {
     auto block = image.SymbolAddress("GlobalOperandBlock");
     auto entry = image.SymbolAddress(routine);
     if (!block || !entry) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "routine_listing.h"
 #include "binary_image.h"
+#include "routine_listing.h"
 
 // Instructions before the loop body of either kernel: the first RDTSC, the
 // two halves of Stamp, the counter and the 21 operand stores.
@@ -29,5 +29,5 @@ std::vector<RoutineReport> CheckKernelInstructions(const BinaryImage& image);
 
 // The decoded listing of one routine; false, with error set, when the
 // routine or the block cannot be found or decoded.
-bool DecodeKernelRoutine(const BinaryImage& image, const std::string& routine,
-                         std::vector<DecodedInstruction>& listing, std::string& error);
+bool DecodeKernelRoutine(const BinaryImage& image, const std::string& routine, std::vector<DecodedInstruction>& listing,
+                         std::string& error);

@@ -26,8 +26,8 @@ std::vector<BlockField> BlockFields() {
             std::uint64_t offset = offsetof(OperandBlock, Sets) + s * sizeof(LaneSet) + f * PAIR_SIZE;
             fields.push_back({"Sets[" + std::to_string(s) + "]." + laneSetFields[f], offset, PAIR_SIZE, true});
         }
-        fields.push_back({"Quotients[" + std::to_string(s) + "]",
-                          offsetof(OperandBlock, Quotients) + s * PAIR_SIZE, PAIR_SIZE, true});
+        fields.push_back({"Quotients[" + std::to_string(s) + "]", offsetof(OperandBlock, Quotients) + s * PAIR_SIZE,
+                          PAIR_SIZE, true});
     }
     fields.push_back({"ScalarQ", offsetof(OperandBlock, ScalarQ), 8, false});
     fields.push_back({"ScalarA", offsetof(OperandBlock, ScalarA), 8, false});
@@ -47,13 +47,20 @@ std::string Hex(std::uint64_t value) {
 
 std::string SizeName(unsigned bits) {
     switch (bits) {
-        case 8: return "byte";
-        case 16: return "word";
-        case 32: return "dword";
-        case 64: return "qword";
-        case 80: return "tbyte";
-        case 128: return "xmmword";
-        default: return std::to_string(bits) + "-bit";
+        case 8:
+            return "byte";
+        case 16:
+            return "word";
+        case 32:
+            return "dword";
+        case 64:
+            return "qword";
+        case 80:
+            return "tbyte";
+        case 128:
+            return "xmmword";
+        default:
+            return std::to_string(bits) + "-bit";
     }
 }
 
@@ -61,8 +68,7 @@ std::string RawMemory(const ZydisDecodedOperand& operand) {
     std::string text = "[";
     if (operand.mem.base != ZYDIS_REGISTER_NONE) text += ZydisRegisterGetString(operand.mem.base);
     if (operand.mem.index != ZYDIS_REGISTER_NONE)
-        text += std::string("+") + ZydisRegisterGetString(operand.mem.index) + "*" +
-                std::to_string(operand.mem.scale);
+        text += std::string("+") + ZydisRegisterGetString(operand.mem.index) + "*" + std::to_string(operand.mem.scale);
     if (operand.mem.disp.has_displacement) {
         text += '+';
         text += Hex(static_cast<std::uint64_t>(operand.mem.disp.value));
@@ -118,8 +124,7 @@ private:
     std::string Target(const ZydisDecodedInstruction& instruction, const ZydisDecodedOperand& operand,
                        std::uint64_t address) const {
         ZyanU64 target = 0;
-        if (!ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&instruction, &operand, address, &target)))
-            return "@?";
+        if (!ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&instruction, &operand, address, &target))) return "@?";
         auto found = indexOf_.find(target);
         return std::string("@") + (found == indexOf_.end() ? Hex(target) : std::to_string(found->second));
     }
@@ -174,8 +179,8 @@ bool DecodeRoutine(std::span<const std::uint8_t> code, std::uint64_t address, st
         raw.address = address + offset;
         raw.offset = offset;
         if (offset >= code.size() ||
-            !ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder, code.data() + offset, code.size() - offset,
-                                                 &raw.instruction, raw.operands))) {
+            !ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder, code.data() + offset, code.size() - offset, &raw.instruction,
+                                                 raw.operands))) {
             error = "cannot decode at " + Hex(raw.address);
             return false;
         }
@@ -192,10 +197,10 @@ bool DecodeRoutine(std::span<const std::uint8_t> code, std::uint64_t address, st
     Renderer renderer(blockAddress, indexOf);
     listing.clear();
     for (const Raw& raw : raws) {
-        listing.push_back({raw.address,
-                           std::vector<std::uint8_t>(code.begin() + raw.offset,
-                                                     code.begin() + raw.offset + raw.instruction.length),
-                           renderer.Render(raw.instruction, raw.operands, raw.address)});
+        listing.push_back(
+            {raw.address,
+             std::vector<std::uint8_t>(code.begin() + raw.offset, code.begin() + raw.offset + raw.instruction.length),
+             renderer.Render(raw.instruction, raw.operands, raw.address)});
     }
     return true;
 }
@@ -219,8 +224,8 @@ std::vector<std::string> CompareListing(const ExpectedListing& expected,
         } else if (expected[i].text != actual[i].text) {
             report(where + ": expected '" + expected[i].text + "', found '" + actual[i].text + "'");
         } else if (!expected[i].bytes.empty() && expected[i].bytes != actual[i].bytes) {
-            report(where + ": '" + actual[i].text + "' encoded as " + Bytes(actual[i].bytes) +
-                   ", expected " + Bytes(expected[i].bytes));
+            report(where + ": '" + actual[i].text + "' encoded as " + Bytes(actual[i].bytes) + ", expected " +
+                   Bytes(expected[i].bytes));
         }
     }
     if (differences > kMaxReported)

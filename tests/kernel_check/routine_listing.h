@@ -34,10 +34,8 @@ std::string OperandBlockFieldName(std::uint64_t offset, unsigned accessBytes);
 // Memory operands that point into [blockAddress, blockAddress +
 // sizeof(OperandBlock)) are named by field. Returns false, with error set,
 // when no RET is reached.
-bool DecodeRoutine(std::span<const std::uint8_t> code, std::uint64_t address,
-                   std::uint64_t blockAddress, std::vector<DecodedInstruction>& listing,
-                   std::string& error);
+bool DecodeRoutine(std::span<const std::uint8_t> code, std::uint64_t address, std::uint64_t blockAddress,
+                   std::vector<DecodedInstruction>& listing, std::string& error);
 
 // One line per difference; empty when the listings agree.
-std::vector<std::string> CompareListing(const ExpectedListing& expected,
-                                        const std::vector<DecodedInstruction>& actual);
+std::vector<std::string> CompareListing(const ExpectedListing& expected, const std::vector<DecodedInstruction>& actual);

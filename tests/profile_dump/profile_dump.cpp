@@ -17,8 +17,8 @@ void PrintLeaves() {
     auto print = [](std::uint32_t leaf) {
         std::uint32_t eax = leaf, ebx, ecx, edx;
         QueryCpuid(eax, ebx, ecx, edx);
-        std::printf("{0x%08" PRIx32 ", {0x%08" PRIx32 ", 0x%08" PRIx32 ", 0x%08" PRIx32 ", 0x%08" PRIx32 "}},\n",
-                    leaf, eax, ebx, ecx, edx);
+        std::printf("{0x%08" PRIx32 ", {0x%08" PRIx32 ", 0x%08" PRIx32 ", 0x%08" PRIx32 ", 0x%08" PRIx32 "}},\n", leaf,
+                    eax, ebx, ecx, edx);
     };
     for (std::uint32_t leaf = 0; leaf <= 2 && leaf <= highest; ++leaf) print(leaf);
     for (std::uint32_t leaf = 0x80000000; leaf <= 0x80000004 && leaf <= extended; ++leaf) print(leaf);
@@ -27,18 +27,17 @@ void PrintLeaves() {
 void PrintProfile(const SystemProfile& p) {
     std::printf("VendorText=%s\n", p.VendorText);
     std::printf("Family=%" PRIu32 "\nModel=%" PRIu32 "\nStepping=%" PRIu32 "\n", p.Family, p.Model, p.Stepping);
-    std::printf("ExtendedFamily=%" PRIu32 "\nExtendedModel=%" PRIu32 "\nProcessorType=%" PRIu32 "\n",
-                p.ExtendedFamily, p.ExtendedModel, p.ProcessorType);
-    std::printf("BrandIndex=%" PRIu32 "\nLogicalProcessorCount=%" PRIu32 "\nProcessorCount=%" PRIu32 "\n",
-                p.BrandIndex, p.LogicalProcessorCount, p.ProcessorCount);
+    std::printf("ExtendedFamily=%" PRIu32 "\nExtendedModel=%" PRIu32 "\nProcessorType=%" PRIu32 "\n", p.ExtendedFamily,
+                p.ExtendedModel, p.ProcessorType);
+    std::printf("BrandIndex=%" PRIu32 "\nLogicalProcessorCount=%" PRIu32 "\nProcessorCount=%" PRIu32 "\n", p.BrandIndex,
+                p.LogicalProcessorCount, p.ProcessorCount);
     std::printf("InitialApicId=%" PRIu32 "\n", p.InitialApicId);
     std::printf("HasFpu=%" PRIu32 "\nHasSse=%" PRIu32 "\nHasSse2=%" PRIu32 "\nHasSse3=%" PRIu32 "\n", p.HasFpu,
                 p.HasSse, p.HasSse2, p.HasSse3);
-    std::printf("HasLongMode=%" PRIu32 "\nHasMmx=%" PRIu32 "\nHasHtt=%" PRIu32 "\n", p.HasLongMode, p.HasMmx,
-                p.HasHtt);
+    std::printf("HasLongMode=%" PRIu32 "\nHasMmx=%" PRIu32 "\nHasHtt=%" PRIu32 "\n", p.HasLongMode, p.HasMmx, p.HasHtt);
     std::printf("Has3DNow=%" PRIu32 "\nHas3DNowExt=%" PRIu32 "\n", p.Has3DNow, p.Has3DNowExt);
-    std::printf("CacheDescriptors=%08" PRIx32 " %08" PRIx32 " %08" PRIx32 " %08" PRIx32 "\n",
-                p.CacheDescriptors[0], p.CacheDescriptors[1], p.CacheDescriptors[2], p.CacheDescriptors[3]);
+    std::printf("CacheDescriptors=%08" PRIx32 " %08" PRIx32 " %08" PRIx32 " %08" PRIx32 "\n", p.CacheDescriptors[0],
+                p.CacheDescriptors[1], p.CacheDescriptors[2], p.CacheDescriptors[3]);
     std::printf("BrandText=%s\n", p.BrandText);
     std::printf("TotalPhysicalMiB=%" PRIu32 "\n", p.TotalPhysicalMiB);
     std::printf("Version=%lu.%lu.%lu\n", static_cast<unsigned long>(p.VersionInfo.dwMajorVersion),
