@@ -244,6 +244,16 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     for (std::size_t k = 0; k < report.kernels.size(); ++k) {
         const KernelAnalysis* kernel = &report.kernels[k];
         const char* name = kernel->name.c_str();
+        const std::size_t counted =
+            kernel->cyclesPerProduct ? kernel->cyclesPerProduct->count : kernel->ticksPerProduct.count;
+        if (counted < kFewestForMedianInterval)
+            warnings.push_back({"small_sample", Format("%s kernel: %zu counted runs; the median's 95%% interval needs "
+                                                       "%zu, so the one shown is the min to the max, at %.0f%%; add "
+                                                       "runs (--runs or --precision)",
+                                                       name, counted, kFewestForMedianInterval,
+                                                       100 * (kernel->cyclesPerProduct
+                                                                  ? kernel->cyclesPerProduct->medianCi.confidence
+                                                                  : kernel->ticksPerProduct.medianCi.confidence))});
         if (kernel->cyclesPerProduct) WarnOfVariation(name, "cycles per product", *kernel->cyclesPerProduct, warnings);
         WarnOfVariation(name, "ticks per product", kernel->ticksPerProduct, warnings);
         if (!options.precisionPercent || !kernel->cyclesPerProduct) continue;

@@ -90,6 +90,8 @@ Comparison Compare(const std::vector<double>& baseline, const std::vector<double
     // not be a number, no verdict rests on it.
     if (!std::isfinite(c.ratio) || !std::isfinite(c.ratioCi.low) || !std::isfinite(c.ratioCi.high))
         c.verdict = Verdict::NotComparable;
+    else if (baseline.size() < kFewestForMedianInterval || current.size() < kFewestForMedianInterval)
+        c.verdict = Verdict::TooFewRuns;
     else if (significant && c.ratioCi.low > 1 + kNoiseThreshold)
         c.verdict = Verdict::Slower;
     else if (significant && c.ratioCi.high < 1 - kNoiseThreshold)
@@ -107,6 +109,8 @@ const char* VerdictName(Verdict verdict) {
             return "slower";
         case Verdict::NotComparable:
             return "not comparable";
+        case Verdict::TooFewRuns:
+            return "too few runs";
         case Verdict::NoChange:
             break;
     }

@@ -33,9 +33,9 @@ double ResampledMedian(const std::vector<double>& sorted, std::mt19937_64& rando
 // O(n log n) for the sorting, however many runs.
 Interval BootstrapRatioOfMedians(const std::vector<double>& baseline, const std::vector<double>& current);
 
-enum class Verdict { NoChange, Faster, Slower, NotComparable };
+enum class Verdict { NoChange, Faster, Slower, NotComparable, TooFewRuns };
 
-// "no change", "faster", "slower", "not comparable".
+// "no change", "faster", "slower", "not comparable", "too few runs".
 const char* VerdictName(Verdict verdict);
 
 struct Comparison {
@@ -46,5 +46,6 @@ struct Comparison {
     Verdict verdict = Verdict::NoChange;
 };
 
-// Both sets must not be empty.
+// Both sets must not be empty. Below kFewestForMedianInterval runs on
+// either side the verdict is TooFewRuns, whatever the figures say.
 Comparison Compare(const std::vector<double>& baseline, const std::vector<double>& current);

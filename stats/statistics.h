@@ -34,6 +34,9 @@ struct Summary {
 };
 
 constexpr double kMedianConfidence = 0.95;
+// The fewest samples whose median has a 95% interval: below it the order
+// statistics cannot reach 95%, and the interval is [min, max].
+constexpr std::size_t kFewestForMedianInterval = 6;
 constexpr double kTrimFraction = 0.2;
 constexpr double kMadToSigma = 1.4826;
 

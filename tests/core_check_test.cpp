@@ -49,6 +49,12 @@ TEST(SharedCore, AQuietSeriesIsQuietWithNoSharedRun) {
     EXPECT_NE(text.find("\nCore: quiet (probe 0.200"), std::string::npos) << text;
 }
 
+TEST(SharedCore, TheBoundIsTwoPercentAboveTheQuietFigure) {
+    EXPECT_FALSE(OnSharedCore(0.2 * 1.015, 0.2));
+    EXPECT_TRUE(OnSharedCore(0.2 * 1.025, 0.2));
+    EXPECT_TRUE(OnSharedCore(0.2 * 1.035, 0.2));
+}
+
 TEST(SharedCore, RunsWithASlowProbeAreLeftOutAndTheRestStand) {
     const Measurements m = Series(true);
     const Report a = Analyze(StatsOptions{}, m, GlobalProfile);

@@ -104,6 +104,15 @@ TEST(Statistics, TrimmedMeanMadAndOutliersOnTables) {
         {{1, 2, 3, 4}, 2.5, 1.4826 * 1, 0, 0},
         // Quartiles 10.3 and 10.9 (IQR 0.6): 12 is past 1.5 IQR, 14 past 3.
         {{10, 10, 10.2, 10.4, 10.4, 10.6, 10.6, 10.8, 11, 12, 14}, 74.0 / 7, 1.4826 * 0.4, 1, 1},
+        // Quartiles 10 and 11 (IQR 1): values just inside and just past each
+        // fence on both sides (8.5 and 7 below, 12.5 and 14 above), and
+        // tails unlike each other, so that the trim fraction counts (10%
+        // would give 10.5067).
+        {{3.0, 7.1, 8.4, 8.6, 10, 10, 10.2, 10.4, 10.5, 10.6, 10.8, 11, 11, 12.45, 12.6, 13.95, 14.1},
+         115.55 / 11,
+         1.4826 * 0.5,
+         4,
+         2},
         {std::vector<double>(9, 3), 3, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -159,6 +168,18 @@ TEST(PerRunClock, CyclesHoldStillWhileTheClockStepsAndTheTicksMove) {
     EXPECT_NE(a.warnings[0].message.find("from 1.400 to 1.700"), std::string::npos) << a.warnings[0].message;
 }
 
+TEST(PerRunClock, ARunsFactorIsTheMeanOfItsTwoChains) {
+    // The chains 0.7% apart, within the bound: the run is converted with
+    // 1.405, not with either chain alone (5.979 or 6.021).
+    Measurements m = KernelMeasurements();
+    for (int run = 0; run < 9; ++run) {
+        AddRun(m.kernels[0], 6, 1.4, 1.41);
+        AddRun(m.kernels[1], 6, 1.41, 1.4);
+    }
+    const Report a = Analyze(StatsOptions{}, m, GlobalProfile);
+    for (const KernelAnalysis& kernel : a.kernels) EXPECT_NEAR(kernel.cyclesPerProduct->median, 6, 1e-4);
+}
+
 TEST(PerRunClock, StabilityBoundIsOnePercentOfTheRunsFactor) {
     const std::pair<RunClock, bool> cases[] = {
         {{1.4, 1.4}, true},     {{1.4, 1.41}, true}, {{1.0, 1.0099}, true},
@@ -193,6 +214,17 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
     }
     EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, spread, GlobalProfile)),
               (std::vector<std::string>{"high_variation", "high_variation"}));
+
+    Measurements few = KernelMeasurements();  // below 6 runs the median has no 95% interval
+    for (int run = 0; run < 5; ++run) {
+        AddRun(few.kernels[0], 6, 1.4, 1.4);
+        AddRun(few.kernels[1], 6.2, 1.4, 1.4);
+    }
+    const Report small = Analyze(StatsOptions{}, few, GlobalProfile);
+    EXPECT_EQ(WarningKinds(small), (std::vector<std::string>{"small_sample", "small_sample"}));
+    EXPECT_NE(small.warnings[0].message.find("short kernel: 5 counted runs; the median's 95% interval needs 6"),
+              std::string::npos)
+        << small.warnings[0].message;
 
     Measurements guest = steady;
     guest.hypervisor = true;
@@ -256,8 +288,31 @@ TEST(Comparison, SmallOrUncertainChangesAreNoChange) {
     const std::vector<double> cycles = RealisticCycles();
     // Significant, but within the 1% noise threshold.
     EXPECT_EQ(Compare(cycles, Scaled(cycles, 1.005)).verdict, Verdict::NoChange);
-    // 5% apart, but on three runs each nothing is certain.
-    EXPECT_EQ(Compare({6, 6.3, 5.8}, {6.3, 6.6, 6.1}).verdict, Verdict::NoChange);
+    // 5% apart, but on three runs each nothing is certain: too few to say.
+    EXPECT_EQ(Compare({6, 6.3, 5.8}, {6.3, 6.6, 6.1}).verdict, Verdict::TooFewRuns);
+    EXPECT_EQ(Compare(cycles, {6.3, 6.6, 6.1, 6.5, 6.4}).verdict, Verdict::TooFewRuns);
+    EXPECT_EQ(Compare(cycles, {6.3, 6.6, 6.1, 6.5, 6.4, 6.45}).verdict, Verdict::Slower);
+}
+
+// Each case sits at the edge of one rule: change the rule, and it fails.
+TEST(Comparison, EachThresholdAtItsEdge) {
+    const std::vector<double> cycles = RealisticCycles();
+    // Between the 1% noise threshold and twice it, clearly measured.
+    const Comparison small = Compare(cycles, Scaled(cycles, 1.015));
+    EXPECT_GT(small.ratioCi.low, 1.01);
+    EXPECT_EQ(small.verdict, Verdict::Slower);
+    // An interval clear of the threshold, but p between 0.05 and 0.5: a
+    // shift of the median that the ranks do not bear out.
+    const std::vector<double> wide = {8.151,  10.422, 9.831,  9.366, 10.423, 10.565, 10.222, 11.609, 9.127, 9.825,
+                                      9.095,  9.436,  10.938, 8.272, 10.462, 9.277,  8.876,  8.459,  9.362, 8.578,
+                                      10.371, 9.341,  8.214,  9.854, 8.696,  9.589,  8.768,  9.499};
+    std::vector<double> split;
+    for (int i = 0; i < 34; ++i) split.push_back(i % 4 == 0 || i == 33 ? 8.6 + 0.001 * i : 10.1 + 0.001 * i);
+    const Comparison unsure = Compare(wide, split);
+    EXPECT_GT(unsure.pValue, 0.05);
+    EXPECT_LT(unsure.pValue, 0.5);
+    EXPECT_GT(unsure.ratioCi.low, 1.01);
+    EXPECT_EQ(unsure.verdict, Verdict::NoChange);
 }
 
 TEST(Comparison, MannWhitneyOnSmallTables) {
@@ -267,6 +322,8 @@ TEST(Comparison, MannWhitneyOnSmallTables) {
     EXPECT_DOUBLE_EQ(MannWhitneyPValue({3, 3, 3}, {3, 3}), 1);
     // Interleaved: U = 6 against 8 expected.
     EXPECT_NEAR(MannWhitneyPValue({1, 3, 5, 7}, {2, 4, 6, 8}), 0.66501, 1e-4);
+    // Tied ranks in part: the tie correction takes p from 0.0250 to 0.0203.
+    EXPECT_NEAR(MannWhitneyPValue({1, 1, 1, 2, 2, 3}, {2, 3, 3, 3, 4, 4}), 0.020331, 1e-5);
 }
 
 // A baseline document with the fields a comparison needs: of four runs,
