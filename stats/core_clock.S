@@ -4,14 +4,19 @@
    would not do, as recent cores resolve it at rename without latency. */
 #include "asm_platform.inc"
 
+/* rax = the 64-bit time-stamp counter; rdx is clobbered. */
+.macro READ_TSC_INTO_RAX
+    rdtsc
+    shl rdx, 32
+    or rax, rdx
+.endm
+
 /* uint64_t TicksOfDependentImuls(uint64_t iterations): each iteration is 8
    IMULs, each waiting for the one before. */
 FUNCTION_BEGIN TicksOfDependentImuls
     mov r8, ARGUMENT_0
     mov r11, 3
-    rdtsc
-    shl rdx, 32
-    or rax, rdx
+    READ_TSC_INTO_RAX
     mov r9, rax
     .balign 16
 1:
@@ -20,9 +25,7 @@ FUNCTION_BEGIN TicksOfDependentImuls
     .endr
     dec r8
     jnz 1b
-    rdtsc
-    shl rdx, 32
-    or rax, rdx
+    READ_TSC_INTO_RAX
     sub rax, r9
     ret
 FUNCTION_END TicksOfDependentImuls
@@ -42,9 +45,7 @@ FUNCTION_BEGIN TicksOfIndependentAdds
     push r14
     push r15
     mov r8, ARGUMENT_0
-    rdtsc
-    shl rdx, 32
-    or rax, rdx
+    READ_TSC_INTO_RAX
     mov r9, rax
     .balign 16
 1:
@@ -55,9 +56,7 @@ FUNCTION_BEGIN TicksOfIndependentAdds
     .endr
     dec r8
     jnz 1b
-    rdtsc
-    shl rdx, 32
-    or rax, rdx
+    READ_TSC_INTO_RAX
     sub rax, r9
     pop r15
     pop r14

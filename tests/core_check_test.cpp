@@ -30,12 +30,6 @@ Measurements Series(bool shared, double probe = kQuietProbe) {
     return m;
 }
 
-std::vector<std::string> WarningKinds(const Report& analysis) {
-    std::vector<std::string> kinds;
-    for (const Warning& warning : analysis.warnings) kinds.push_back(warning.kind);
-    return kinds;
-}
-
 TEST(SharedCore, AQuietSeriesIsQuietWithNoSharedRun) {
     const Report a = Analyze(StatsOptions{}, Series(false), GlobalProfile);
     EXPECT_EQ(a.core.verdict, CoreVerdict::Quiet);

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include <string>
+#include <vector>
+
 #include "core_clock.h"
 #include "measure.h"
+#include "report.h"
 
 // The probe figure of a quiet core in these series: cycles per ADD.
 constexpr double kQuietProbe = 0.2;
@@ -26,4 +30,11 @@ inline Measurements KernelMeasurements() {
     Measurements m;
     for (const KernelRoutine& kernel : kKernels) m.kernels.emplace_back().name = kernel.name;
     return m;
+}
+
+// The kinds of the report's warnings, in order.
+inline std::vector<std::string> WarningKinds(const Report& report) {
+    std::vector<std::string> kinds;
+    for (const Warning& warning : report.warnings) kinds.push_back(warning.kind);
+    return kinds;
 }

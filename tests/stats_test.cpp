@@ -188,12 +188,6 @@ TEST(PerRunClock, StabilityBoundIsOnePercentOfTheRunsFactor) {
     for (const auto& [clock, stable] : cases) EXPECT_EQ(clock.Stable(), stable) << clock.before << " " << clock.after;
 }
 
-std::vector<std::string> WarningKinds(const Report& analysis) {
-    std::vector<std::string> kinds;
-    for (const Warning& warning : analysis.warnings) kinds.push_back(warning.kind);
-    return kinds;
-}
-
 TEST(Warnings, EachConditionGivesItsOwnWarning) {
     Measurements steady = KernelMeasurements();
     for (int run = 0; run < 40; ++run) {
