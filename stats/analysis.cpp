@@ -282,6 +282,7 @@ std::vector<MethodRow> AnalyzeMethods(const Report& kernels, const std::vector<M
         row.operands = OperandSet::KernelOperands;
         row.lanes = kKernels[k].lanes;
         row.throughput = kernels.kernels[k].cyclesPerProduct;
+        row.throughputRuns = kernels.kernels[k].runs;
         row.ticks = kernels.kernels[k].ticksPerProduct;
     }
     std::optional<double> div50, divLargest;
@@ -297,7 +298,8 @@ std::vector<MethodRow> AnalyzeMethods(const Report& kernels, const std::vector<M
             row.needs = run.method->needs;
             continue;
         }
-        row.throughput = CountRuns(run.throughput, kernels.core.quietProbe).Summarized();
+        row.throughputRuns = CountRuns(run.throughput, kernels.core.quietProbe);
+        row.throughput = row.throughputRuns.Summarized();
         row.latency = CountRuns(run.latency, kernels.core.quietProbe).Summarized();
         if (!run.throughput.ticks.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());
         if (row.name == "div" && row.throughput)

@@ -79,6 +79,12 @@ std::string CoreLine(const Report& a) {
            left + "\n";
 }
 
+// The methods table's short word for a row without a figure.
+const char* NoThroughputFigure(const CountedRuns& runs) {
+    if (runs.ClockStable() == 0) return "no stable run";
+    return runs.MostlyShared() ? "core shared" : "no counted run";
+}
+
 std::string NoCyclesReason(const CountedRuns& runs) {
     if (runs.ClockStable() == 0) return "no clock-stable run";
     if (runs.MostlyShared())
@@ -172,10 +178,11 @@ std::string FormatMethods(const std::vector<MethodRow>& rows) {
             continue;
         }
         char figures[160];
-        std::snprintf(
-            figures, sizeof figures, "%-28s %8s %9s",
-            row.throughput ? WithCi(row.throughput->median, row.throughput->medianCi).c_str() : "no stable run",
-            row.latency ? Fixed(row.latency->median).c_str() : "-", row.ticks ? Fixed(row.ticks->median).c_str() : "-");
+        std::snprintf(figures, sizeof figures, "%-28s %8s %9s",
+                      row.throughput ? WithCi(row.throughput->median, row.throughput->medianCi).c_str()
+                                     : NoThroughputFigure(row.throughputRuns),
+                      row.latency ? Fixed(row.latency->median).c_str() : "-",
+                      row.ticks ? Fixed(row.ticks->median).c_str() : "-");
         text += figures;
         if (row.relativeToDiv) {
             // On a log scale, so that 16 times faster and 2 times slower both

@@ -94,6 +94,7 @@ struct MethodRow {
     bool supported = true;
     std::string needs;                    // what an unsupported method lacks
     std::optional<Summary> throughput;    // cycles per product, counted runs
+    CountedRuns throughputRuns;           // which throughput runs counted, and why the others not
     std::optional<Summary> latency;       // cycles per dependent product
     std::optional<Summary> ticks;         // ticks per product, throughput runs
     std::optional<double> relativeToDiv;  // div's median cycles over this row's: above 1 is faster

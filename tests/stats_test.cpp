@@ -599,6 +599,24 @@ TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
     EXPECT_NEAR(json[4].at("relative_to_div").get<double>(), 2.5, 1e-3);
 }
 
+TEST(MethodsTable, ARowRunOnASharedCoreSaysSo) {
+    Measurements kernels = KernelMeasurements();
+    for (int run = 0; run < 9; ++run)
+        for (KernelSamples& kernel : kernels.kernels) AddRun(kernel, 6, 1.25, 1.25);
+    const Report report = Analyze(StatsOptions{}, kernels, GlobalProfile);
+    std::vector<MethodRun> runs(1);
+    runs[0].method = FindMethod("div");
+    runs[0].supported = true;
+    for (int run = 0; run < 9; ++run) {
+        AddRun(runs[0].throughput, 10, 1.25, 1.25, 1.3 * kQuietProbe);
+        AddRun(runs[0].latency, 22, 1.25, 1.25, 1.3 * kQuietProbe);
+    }
+    const std::vector<MethodRow> rows = AnalyzeMethods(report, runs);
+    EXPECT_FALSE(rows[2].throughput);
+    const std::string table = FormatMethods(rows);
+    EXPECT_NE(table.find("random, 50-bit m         core shared"), std::string::npos) << table;
+}
+
 TEST(StatsOptions, FlagsAndBaselineAreTaken) {
     const ParsedOptions parsed = ParseStatsOptions({"--profile", "--histogram", "--baseline", "old.json"});
     ASSERT_FALSE(parsed.exitStatus) << parsed.err;
