@@ -745,8 +745,10 @@ TEST(StatsProgram, ComparesWithItsOwnEarlierDocument) {
         if (c.is_null()) continue;  // no clock-stable run this time
         EXPECT_LE(c.at("ratio_ci").at("low").get<double>(), c.at("ratio").get<double>()) << kernel;
         EXPECT_GE(c.at("ratio_ci").at("high").get<double>(), c.at("ratio").get<double>()) << kernel;
-        EXPECT_TRUE(c.at("verdict") == "faster" || c.at("verdict") == "slower" || c.at("verdict") == "no change" ||
-                    c.at("verdict") == "not comparable");
+        const std::string verdict = c.at("verdict");
+        EXPECT_TRUE(verdict == "faster" || verdict == "slower" || verdict == "no change" ||
+                    verdict == "not comparable" || verdict == "too few runs")
+            << verdict;
     }
 }
 
