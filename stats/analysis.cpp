@@ -81,11 +81,10 @@ CoreAnalysis AnalyzeCore(std::span<const KernelSamples> kernels) {
     CoreAnalysis core;
     core.quietProbe = QuietProbeCycles(kernels);
     std::vector<double> probes, excess;
-    for (const KernelSamples& kernel : kernels) {
-        const KernelSamples* samples = &kernel;
-        for (std::size_t run = 0; run < samples->ticks.size(); ++run) {
-            if (!samples->clocks[run].Stable()) continue;
-            const double probe = samples->RunProbeCycles(run);
+    for (const KernelSamples& samples : kernels) {
+        for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
+            if (!samples.clocks[run].Stable()) continue;
+            const double probe = samples.RunProbeCycles(run);
             probes.push_back(probe);
             if (OnSharedCore(probe, core.quietProbe)) excess.push_back(probe / core.quietProbe - 1);
         }
