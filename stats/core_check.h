@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "measure.h"
+#include "samples.h"
 #include "statistics.h"
 
 // The quiet probe figure is this low percentile of the clock-stable runs'

@@ -12,13 +12,6 @@
 
 namespace {
 
-std::vector<double> Divided(const std::vector<std::int64_t>& ticks, double divisor) {
-    std::vector<double> figures;
-    figures.reserve(ticks.size());
-    for (std::int64_t count : ticks) figures.push_back(static_cast<double>(count) / divisor);
-    return figures;
-}
-
 // Runs between two looks at the progress: small at first, so a short
 // --precision run stops soon, then a tenth of what is done, so that the
 // looks cost nothing next to the runs.
@@ -28,30 +21,6 @@ int NextBlock(const StatsOptions& options, int done) {
 }
 
 }  // namespace
-
-void KernelSamples::Add(std::int64_t runTicks, RunClock clock, std::int64_t runProbeTicks) {
-    ticks.push_back(runTicks);
-    clocks.push_back(clock);
-    probeTicks.push_back(runProbeTicks);
-}
-
-std::vector<double> KernelSamples::TicksPerProduct() const { return Divided(ticks, productsPerRun); }
-
-std::vector<double> KernelSamples::TicksPerIteration() const { return Divided(ticks, kIterationsPerRun); }
-
-double KernelSamples::RunCycles(std::size_t run) const {
-    return CyclesPerProduct(ticks[run], clocks[run].CyclesPerTick(), productsPerRun);
-}
-
-double KernelSamples::RunProbeCycles(std::size_t run) const {
-    return ProbeCyclesPerOp(probeTicks[run], clocks[run].CyclesPerTick());
-}
-
-int KernelSamples::UnstableRuns() const {
-    int unstable = 0;
-    for (const RunClock& clock : clocks) unstable += !clock.Stable();
-    return unstable;
-}
 
 double CyclePrecision(const KernelSamples& samples, double quietProbe) {
     const std::optional<Summary> cycles = CountRuns(samples, quietProbe).Summarized();
