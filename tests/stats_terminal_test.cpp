@@ -1,12 +1,19 @@
 // test64-stats on a real terminal of 80 columns (tmux): the progress line
 // leaves nothing behind, and Ctrl-C or SIGTERM stop the runs and print what
 // was measured, marked as interrupted.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -86,11 +93,58 @@ TEST(StatsTerminal, CtrlCStopsTheRunsAndPrintsWhatWasMeasured) {
     EXPECT_EQ(screen.rfind("test64-stats: ", 0), 0u) << screen;
 }
 
+// True once the process has its own handler for SIGTERM (SigCgt in
+// /proc/PID/status): from then on a SIGTERM asks the runs to stop.
+bool CatchesSigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
 TEST(StatsTerminal, SigtermGivesTheDocumentSoFarAndStatus143) {
-    const ProcessResult run = RunProcess({"/usr/bin/timeout", "--preserve-status", "-s", "TERM", "1.5", TEST64_STATS,
-                                          "--json", "--precision", "0.001", "--max-seconds", "60"});
-    ASSERT_EQ(run.exitStatus, 143) << run.err;
-    const nlohmann::json document = nlohmann::json::parse(run.out);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    const std::string errPath = "/tmp/test64-sigterm-" + std::to_string(getpid()) + ".err";
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> arguments = {TEST64_STATS, "--json", "--precision", "0.001", "--max-seconds", "60"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    // Until the handler is in place, and then while a few blocks of runs go by.
+    for (int wait = 0; wait < 500 && !CatchesSigterm(pid); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGTERM);
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream errFile(errPath);
+    const std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+    std::remove(errPath.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; stderr: " << err;
+    EXPECT_EQ(WEXITSTATUS(status), 143) << err;
+    // A machine that stalls the program for half a second before its first
+    // round can leave it nothing to report: it says so instead.
+    if (text.empty()) {
+        EXPECT_EQ(err, "test64-stats: interrupted by SIGTERM before the first counted run\n");
+        return;
+    }
+    ASSERT_TRUE(nlohmann::json::accept(text)) << "stdout: " << text << "\nstderr: " << err;
+    const nlohmann::json document = nlohmann::json::parse(text);
     EXPECT_EQ(document.at("interrupted").at("signal"), "SIGTERM");
     EXPECT_EQ(document.at("interrupted").at("runs"), document.at("runs"));
     EXPECT_GT(document.at("runs").get<int>(), 0);
