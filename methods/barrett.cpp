@@ -42,13 +42,7 @@ extern const Method kBarrettMethod = {
     .name = "barrett",
     .domain = "m < 2^64",
     .largestModulus = ~std::uint64_t{0},
-    .oddModulusOnly = false,
-    .lanes = 1,
-    .productsPerIteration = kScalarLanes,
-    .needs = nullptr,
-    .supported = Always,
     .prepare = Prepare,
     .throughput = ScalarThroughput<Product>,
     .latency = ScalarLatency<Product>,
-    .result = PlainResult,
 };

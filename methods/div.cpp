@@ -17,13 +17,7 @@ extern const Method kDivMethod = {
     .name = "div",
     .domain = "m < 2^64",
     .largestModulus = ~std::uint64_t{0},
-    .oddModulusOnly = false,
-    .lanes = 1,
-    .productsPerIteration = kScalarLanes,
-    .needs = nullptr,
-    .supported = Always,
     .prepare = CopyOperands,
     .throughput = ScalarThroughput<Product>,
     .latency = ScalarLatency<Product>,
-    .result = PlainResult,
 };

@@ -72,7 +72,6 @@ extern const Method kFmaMethod = {
     .name = "fma",
     .domain = "m < 2^50",
     .largestModulus = (std::uint64_t{1} << 50) - 1,
-    .oddModulusOnly = false,
     .lanes = kVectorLanes,
     .productsPerIteration = kVectorLanes * kVectors,
     .needs = "AVX2 and FMA",

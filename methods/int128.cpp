@@ -14,13 +14,7 @@ extern const Method kInt128Method = {
     .name = "int128",
     .domain = "m < 2^64",
     .largestModulus = ~std::uint64_t{0},
-    .oddModulusOnly = false,
-    .lanes = 1,
-    .productsPerIteration = kScalarLanes,
-    .needs = nullptr,
-    .supported = Always,
     .prepare = CopyOperands,
     .throughput = ScalarThroughput<Product>,
     .latency = ScalarLatency<Product>,
-    .result = PlainResult,
 };

@@ -44,15 +44,25 @@ struct CpuFeatures {
     bool avx512ifma = false;  // with AVX512F, AVX512VL and the OS saving the ZMM state
 };
 
+// Independent products of a scalar method's throughput iteration.
+constexpr int kScalarLanes = 7;
+
+inline bool Always(const CpuFeatures&) { return true; }
+
+// Remainders as the timed run left them in r.
+inline std::uint64_t PlainResult(const MethodOperands& op, int lane) { return op.r[lane]; }
+
+// One method; the defaults are a scalar method's, which needs nothing of
+// the processor and leaves plain remainders.
 struct Method {
     const char* name;
     const char* domain;  // the moduli it is correct for, as text
     std::uint64_t largestModulus;
-    bool oddModulusOnly;
-    int lanes;                 // products computed side by side
-    int productsPerIteration;  // independent products of a throughput iteration
-    const char* needs;         // CPUID feature it needs, or nullptr
-    bool (*supported)(const CpuFeatures&);
+    bool oddModulusOnly = false;
+    int lanes = 1;                            // products computed side by side
+    int productsPerIteration = kScalarLanes;  // independent products of a throughput iteration
+    const char* needs = nullptr;              // CPUID feature it needs, or nullptr
+    bool (*supported)(const CpuFeatures&) = Always;
     // Precomputes and converts (outside the timed stretch).
     void (*prepare)(MethodOperands&);
     // Timed routines: the ticks between two RDTSC readings. Throughput
@@ -61,7 +71,7 @@ struct Method {
     std::int64_t (*throughput)(MethodOperands&, const CpuFeatures&);
     std::int64_t (*latency)(MethodOperands&, const CpuFeatures&);
     // Lane k's remainder, in plain form, after a timed run.
-    std::uint64_t (*result)(const MethodOperands&, int lane);
+    std::uint64_t (*result)(const MethodOperands&, int lane) = PlainResult;
 };
 
 // Every method, in the order of the table.

@@ -23,13 +23,7 @@ extern const Method kShoupMethod = {
     .name = "shoup",
     .domain = "m < 2^63",
     .largestModulus = (std::uint64_t{1} << 63) - 1,
-    .oddModulusOnly = false,
-    .lanes = 1,
-    .productsPerIteration = kScalarLanes,
-    .needs = nullptr,
-    .supported = Always,
     .prepare = Prepare,
     .throughput = ScalarThroughput<Product>,
     .latency = ScalarLatency<Product>,
-    .result = PlainResult,
 };

@@ -23,8 +23,6 @@ template <class T>
 // A scalar method's product of lane's a and b, both in the method's form.
 using ScalarProduct = std::uint64_t (*)(std::uint64_t a, int lane, const MethodOperands& op);
 
-constexpr int kScalarLanes = 7;
-
 // Seven independent scalar products an iteration.
 template <ScalarProduct Product>
 [[gnu::always_inline]] inline std::int64_t TimeScalarThroughput(MethodOperands& op) {
@@ -97,11 +95,6 @@ inline std::uint64_t NegatedInverse(std::uint64_t m, int bits) {
 inline std::uint64_t ToMontgomery(std::uint64_t a, std::uint64_t m, int bits) {
     return static_cast<std::uint64_t>((static_cast<unsigned __int128>(a % m) << bits) % m);
 }
-
-// Remainders as the timed run left them in r.
-inline std::uint64_t PlainResult(const MethodOperands& op, int lane) { return op.r[lane]; }
-
-inline bool Always(const CpuFeatures&) { return true; }
 
 // Operands used as they are.
 inline void CopyOperands(MethodOperands& op) {

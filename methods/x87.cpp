@@ -51,13 +51,7 @@ extern const Method kX87Method = {
     .name = "x87",
     .domain = "m < 2^63",
     .largestModulus = (std::uint64_t{1} << 63) - 1,
-    .oddModulusOnly = false,
-    .lanes = 1,
-    .productsPerIteration = kScalarLanes,
-    .needs = nullptr,
-    .supported = Always,
     .prepare = CopyOperands,
     .throughput = Throughput,
     .latency = Latency,
-    .result = PlainResult,
 };
