@@ -31,6 +31,9 @@ void Prepare(MethodOperands& op) {
     const unsigned __int128 q = static_cast<unsigned __int128>(v) * u1 + u;
     const std::uint64_t q1 = static_cast<std::uint64_t>(q >> 64) + 1;
     std::uint64_t r = u0 - q1 * d;
+    // A branch, not a mask: it is taken for 95% to 100% of random operands,
+    // so it is predicted even where operands do not repeat; the masked form
+    // measured 5.06 cycles a product against 4.29.
     if (r > static_cast<std::uint64_t>(q)) r += d;
     if (r >= d) r -= d;
     return r >> op.constant[2];
