@@ -1,6 +1,7 @@
 #include "analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -172,6 +173,14 @@ ClockAnalysis AnalyzeClock(std::span<const KernelSamples> kernels) {
     return clock;
 }
 
+std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalysis& kernels) {
+    if (method.median <= 0 || kernels.median <= 0) return std::nullopt;
+    const double change = method.median / kernels.median - 1;
+    const bool withinRange = method.median >= kernels.lowest && method.median <= kernels.highest;
+    if (withinRange || std::abs(change) <= kClockStabilityBound) return std::nullopt;
+    return change;
+}
+
 Report Analyze(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile,
                const Baseline* baseline) {
     Report report;
@@ -283,6 +292,7 @@ std::vector<MethodRow> AnalyzeMethods(const Report& kernels, const std::vector<M
         row.throughput = kernels.kernels[k].cyclesPerProduct;
         row.throughputRuns = kernels.kernels[k].runs;
         row.ticks = kernels.kernels[k].ticksPerProduct;
+        row.clock = kernels.clock;
     }
     std::optional<double> div50, divLargest;
     for (const MethodRun& run : runs) {
@@ -300,6 +310,8 @@ std::vector<MethodRow> AnalyzeMethods(const Report& kernels, const std::vector<M
         row.throughputRuns = CountRuns(run.throughput, kernels.core.quietProbe);
         row.throughput = row.throughputRuns.Summarized();
         row.latency = CountRuns(run.latency, kernels.core.quietProbe).Summarized();
+        row.clock = AnalyzeClock(std::array{run.throughput, run.latency});
+        row.clockChange = ClockChange(row.clock, kernels.clock);
         if (!run.throughput.ticks.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());
         if (row.name == "div" && row.throughput)
             (run.operands == OperandSet::Random50Bit ? div50 : divLargest) = row.throughput->median;

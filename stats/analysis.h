@@ -47,6 +47,16 @@ CoreAnalysis AnalyzeCore(std::span<const KernelSamples> kernels);
 
 ClockAnalysis AnalyzeClock(std::span<const KernelSamples> kernels);
 
+// The change of a method's clock from the kernels', as a fraction: wide
+// vector work may run the core at a lower clock (Intel's AVX2 and AVX-512
+// licences) than the scalar kernels. Both calibrations around a method's
+// run are within such a clock's hold time (milliseconds, against a
+// chain's tenth of one), as both its routines run its own instructions, so
+// the row's cycles are at the clock its code ran at either way; this says
+// which. None when the method's median lies within the kernels' 5th to 95th
+// percentiles, or within kClockStabilityBound of their median.
+std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalysis& kernels);
+
 // Why the two invocations' cores make their cycles incomparable: most runs
 // of either on a shared core, or quiet probe figures that differ by more
 // than kSharedCoreBound. Empty when they compare.

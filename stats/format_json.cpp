@@ -150,6 +150,10 @@ nlohmann::json MethodsJson(const std::vector<MethodRow>& rows) {
             {"latency_cycles_per_product", optionalSummary(row.latency)},
             {"ticks_per_product", optionalSummary(row.ticks)},
             {"relative_to_div", row.relativeToDiv ? nlohmann::json(*row.relativeToDiv) : nlohmann::json(nullptr)},
+            {"clock",
+             {{"median_cycles_per_tick",
+               row.clock.median > 0 ? nlohmann::json(row.clock.median) : nlohmann::json(nullptr)},
+              {"change_from_kernels", row.clockChange ? nlohmann::json(*row.clockChange) : nlohmann::json(nullptr)}}},
         });
     }
     return methods;

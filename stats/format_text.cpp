@@ -93,6 +93,12 @@ std::string NoCyclesReason(const CountedRuns& runs) {
     return "no counted run";
 }
 
+// The methods table's clock column: the kernels are the reference.
+std::string RowClock(const MethodRow& row) {
+    if (row.operands == OperandSet::KernelOperands) return "-";
+    return row.clockChange ? SignedPercent(1 + *row.clockChange) : "same";
+}
+
 }  // namespace
 
 std::string FormatText(const Report& r) {
@@ -167,7 +173,7 @@ std::string FormatMethods(const std::vector<MethodRow>& rows) {
     std::string text =
         "\nWays to compute a*b mod m, in core cycles per product (median [95% CI]; each run at its own clock)\n"
         "  method      domain         lanes  operands                  throughput                   latency"
-        "     ticks  speed vs div\n";
+        "     ticks    clock  speed vs div\n";
     for (const MethodRow& row : rows) {
         char head[96];
         std::snprintf(head, sizeof head, "  %-11s %-14s %5d  %-24s ", row.name.c_str(), row.domain.c_str(), row.lanes,
@@ -177,12 +183,12 @@ std::string FormatMethods(const std::vector<MethodRow>& rows) {
             text += "not supported here (needs " + row.needs + ")\n";
             continue;
         }
-        char figures[160];
-        std::snprintf(figures, sizeof figures, "%-28s %8s %9s",
+        char figures[192];
+        std::snprintf(figures, sizeof figures, "%-28s %8s %9s %8s",
                       row.throughput ? WithCi(row.throughput->median, row.throughput->medianCi).c_str()
                                      : NoThroughputFigure(row.throughputRuns),
                       row.latency ? Fixed(row.latency->median).c_str() : "-",
-                      row.ticks ? Fixed(row.ticks->median).c_str() : "-");
+                      row.ticks ? Fixed(row.ticks->median).c_str() : "-", RowClock(row).c_str());
         text += figures;
         if (row.relativeToDiv) {
             // On a log scale, so that 16 times faster and 2 times slower both
@@ -197,6 +203,8 @@ std::string FormatMethods(const std::vector<MethodRow>& rows) {
     text += "  (throughput: independent products, " + std::to_string(kMethodIterations) +
             " iterations a run; latency: x <- x*b mod m, " + std::to_string(kLatencySteps) +
             " a run;\n"
+            "   clock: the core clock of the row's runs against the kernels' (same: within their 5th to 95th\n"
+            "   percentiles); a row's cycles are at the clock its own code ran at, measured around each run;\n"
             "   speed vs div: div's throughput cycles over the row's, on the same operands; the bar is\n"
             "   logarithmic, 24 # for div, 6 more for each doubling of speed)\n";
     return text;
