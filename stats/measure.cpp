@@ -50,6 +50,28 @@ void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vecto
     }
 }
 
+Progress RunBlocks(const StatsOptions& options, const std::vector<const KernelSamples*>& samples,
+                   const std::function<void(int)>& runBlock, const std::function<double()>& quietProbe,
+                   const std::function<void(const Progress&)>& onBlock, std::vector<int>* blockEnds) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    Progress progress;
+    while (!StopSignal()) {
+        runBlock(NextBlock(options, progress.runs));
+        progress.runs = static_cast<int>(samples.front()->ticks.size());
+        progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (blockEnds) blockEnds->push_back(progress.runs);
+        if (options.precisionPercent) {
+            const double quiet = quietProbe();
+            progress.precision.clear();
+            for (const KernelSamples* routine : samples) progress.precision.push_back(CyclePrecision(*routine, quiet));
+        }
+        if (onBlock) onBlock(progress);
+        if (EnoughRuns(options, progress)) break;
+    }
+    return progress;
+}
+
 Measurements Measure(const StatsOptions& options, const std::function<void(const Progress&)>& onBlock) {
     Measurements measured;
 
@@ -87,23 +109,10 @@ Measurements Measure(const StatsOptions& options, const std::function<void(const
 
     const unsigned cpu = options.pinCpu.value_or(CurrentCpu());
     const CoreActivity activityBefore = ReadCoreActivity(cpu);
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    Progress progress;
-    while (!StopSignal()) {
-        runBlock(NextBlock(options, progress.runs));
-        progress.runs = static_cast<int>(measured.kernels.front().ticks.size());
-        progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        measured.blockEnds.push_back(progress.runs);
-        if (options.precisionPercent) {
-            const double quietProbe = QuietProbeCycles(measured.kernels);
-            progress.precision.clear();
-            for (const KernelSamples& kernel : measured.kernels)
-                progress.precision.push_back(CyclePrecision(kernel, quietProbe));
-        }
-        if (onBlock) onBlock(progress);
-        if (EnoughRuns(options, progress)) break;
-    }
+    std::vector<const KernelSamples*> samples;
+    for (const KernelSamples& kernel : measured.kernels) samples.push_back(&kernel);
+    const Progress progress = RunBlocks(
+        options, samples, runBlock, [&] { return QuietProbeCycles(measured.kernels); }, onBlock, &measured.blockEnds);
     measured.stopSignal = StopSignal();
     measured.seconds = progress.seconds;
     measured.activity = Between(activityBefore, ReadCoreActivity(cpu), measured.seconds);

@@ -56,6 +56,15 @@ using TimedRoutine = std::function<std::int64_t()>;
 // adds each run to the samples of its routine.
 void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples);
 
+// Blocks of counted runs until EnoughRuns, or until a signal asks to stop
+// (StopSignal, at the end of a round): runBlock(n) adds n rounds to the
+// samples. With --precision, each sample's precision is judged after every
+// block against the quiet probe figure that quietProbe() gives then; onBlock
+// and blockEnds (if given) see the progress after each block.
+Progress RunBlocks(const StatsOptions& options, const std::vector<const KernelSamples*>& samples,
+                   const std::function<void(int)>& runBlock, const std::function<double()>& quietProbe,
+                   const std::function<void(const Progress&)>& onBlock = {}, std::vector<int>* blockEnds = nullptr);
+
 // The warm-up runs, then blocks of counted runs, short and long
 // alternating, each run between two calibrations of the clock, until
 // EnoughRuns or a signal asks to stop (StopSignal, at the end of a round);

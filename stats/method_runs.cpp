@@ -36,9 +36,8 @@ std::vector<const Method*> SelectedMethods(const StatsOptions& options) {
     return selected;
 }
 
-std::vector<MethodRun> MeasureMethods(const StatsOptions& options) {
+std::vector<MethodRun> MeasureMethods(const StatsOptions& options, double quietProbe) {
     const CpuFeatures cpu = QueryCpuFeatures();
-    const int runs = options.precisionPercent ? StatsOptions{}.runs : options.runs;
     std::vector<MethodRun> measured;
     for (const Method* method : SelectedMethods(options)) {
         for (OperandSet set : {OperandSet::Random50Bit, OperandSet::LargestModulus}) {
@@ -60,7 +59,12 @@ std::vector<MethodRun> MeasureMethods(const StatsOptions& options) {
             };
             KernelSamples warmThroughput, warmLatency;
             RunRounds(routines, options.warmup, {&warmThroughput, &warmLatency});
-            RunRounds(routines, runs, {&run.throughput, &run.latency});
+            RunBlocks(
+                options, {&run.throughput, &run.latency},
+                [&](int rounds) {
+                    RunRounds(routines, rounds, {&run.throughput, &run.latency});
+                },
+                [&] { return quietProbe; });
         }
     }
     return measured;

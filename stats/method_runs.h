@@ -36,7 +36,9 @@ std::vector<const Method*> SelectedMethods(const StatsOptions& options);
 std::uint64_t ModulusFor(const Method& method, OperandSet set);
 
 // Warm-up and counted runs of each selected method on each operand set,
-// throughput and latency alternating; the unsupported ones are listed, not
-// run. A signal that asks to stop (StopSignal) ends it early: the last
-// method may then have fewer runs, or none.
-std::vector<MethodRun> MeasureMethods(const StatsOptions& options);
+// throughput and latency alternating, as many as the kernels' (--runs or,
+// with --precision, until each row's own medians are that precise, judged
+// against the kernels' quiet probe figure); the unsupported ones are
+// listed, not run. A signal that asks to stop (StopSignal) ends it early:
+// the last method may then have fewer runs, or none.
+std::vector<MethodRun> MeasureMethods(const StatsOptions& options, double quietProbe);

@@ -552,6 +552,39 @@ KernelSamples SteadySamples(double cycles, double productsPerRun) {
     return samples;
 }
 
+// The block loop that the kernels and every methods row share: --runs
+// runs exactly; --precision stops each series once its own medians are
+// precise enough, so a noisier one runs longer.
+TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
+    const auto runsUntilEnough = [](const StatsOptions& options, double spread) {
+        KernelSamples throughput, latency;
+        int added = 0;
+        const auto runBlock = [&](int rounds) {
+            for (int round = 0; round < rounds; ++round, ++added) {
+                const double jitter = spread * ((added * 37) % 100) / 100;  // evenly spread, in no order
+                AddRun(throughput, 2 + jitter, 1.7, 1.7);
+                AddRun(latency, 10 + jitter, 1.7, 1.7);
+            }
+        };
+        const Progress progress = RunBlocks(options, {&throughput, &latency}, runBlock, [] { return kQuietProbe; });
+        EXPECT_EQ(static_cast<int>(latency.ticks.size()), progress.runs);
+        return progress;
+    };
+    StatsOptions fixed;
+    fixed.runs = 123;
+    EXPECT_EQ(runsUntilEnough(fixed, 0.5).runs, 123);
+
+    StatsOptions precise;
+    precise.precisionPercent = 1;
+    const Progress tight = runsUntilEnough(precise, 0.1), loose = runsUntilEnough(precise, 1.0);
+    for (const Progress& progress : {tight, loose}) {
+        ASSERT_EQ(progress.precision.size(), 2u);
+        EXPECT_LE(progress.precision[0], 0.01);
+        EXPECT_LE(progress.precision[1], 0.01);
+    }
+    EXPECT_LT(tight.runs, loose.runs);
+}
+
 TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
     Measurements kernels = KernelMeasurements();
     for (int run = 0; run < 9; ++run) {
@@ -615,6 +648,60 @@ TEST(MethodsTable, ARowRunOnASharedCoreSaysSo) {
     EXPECT_FALSE(rows[2].throughput);
     const std::string table = FormatMethods(rows);
     EXPECT_NE(table.find("random, 50-bit m         core shared"), std::string::npos) << table;
+}
+
+// A lower clock during wide vector work (a licence) is told apart from the
+// kernels' own spread, and the row's cycles stay at its own clock.
+TEST(MethodsTable, ARowAtAnotherClockSaysWhichAndKeepsItsCycles) {
+    Measurements kernels = KernelMeasurements();
+    for (int run = 0; run < 40; ++run) {  // the kernels' clock: 1.735 to 1.775, median 1.755
+        const double factor = 1.735 + 0.01 * (run % 5);
+        for (KernelSamples& kernel : kernels.kernels) AddRun(kernel, 6, factor, factor);
+    }
+    const Report report = Analyze(StatsOptions{}, kernels, GlobalProfile);
+    const struct {
+        double factor;
+        std::optional<double> change;
+    } cases[] = {
+        {1.755, std::nullopt},     // the kernels' clock
+        {1.774, std::nullopt},     // 1.1% off, but within the kernels' own range
+        {1.40, 1.40 / 1.755 - 1},  // a licence's lower clock
+        {2.10, 2.10 / 1.755 - 1},  // or a higher one
+    };
+    std::vector<MethodRun> runs(std::size(cases));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        runs[i].method = FindMethod("ifma");
+        runs[i].supported = true;
+        runs[i].operands = OperandSet::Random50Bit;
+        for (int run = 0; run < 20; ++run) {
+            AddRun(runs[i].throughput, 0.5, cases[i].factor, cases[i].factor);
+            AddRun(runs[i].latency, 20, cases[i].factor, cases[i].factor);
+        }
+    }
+    const std::vector<MethodRow> rows = AnalyzeMethods(report, runs);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const MethodRow& row = rows[std::size(kKernels) + i];
+        EXPECT_EQ(row.clockChange.has_value(), cases[i].change.has_value()) << cases[i].factor;
+        if (row.clockChange && cases[i].change) {
+            EXPECT_NEAR(*row.clockChange, *cases[i].change, 1e-4);
+        }
+        ASSERT_TRUE(row.throughput) << cases[i].factor;
+        EXPECT_NEAR(row.throughput->median, 0.5, 1e-3) << cases[i].factor;
+    }
+    const std::string table = FormatMethods(rows);
+    EXPECT_NE(table.find("     same\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("  -20.23%"), std::string::npos) << table;
+    EXPECT_NE(table.find("  +19.66%"), std::string::npos) << table;
+    const nlohmann::json json = MethodsJson(rows);
+    EXPECT_NEAR(json[std::size(kKernels) + 2].at("clock").at("change_from_kernels").get<double>(), 1.40 / 1.755 - 1,
+                1e-4);
+    EXPECT_TRUE(json[std::size(kKernels)].at("clock").at("change_from_kernels").is_null());
+
+    // Outside a tight range, but by less than two calibrations of one clock differ.
+    const ClockAnalysis tight = {.median = 1.75, .lowest = 1.749, .highest = 1.751};
+    EXPECT_FALSE(ClockChange({.median = 1.76, .lowest = 1.76, .highest = 1.76}, tight));
+    EXPECT_TRUE(ClockChange({.median = 1.78, .lowest = 1.78, .highest = 1.78}, tight));
+    EXPECT_FALSE(ClockChange({}, tight));  // no stable run: no clock to compare
 }
 
 TEST(StatsOptions, FlagsAndBaselineAreTaken) {
