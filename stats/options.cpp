@@ -90,13 +90,14 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     CLI::Option* precisionOption =
         app.add_option("--precision", precision,
                        "Add runs until the 95% interval of each kernel's median cycles is within PCT% "
-                       "of it (0.001 to 100); instead of --runs")
+                       "of it (0.001 to 100), and of each --methods row's; instead of --runs")
             ->type_name("PCT")
             ->check(kDecimal)
             ->check(CLI::Range(0.001, 100.0).description(""))
             ->excludes(runsOption);
     app.add_option("--max-seconds", options.maxSeconds,
-                   "With --precision: stop after this many seconds all the same (up to 86400)")
+                   "With --precision: stop after this many seconds all the same (up to 86400); "
+                   "the kernels and each --methods row have this time each")
         ->type_name("S")
         ->check(kDecimal)
         ->check(CLI::Range(0.001, 86400.0).description(""))
