@@ -4,8 +4,22 @@
    would not do, as recent cores resolve it at rename without latency. */
 #include "asm_platform.inc"
 
-/* rax = the 64-bit time-stamp counter; rdx is clobbered. */
-.macro READ_TSC_INTO_RAX
+/* rax = the 64-bit time-stamp counter; rdx is clobbered. RDTSC does not
+   wait for earlier instructions, and later ones do not wait for it: the
+   fences keep what ran before (a routine's last products, still in flight
+   when its own reading was taken) out of the interval, and the reading at
+   the end from being taken while the chain is still hundreds of IMULs
+   from its end. */
+.macro READ_TSC_INTO_RAX_BEFORE
+    lfence
+    rdtsc
+    lfence
+    shl rdx, 32
+    or rax, rdx
+.endm
+
+.macro READ_TSC_INTO_RAX_AFTER
+    lfence
     rdtsc
     shl rdx, 32
     or rax, rdx
@@ -16,7 +30,7 @@
 FUNCTION_BEGIN TicksOfDependentImuls
     mov r8, ARGUMENT_0
     mov r11, 3
-    READ_TSC_INTO_RAX
+    READ_TSC_INTO_RAX_BEFORE
     mov r9, rax
     .balign 16
 1:
@@ -25,7 +39,7 @@ FUNCTION_BEGIN TicksOfDependentImuls
     .endr
     dec r8
     jnz 1b
-    READ_TSC_INTO_RAX
+    READ_TSC_INTO_RAX_AFTER
     sub rax, r9
     ret
 FUNCTION_END TicksOfDependentImuls
@@ -45,7 +59,7 @@ FUNCTION_BEGIN TicksOfIndependentAdds
     push r14
     push r15
     mov r8, ARGUMENT_0
-    READ_TSC_INTO_RAX
+    READ_TSC_INTO_RAX_BEFORE
     mov r9, rax
     .balign 16
 1:
@@ -56,7 +70,7 @@ FUNCTION_BEGIN TicksOfIndependentAdds
     .endr
     dec r8
     jnz 1b
-    READ_TSC_INTO_RAX
+    READ_TSC_INTO_RAX_AFTER
     sub rax, r9
     pop r15
     pop r14
