@@ -35,7 +35,7 @@ void Prepare(MethodOperands& op) {
     const __m256d m = _mm256_set1_pd(op.doubleConstant[0]);
     const __m256d inverse = _mm256_set1_pd(op.doubleConstant[1]);
     __m256d results[kVectors];
-    const std::uint64_t start = __rdtsc();
+    const std::uint64_t start = TscBefore();
     for (int iteration = 0; iteration < kMethodIterations; ++iteration) {
         for (int v = 0; v < kVectors; ++v) {
             __m256d a = _mm256_load_pd(op.doubleA + kVectorLanes * v);
@@ -44,7 +44,7 @@ void Prepare(MethodOperands& op) {
             asm volatile("" : : "v"(results[v]));
         }
     }
-    const std::uint64_t end = __rdtsc();
+    const std::uint64_t end = TscAfter();
     for (int v = 0; v < kVectors; ++v) _mm256_store_pd(op.doubleR + kVectorLanes * v, results[v]);
     return static_cast<std::int64_t>(end - start);
 }
@@ -54,10 +54,10 @@ void Prepare(MethodOperands& op) {
     const __m256d inverse = _mm256_set1_pd(op.doubleConstant[1]);
     const __m256d b = _mm256_set1_pd(op.doubleB[0]);
     __m256d x = _mm256_set1_pd(op.doubleA[0]);
-    const std::uint64_t start = __rdtsc();
+    const std::uint64_t start = TscBefore();
     for (int step = 0; step < kLatencySteps; ++step) x = Product(x, b, m, inverse);
     asm volatile("" : : "v"(x));
-    const std::uint64_t end = __rdtsc();
+    const std::uint64_t end = TscAfter();
     _mm256_store_pd(op.doubleR, x);
     return static_cast<std::int64_t>(end - start);
 }

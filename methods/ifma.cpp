@@ -37,14 +37,14 @@ void Prepare(MethodOperands& op) {
     const __m512i inverse = _mm512_set1_epi64(static_cast<long long>(op.constant[0]));
     const __m512i b = _mm512_load_si512(op.preparedB);
     __m512i result;
-    const std::uint64_t start = __rdtsc();
+    const std::uint64_t start = TscBefore();
     for (int iteration = 0; iteration < kMethodIterations; ++iteration) {
         __m512i a = _mm512_load_si512(op.preparedA);
         asm volatile("" : "+v"(a));
         result = Product(a, b, m, inverse);
         asm volatile("" : : "v"(result));
     }
-    const std::uint64_t end = __rdtsc();
+    const std::uint64_t end = TscAfter();
     _mm512_store_si512(op.r, result);
     return static_cast<std::int64_t>(end - start);
 }
@@ -54,10 +54,10 @@ void Prepare(MethodOperands& op) {
     const __m512i inverse = _mm512_set1_epi64(static_cast<long long>(op.constant[0]));
     const __m512i b = _mm512_set1_epi64(static_cast<long long>(op.preparedB[0]));
     __m512i x = _mm512_set1_epi64(static_cast<long long>(op.preparedA[0]));
-    const std::uint64_t start = __rdtsc();
+    const std::uint64_t start = TscBefore();
     for (int step = 0; step < kLatencySteps; ++step) x = Product(x, b, m, inverse);
     asm volatile("" : : "v"(x));
-    const std::uint64_t end = __rdtsc();
+    const std::uint64_t end = TscAfter();
     _mm512_store_si512(op.r, x);
     return static_cast<std::int64_t>(end - start);
 }

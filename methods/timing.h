@@ -10,6 +10,22 @@
 
 #include "method.h"
 
+// The time-stamp counter at the start and at the end of the timed work.
+// RDTSC waits for nothing: the fences keep the last products of what ran
+// before out of the interval, and the end reading from being taken while
+// the work's own last products are still queued.
+[[gnu::always_inline]] inline std::uint64_t TscBefore() {
+    _mm_lfence();
+    const std::uint64_t ticks = __rdtsc();
+    _mm_lfence();
+    return ticks;
+}
+
+[[gnu::always_inline]] inline std::uint64_t TscAfter() {
+    _mm_lfence();
+    return __rdtsc();
+}
+
 template <class T>
 [[gnu::always_inline]] inline void Opaque(T& value) {
     asm volatile("" : "+r"(value));
@@ -27,7 +43,7 @@ using ScalarProduct = std::uint64_t (*)(std::uint64_t a, int lane, const MethodO
 template <ScalarProduct Product>
 [[gnu::always_inline]] inline std::int64_t TimeScalarThroughput(MethodOperands& op) {
     std::uint64_t results[kScalarLanes];
-    const std::uint64_t start = __rdtsc();
+    const std::uint64_t start = TscBefore();
     for (int iteration = 0; iteration < kMethodIterations; ++iteration) {
         for (int lane = 0; lane < kScalarLanes; ++lane) {
             std::uint64_t a = op.preparedA[lane];
@@ -36,7 +52,7 @@ template <ScalarProduct Product>
             Use(results[lane]);
         }
     }
-    const std::uint64_t end = __rdtsc();
+    const std::uint64_t end = TscAfter();
     for (int lane = 0; lane < kScalarLanes; ++lane) op.r[lane] = results[lane];
     return static_cast<std::int64_t>(end - start);
 }
@@ -45,10 +61,10 @@ template <ScalarProduct Product>
 template <ScalarProduct Product>
 [[gnu::always_inline]] inline std::int64_t TimeScalarLatency(MethodOperands& op) {
     std::uint64_t x = op.preparedA[0];
-    const std::uint64_t start = __rdtsc();
+    const std::uint64_t start = TscBefore();
     for (int step = 0; step < kLatencySteps; ++step) x = Product(x, 0, op);
     Use(x);
-    const std::uint64_t end = __rdtsc();
+    const std::uint64_t end = TscAfter();
     op.r[0] = x;
     return static_cast<std::int64_t>(end - start);
 }
