@@ -1,35 +1,29 @@
 #!/usr/bin/env python3
 """The timed throughput loop of every method as compiled, and what a model of
-the core predicts for it: instructions, multiplications and stack reloads per
-product, and llvm-mca's cycles per product on the models named.
+the core predicts for it: instructions, multiplies and stack reloads per
+product, and llvm-mca's cycles per product on the models named; beside them,
+with --measured, the figures of a `test64-stats --methods all --json` run.
 
-    scripts/method-loops.py BUILD_DIR [--mca PATH] [--cpu MODEL ...]
+    scripts/method-loops.py BUILD_DIR [--measured JSON] [--cpu MODEL ...]
 
 BUILD_DIR is a CMake build folder (build/default). The loop is the innermost
 backward branch between the routine's two RDTSC readings; llvm-mca sees its
-body with the branch closing it, as the core runs it.
+body with the branch closing it, as the core runs it. The products an
+iteration computes come from the program's own JSON.
 """
 import argparse
+import json
 import re
 import subprocess
 import sys
 from pathlib import Path
 
-# method: (object, routine, products an iteration of its loop computes)
-# The scalar methods run their BMI2 build wherever BMI2 is (every x86-64
-# core since 2013 and 2015); fma and ifma have one build.
+# method: (object, routine). The scalar methods run their BMI2 build wherever
+# BMI2 is (every x86-64 core since 2013 and 2015); fma and ifma have one.
 SCALAR = 'long ScalarThroughputBmi2<&(anonymous namespace)::Product>(MethodOperands&)'
 VECTOR = '(anonymous namespace)::Throughput(MethodOperands&, CpuFeatures const&)'
-METHODS = {
-    'x87': ('x87', SCALAR, 7),
-    'div': ('div', SCALAR, 7),
-    'int128': ('int128', SCALAR, 7),
-    'barrett': ('barrett', SCALAR, 7),
-    'montgomery': ('montgomery', SCALAR, 7),
-    'shoup': ('shoup', SCALAR, 7),
-    'fma': ('fma', VECTOR, 16),
-    'ifma': ('ifma', VECTOR, 8),
-}
+METHODS = {name: (name, SCALAR) for name in ('x87', 'div', 'int128', 'barrett', 'montgomery', 'shoup')}
+METHODS.update({name: (name, VECTOR) for name in ('fma', 'ifma')})
 
 MULTIPLICATION = re.compile(r'^(mul|mulx|imul|div|idiv|fmul|fdiv|fimul|vpmuludq|pmuludq|vmulpd|vfn?m(add|sub)\w*|'
                             r'vpmadd52[lh]uq)\b')
@@ -93,21 +87,32 @@ def main():
     parser.add_argument('build')
     parser.add_argument('--mca', default='/usr/lib/llvm-16/bin/llvm-mca')
     parser.add_argument('--cpu', action='append', help='llvm-mca models (default: znver4, icelake-server, alderlake)')
+    parser.add_argument('--measured', metavar='JSON', help='a test64-stats --methods all --json document')
     parser.add_argument('--show', metavar='METHOD', help="print one method's loop as llvm-mca sees it")
     args = parser.parse_args()
     cpus = args.cpu or ['znver4', 'icelake-server', 'alderlake']
     objects = Path(args.build) / 'methods' / 'CMakeFiles' / 'methods.dir'
 
     if args.show:
-        source, routine, _ = METHODS[args.show]
+        source, routine = METHODS[args.show]
         body, start = timed_loop(disassemble(objects / f'{source}.cpp.o', routine))
         print(mca_input(body, start), end='')
         return
 
+    if args.measured:
+        document = json.loads(Path(args.measured).read_text())
+    else:  # one run, for the products an iteration
+        program = Path(args.build) / 'stats' / 'test64-stats'
+        document = json.loads(subprocess.run([str(program), '--methods', 'all', '--runs', '1', '--warmup', '0',
+                                              '--json'], check=True, capture_output=True, text=True).stdout)
+    rows = {row['name']: row for row in document['methods'] if row['operands'] == 'random, 50-bit m'}
+
+    measured = [] if not args.measured else ['measured', f'measured / {cpus[0]}']
     print('| method | instructions | multiplies and divides | stack reloads | '
-          + ' | '.join(f'llvm-mca {cpu}' for cpu in cpus) + ' |')
-    print('|---|---:|---:|---:|' + '---:|' * len(cpus))
-    for name, (source, routine, products) in METHODS.items():
+          + ' | '.join([f'llvm-mca {cpu}' for cpu in cpus] + measured) + ' |')
+    print('|---|---:|---:|---:|' + '---:|' * (len(cpus) + len(measured)))
+    for name, (source, routine) in METHODS.items():
+        products = rows[name]['products_per_iteration']
         body, start = timed_loop(disassemble(objects / f'{source}.cpp.o', routine))
         instructions = [text for _, text in body]
         multiplications = sum(bool(MULTIPLICATION.match(text)) for text in instructions)
@@ -116,6 +121,10 @@ def main():
         calls = any(text.startswith('call') for text in instructions)
         cycles = [None if calls else predicted_cycles(args.mca, cpu, mca_input(body, start)) for cpu in cpus]
         shown = ['calls' if calls else 'n/a' if c is None else f'{c / products:.2f}' for c in cycles]
+        if args.measured:
+            figure = rows[name]['throughput_cycles_per_product']
+            shown.append(f"{figure['median']:.3f}" if figure else 'no figure')
+            shown.append(f"{figure['median'] * products / cycles[0]:.2f}" if figure and cycles[0] else '-')
         print(f'| {name} | {len(instructions) / products:.2f} | {multiplications / products:.2f} | '
               f'{reloads / products:.2f} | ' + ' | '.join(shown) + ' |')
 

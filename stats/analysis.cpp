@@ -289,6 +289,7 @@ std::vector<MethodRow> AnalyzeMethods(const Report& kernels, const std::vector<M
         row.domain = "the kernel";
         row.operands = OperandSet::KernelOperands;
         row.lanes = kKernels[k].lanes;
+        row.productsPerIteration = KERNEL_PRODUCTS_PER_ITERATION;
         row.throughput = kernels.kernels[k].cyclesPerProduct;
         row.throughputRuns = kernels.kernels[k].runs;
         row.ticks = kernels.kernels[k].ticksPerProduct;
@@ -301,6 +302,7 @@ std::vector<MethodRow> AnalyzeMethods(const Report& kernels, const std::vector<M
         row.domain = run.method->domain;
         row.operands = run.operands;
         row.lanes = run.method->lanes;
+        row.productsPerIteration = run.method->productsPerIteration;
         row.modulus = run.modulus;
         row.supported = run.supported;
         if (!run.supported) {

@@ -144,6 +144,7 @@ nlohmann::json MethodsJson(const std::vector<MethodRow>& rows) {
             {"operands", OperandSetName(row.operands)},
             {"modulus", row.modulus == 0 ? nlohmann::json(nullptr) : nlohmann::json(row.modulus)},
             {"lanes", row.lanes},
+            {"products_per_iteration", row.productsPerIteration},
             {"supported", row.supported},
             {"needs", row.needs.empty() ? nlohmann::json(nullptr) : nlohmann::json(row.needs)},
             {"throughput_cycles_per_product", optionalSummary(row.throughput)},

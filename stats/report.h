@@ -90,7 +90,8 @@ struct MethodRow {
     std::string name, domain;
     OperandSet operands = OperandSet::KernelOperands;
     int lanes = 1;
-    std::uint64_t modulus = 0;  // 0 for the kernels' fixed operands
+    int productsPerIteration = 0;  // independent products of a throughput iteration
+    std::uint64_t modulus = 0;     // 0 for the kernels' fixed operands
     bool supported = true;
     std::string needs;                    // what an unsupported method lacks
     std::optional<Summary> throughput;    // cycles per product, counted runs
