@@ -173,10 +173,10 @@ ClockAnalysis AnalyzeClock(std::span<const KernelSamples> kernels) {
     return clock;
 }
 
-std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalysis& kernels) {
-    if (method.median <= 0 || kernels.median <= 0) return std::nullopt;
-    const double change = method.median / kernels.median - 1;
-    const bool withinRange = method.median >= kernels.lowest && method.median <= kernels.highest;
+std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalysis& scalar) {
+    if (method.median <= 0 || scalar.median <= 0) return std::nullopt;
+    const double change = method.median / scalar.median - 1;
+    const bool withinRange = method.median >= scalar.lowest && method.median <= scalar.highest;
     if (withinRange || std::abs(change) <= kClockStabilityBound) return std::nullopt;
     return change;
 }
@@ -281,7 +281,16 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     return report;
 }
 
-std::vector<MethodRow> AnalyzeMethods(const Report& kernels, const std::vector<MethodRun>& runs) {
+std::vector<MethodRow> AnalyzeMethods(const Report& kernels, std::span<const KernelSamples> kernelSamples,
+                                      const std::vector<MethodRun>& runs) {
+    std::vector<KernelSamples> scalarRuns(kernelSamples.begin(), kernelSamples.end());
+    for (const MethodRun& run : runs) {
+        if (run.method->lanes > 1) continue;
+        scalarRuns.push_back(run.throughput);
+        scalarRuns.push_back(run.latency);
+    }
+    const ClockAnalysis scalarClock = AnalyzeClock(scalarRuns);
+
     std::vector<MethodRow> rows;
     for (std::size_t k = 0; k < kernels.kernels.size() && k < std::size(kKernels); ++k) {
         MethodRow& row = rows.emplace_back();
@@ -313,7 +322,7 @@ std::vector<MethodRow> AnalyzeMethods(const Report& kernels, const std::vector<M
         row.throughput = row.throughputRuns.Summarized();
         row.latency = CountRuns(run.latency, kernels.core.quietProbe).Summarized();
         row.clock = AnalyzeClock(std::array{run.throughput, run.latency});
-        row.clockChange = ClockChange(row.clock, kernels.clock);
+        row.clockChange = ClockChange(row.clock, scalarClock);
         if (!run.throughput.ticks.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());
         if (row.name == "div" && row.throughput)
             (run.operands == OperandSet::Random50Bit ? div50 : divLargest) = row.throughput->median;

@@ -47,15 +47,17 @@ CoreAnalysis AnalyzeCore(std::span<const KernelSamples> kernels);
 
 ClockAnalysis AnalyzeClock(std::span<const KernelSamples> kernels);
 
-// The change of a method's clock from the kernels', as a fraction: wide
-// vector work may run the core at a lower clock (Intel's AVX2 and AVX-512
-// licences) than the scalar kernels. Both calibrations around a method's
-// run are within such a clock's hold time (milliseconds, against a
-// chain's tenth of one), as both its routines run its own instructions, so
-// the row's cycles are at the clock its code ran at either way; this says
-// which. None when the method's median lies within the kernels' 5th to 95th
-// percentiles, or within kClockStabilityBound of their median.
-std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalysis& kernels);
+// The change of a method's clock from the scalar routines' (the kernels and
+// the one-lane methods), as a fraction: wide vector work may run the core
+// at a lower clock (Intel's AVX2 and AVX-512 licences). Both calibrations
+// around a method's run are within such a clock's hold time (milliseconds,
+// against a chain's tenth of one), as both its routines run its own
+// instructions, so the row's cycles are at the clock its code ran at
+// either way; this says which. None when the method's median lies within
+// the scalar routines' 5th to 95th percentiles (so that a host clock that
+// wanders during the invocation is not taken for a licence), or within
+// kClockStabilityBound of their median.
+std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalysis& scalar);
 
 // Why the two invocations' cores make their cycles incomparable: most runs
 // of either on a shared core, or quiet probe figures that differ by more
@@ -77,8 +79,10 @@ std::optional<Drift> DriftOf(const KernelSamples& samples, const CountedRuns& ru
 // The kernels' rows (short and long, from their own runs) and the
 // methods', each compared with div on the same operand set (the kernels
 // with div on the 50-bit set). The methods' runs are judged against the
-// kernels' quiet probe figure.
-std::vector<MethodRow> AnalyzeMethods(const Report& kernels, const std::vector<MethodRun>& runs);
+// kernels' quiet probe figure; kernelSamples are the kernels' runs, for
+// the scalar clock.
+std::vector<MethodRow> AnalyzeMethods(const Report& kernels, std::span<const KernelSamples> kernelSamples,
+                                      const std::vector<MethodRun>& runs);
 
 // The report of the kernels' runs; baseline may be null: no comparison.
 // The methods' rows come later, from AnalyzeMethods.

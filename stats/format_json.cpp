@@ -154,7 +154,7 @@ nlohmann::json MethodsJson(const std::vector<MethodRow>& rows) {
             {"clock",
              {{"median_cycles_per_tick",
                row.clock.median > 0 ? nlohmann::json(row.clock.median) : nlohmann::json(nullptr)},
-              {"change_from_kernels", row.clockChange ? nlohmann::json(*row.clockChange) : nlohmann::json(nullptr)}}},
+              {"change_from_scalar", row.clockChange ? nlohmann::json(*row.clockChange) : nlohmann::json(nullptr)}}},
         });
     }
     return methods;

@@ -93,7 +93,7 @@ std::string NoCyclesReason(const CountedRuns& runs) {
     return "no counted run";
 }
 
-// The methods table's clock column: the kernels are the reference.
+// The methods table's clock column: the kernels are part of the reference.
 std::string RowClock(const MethodRow& row) {
     if (row.operands == OperandSet::KernelOperands) return "-";
     return row.clockChange ? SignedPercent(1 + *row.clockChange) : "same";
@@ -203,8 +203,9 @@ std::string FormatMethods(const std::vector<MethodRow>& rows) {
     text += "  (throughput: independent products, " + std::to_string(kMethodIterations) +
             " iterations a run; latency: x <- x*b mod m, " + std::to_string(kLatencySteps) +
             " a run;\n"
-            "   clock: the core clock of the row's runs against the kernels' (same: within their 5th to 95th\n"
-            "   percentiles); a row's cycles are at the clock its own code ran at, measured around each run;\n"
+            "   clock: the core clock of the row's runs against the scalar rows' (the kernels and the one-lane\n"
+            "   methods; same: within their 5th to 95th percentiles); a row's cycles are at the clock its own\n"
+            "   code ran at, measured around each run;\n"
             "   speed vs div: div's throughput cycles over the row's, on the same operands; the bar is\n"
             "   logarithmic, 24 # for div, 6 more for each doubling of speed)\n";
     return text;

@@ -96,7 +96,7 @@ int Run(int argc, char** argv) {
 
     Report report = Analyze(options, measured, GlobalProfile, baseline ? &*baseline : nullptr);
     if (options.compareMethods && !measured.stopSignal)
-        report.methods = AnalyzeMethods(report, MeasureMethods(options, report.core.quietProbe));
+        report.methods = AnalyzeMethods(report, measured.kernels, MeasureMethods(options, report.core.quietProbe));
     if (options.json) {
         WriteToStdout(JsonText(ToJson(report)));
     } else {

@@ -100,7 +100,7 @@ struct MethodRow {
     std::optional<Summary> ticks;         // ticks per product, throughput runs
     std::optional<double> relativeToDiv;  // div's median cycles over this row's: above 1 is faster
     ClockAnalysis clock;                  // over the row's throughput and latency runs
-    std::optional<double> clockChange;    // from the kernels' clock, when it differs (ClockChange)
+    std::optional<double> clockChange;    // from the scalar routines' clock, when it differs (ClockChange)
 };
 
 struct Report {

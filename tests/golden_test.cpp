@@ -117,7 +117,7 @@ TEST(Golden, MethodsTable) {
             AddRun(runs[i].latency, (i == 0 ? 22 : 11) + 0.01 * run, 1.7, 1.7);
         }
     }
-    report.methods = AnalyzeMethods(report, runs);
+    report.methods = AnalyzeMethods(report, m.kernels, runs);
     ExpectGolden("methods.txt", FullText(report));
 }
 

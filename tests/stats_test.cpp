@@ -607,7 +607,7 @@ TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
     set(runs[2], "shoup", OperandSet::Random50Bit, 4);
     set(runs[3], "shoup", OperandSet::LargestModulus, 5);
     set(runs[4], "ifma", OperandSet::Random50Bit, 0);  // not supported here
-    const std::vector<MethodRow> rows = AnalyzeMethods(analysis, runs);
+    const std::vector<MethodRow> rows = AnalyzeMethods(analysis, kernels.kernels, runs);
 
     ASSERT_EQ(rows.size(), 7u);
     const std::pair<const char*, double> expected[] = {{"short", 10.0 / 12}, {"long", 1},    {"div", 1},
@@ -644,7 +644,7 @@ TEST(MethodsTable, ARowRunOnASharedCoreSaysSo) {
         AddRun(runs[0].throughput, 10, 1.25, 1.25, 1.3 * kQuietProbe);
         AddRun(runs[0].latency, 22, 1.25, 1.25, 1.3 * kQuietProbe);
     }
-    const std::vector<MethodRow> rows = AnalyzeMethods(report, runs);
+    const std::vector<MethodRow> rows = AnalyzeMethods(report, kernels.kernels, runs);
     EXPECT_FALSE(rows[2].throughput);
     const std::string table = FormatMethods(rows);
     EXPECT_NE(table.find("random, 50-bit m         core shared"), std::string::npos) << table;
@@ -678,7 +678,7 @@ TEST(MethodsTable, ARowAtAnotherClockSaysWhichAndKeepsItsCycles) {
             AddRun(runs[i].latency, 20, cases[i].factor, cases[i].factor);
         }
     }
-    const std::vector<MethodRow> rows = AnalyzeMethods(report, runs);
+    const std::vector<MethodRow> rows = AnalyzeMethods(report, kernels.kernels, runs);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const MethodRow& row = rows[std::size(kKernels) + i];
         EXPECT_EQ(row.clockChange.has_value(), cases[i].change.has_value()) << cases[i].factor;
@@ -693,9 +693,16 @@ TEST(MethodsTable, ARowAtAnotherClockSaysWhichAndKeepsItsCycles) {
     EXPECT_NE(table.find("  -20.23%"), std::string::npos) << table;
     EXPECT_NE(table.find("  +19.66%"), std::string::npos) << table;
     const nlohmann::json json = MethodsJson(rows);
-    EXPECT_NEAR(json[std::size(kKernels) + 2].at("clock").at("change_from_kernels").get<double>(), 1.40 / 1.755 - 1,
+    EXPECT_NEAR(json[std::size(kKernels) + 2].at("clock").at("change_from_scalar").get<double>(), 1.40 / 1.755 - 1,
                 1e-4);
-    EXPECT_TRUE(json[std::size(kKernels)].at("clock").at("change_from_kernels").is_null());
+    EXPECT_TRUE(json[std::size(kKernels)].at("clock").at("change_from_scalar").is_null());
+
+    // A host clock that wanders during the invocation moves the scalar rows
+    // too: a vector row at the clock of a scalar one is not set apart.
+    MethodRun wandered = runs[3];
+    wandered.method = FindMethod("div");
+    runs.push_back(wandered);
+    EXPECT_FALSE(AnalyzeMethods(report, kernels.kernels, runs)[std::size(kKernels) + 3].clockChange);
 
     // Outside a tight range, but by less than two calibrations of one clock differ.
     const ClockAnalysis tight = {.median = 1.75, .lowest = 1.749, .highest = 1.751};
