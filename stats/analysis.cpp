@@ -333,3 +333,27 @@ std::vector<MethodRow> AnalyzeMethods(const Report& kernels, std::span<const Ker
     }
     return rows;
 }
+
+void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors) {
+    for (const KernelRoutine& kernel : kKernels) {
+        std::vector<double> medians;
+        const auto figure = [&](const ProcessorRun& processor) -> const std::optional<Summary>* {
+            for (const KernelAnalysis& analysis : processor.report.kernels)
+                if (analysis.name == kernel.name && analysis.cyclesPerProduct) return &analysis.cyclesPerProduct;
+            return nullptr;
+        };
+        for (const ProcessorRun& processor : processors)
+            if (const auto* cycles = figure(processor)) medians.push_back((*cycles)->median);
+        if (medians.size() < 2) continue;
+        std::sort(medians.begin(), medians.end());
+        const double reference = Percentile(medians, 0.5);
+        for (ProcessorRun& processor : processors) {
+            const auto* cycles = figure(processor);
+            if (!cycles) continue;
+            const Summary& s = **cycles;
+            const bool outside = reference < s.medianCi.low || reference > s.medianCi.high;
+            if (outside && std::abs(s.median / reference - 1) > kNoiseThreshold)
+                processor.differs.push_back(kernel.name);
+        }
+    }
+}

@@ -84,6 +84,13 @@ std::optional<Drift> DriftOf(const KernelSamples& samples, const CountedRuns& ru
 std::vector<MethodRow> AnalyzeMethods(const Report& kernels, std::span<const KernelSamples> kernelSamples,
                                       const std::vector<MethodRun>& runs);
 
+// Marks, in each processor's differs, the kernels whose median cycles lie
+// outside their own 95% interval's reach of the processors' median of
+// medians, and more than kNoiseThreshold from it: the processors that run
+// the kernels differently from the rest (a core of another kind, a shared
+// one). Needs two processors with figures.
+void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors);
+
 // The report of the kernels' runs; baseline may be null: no comparison.
 // The methods' rows come later, from AnalyzeMethods.
 Report Analyze(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile,

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -136,11 +137,59 @@ std::optional<std::vector<double>> KernelCycles(const json& document, const char
     return counted;
 }
 
+// The methods rows' counted throughput cycles (run_cycles); a document
+// without them, or rows without a figure, give none.
+std::optional<std::vector<Baseline::Kernel>> MethodCycles(const json& document, std::string& error) {
+    std::vector<Baseline::Kernel> methods;
+    if (!document.contains("methods")) return methods;
+    const json& rows = document.at("methods");
+    if (!rows.is_array()) {
+        error = "methods is not an array";
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const json& row = rows[i];
+        const std::string where = "methods[" + std::to_string(i) + "]";
+        if (!row.is_object() || !row.contains("name") || !row.at("name").is_string() || !row.contains("operands") ||
+            !row.at("operands").is_string()) {
+            error = where + " has no name and operands";
+            return std::nullopt;
+        }
+        const bool kernel = std::any_of(std::begin(kKernels), std::end(kKernels), [&](const KernelRoutine& k) {
+            return row.at("name") == k.name;
+        });
+        // The kernels' rows repeat the kernels; an older document has no runs.
+        if (kernel || !row.contains("run_cycles")) continue;
+        const json& runs = row.at("run_cycles");
+        if (!runs.is_array()) {
+            error = where + ".run_cycles is not an array";
+            return std::nullopt;
+        }
+        std::vector<double> cycles;
+        for (const json& figure : runs) {
+            if (!figure.is_number() || !std::isfinite(figure.get<double>()) || figure.get<double>() <= 0 ||
+                figure.get<double>() > kMaxRunTicks) {
+                error = where + ".run_cycles has " + Excerpt(figure.dump()) + ": not cycles per product";
+                return std::nullopt;
+            }
+            cycles.push_back(figure.get<double>());
+        }
+        const std::string name = MethodRoutineName(row.at("name").get<std::string>(), row.at("operands"));
+        if (!cycles.empty()) methods.push_back({name, std::move(cycles)});
+    }
+    return methods;
+}
+
 }  // namespace
 
+std::string MethodRoutineName(const std::string& method, const std::string& operands) {
+    return method + " (" + operands + ")";
+}
+
 const std::vector<double>* Baseline::CyclesOf(const std::string& name) const {
-    for (const Kernel& kernel : kernels)
-        if (kernel.name == name) return &kernel.cycles;
+    for (const std::vector<Kernel>* routines : {&kernels, &methods})
+        for (const Kernel& routine : *routines)
+            if (routine.name == name) return &routine.cycles;
     return nullptr;
 }
 
@@ -196,6 +245,11 @@ std::optional<Baseline> ParseBaseline(const std::string& text, std::string& erro
         baseline.kernels.push_back({kernel.name, std::move(*cycles)});
     }
     if (withCore) baseline.core = core;
+    auto methods = MethodCycles(document, error);
+    if (!methods) return std::nullopt;
+    baseline.methods = std::move(*methods);
+    const json::json_pointer brand("/profile/brand");
+    if (document.contains(brand) && document.at(brand).is_string()) baseline.processor = document.at(brand);
     return baseline;
 }
 

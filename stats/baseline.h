@@ -37,12 +37,17 @@ struct Baseline {
         std::vector<double> cycles;
     };
     std::string path;
+    std::string processor;             // the profile's brand string, as the document has it
     std::vector<Kernel> kernels;       // in kKernels' order
+    std::vector<Kernel> methods;       // "barrett (random, 50-bit m)": the throughput runs each row counted
     std::optional<BaselineCore> core;  // none in a schema 2 document
 
     // The kernel of that name's cycles; none when the document lacks it.
     const std::vector<double>* CyclesOf(const std::string& name) const;
 };
+
+// A methods row's name in a Baseline: the method and its operand set.
+std::string MethodRoutineName(const std::string& method, const std::string& operands);
 
 // Reads and checks a baseline document; on failure, error says what is
 // wrong with it in a few words (any text quoted from the file is short and

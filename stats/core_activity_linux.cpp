@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include "core_activity.h"
+#include "core_type.h"
 
 unsigned CurrentCpu() {
     const int cpu = sched_getcpu();
@@ -15,3 +16,6 @@ CoreActivity ReadCoreActivity(unsigned cpu) {
     if (getrusage(RUSAGE_THREAD, &usage) == 0) activity.involuntarySwitches = usage.ru_nivcsw;
     return activity;
 }
+
+// Linux names no kind of core that CPUID does not: CPUID it is.
+CoreType CurrentCoreType(unsigned) { return DecodeCoreType(ReadCoreTypeLeaves()); }

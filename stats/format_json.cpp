@@ -148,6 +148,7 @@ nlohmann::json MethodsJson(const std::vector<MethodRow>& rows) {
             {"supported", row.supported},
             {"needs", row.needs.empty() ? nlohmann::json(nullptr) : nlohmann::json(row.needs)},
             {"throughput_cycles_per_product", optionalSummary(row.throughput)},
+            {"run_cycles", row.throughputRuns.cycles},
             {"latency_cycles_per_product", optionalSummary(row.latency)},
             {"ticks_per_product", optionalSummary(row.ticks)},
             {"relative_to_div", row.relativeToDiv ? nlohmann::json(*row.relativeToDiv) : nlohmann::json(nullptr)},
@@ -222,4 +223,41 @@ nlohmann::json ToJson(const Report& r) {
     };
     if (r.options.compareMethods) document["methods"] = MethodsJson(r.methods);
     return document;
+}
+
+nlohmann::json ProcessorsJson(const std::vector<ProcessorRun>& processors) {
+    nlohmann::json cpus = nlohmann::json::array();
+    for (const ProcessorRun& processor : processors) {
+        nlohmann::json document = ToJson(processor.report);
+        document["cpu"] = processor.cpu;
+        document["core_type"] = processor.coreType;
+        document["siblings"] = processor.siblings;
+        document["differs"] = processor.differs;
+        cpus.push_back(std::move(document));
+    }
+    return {{"schema_version", kSchemaVersion}, {"version", TEST64_VERSION}, {"cpus", cpus}};
+}
+
+nlohmann::json FilesJson(const FilesComparison& c) {
+    nlohmann::json files = nlohmann::json::array();
+    for (std::size_t f = 0; f < c.labels.size(); ++f)
+        files.push_back({{"label", c.labels[f]},
+                         {"processor", c.processors[f]},
+                         {"not_comparable",
+                          c.notComparable[f].empty() ? nlohmann::json(nullptr) : nlohmann::json(c.notComparable[f])}});
+    nlohmann::json routines = nlohmann::json::array();
+    for (const RoutineAcrossFiles& routine : c.routines) {
+        nlohmann::json cells = nlohmann::json::array(), against = nlohmann::json::array();
+        for (std::size_t f = 0; f < routine.cycles.size(); ++f) {
+            cells.push_back(routine.cycles[f] ? SummaryJson(*routine.cycles[f]) : nlohmann::json(nullptr));
+            against.push_back(routine.against[f] ? ComparisonJson(routine.against[f]) : nlohmann::json(nullptr));
+        }
+        routines.push_back({{"name", routine.name}, {"cycles_per_product", cells}, {"against_first", against}});
+    }
+    return {{"version", TEST64_VERSION},
+            {"files", files},
+            {"notes", c.notes},
+            {"routines", routines},
+            {"noise_threshold", kNoiseThreshold},
+            {"significance", kSignificance}};
 }

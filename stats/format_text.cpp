@@ -216,3 +216,90 @@ std::string FormatWarnings(const Report& report) {
     for (const Warning& warning : report.warnings) text += "test64-stats: warning: " + warning.message + "\n";
     return text;
 }
+
+std::string FormatProcessorsText(const std::vector<ProcessorRun>& processors) {
+    const Report& first = processors.front().report;
+    std::string text = "test64-stats: " + std::to_string(first.options.runs) +
+                       " runs of each kernel on each processor, pinned to each in turn, after " +
+                       std::to_string(first.options.warmup) + " warm-up runs\n";
+    if (first.options.precisionPercent)
+        text = "test64-stats: runs until +/-" + PercentDigits(*first.options.precisionPercent) +
+               "% on each processor, pinned to each in turn\n";
+    text += std::string("Processor: ") + first.profile->BrandText + "\n\n";
+    text += "Core cycles per product (median [95% CI]; each run at its own clock; counted runs only)\n";
+    char head[200];
+    std::snprintf(head, sizeof head, "  %4s  %-12s %-9s %-28s %-28s %7s  %-7s %s\n", "cpu", "core type", "siblings",
+                  "short", "long", "clock", "core", "");
+    text += head;
+    text.erase(text.find_last_not_of(" \n") + 1);
+    text += "\n";
+    for (const ProcessorRun& processor : processors) {
+        const Report& r = processor.report;
+        std::string siblings;
+        for (unsigned sibling : processor.siblings) siblings += (siblings.empty() ? "" : ",") + std::to_string(sibling);
+        std::string cells[2];
+        for (std::size_t k = 0; k < 2 && k < r.kernels.size(); ++k)
+            cells[k] = r.kernels[k].cyclesPerProduct
+                           ? WithCi(r.kernels[k].cyclesPerProduct->median, r.kernels[k].cyclesPerProduct->medianCi)
+                           : NoThroughputFigure(r.kernels[k].runs);
+        std::string differs;
+        for (const std::string& kernel : processor.differs) differs += (differs.empty() ? "differs: " : ", ") + kernel;
+        char row[320];
+        std::snprintf(row, sizeof row, "  %4u  %-12s %-9s %-28s %-28s %7.3f  %-7s %s", processor.cpu,
+                      processor.coreType.c_str(), siblings.empty() ? "-" : siblings.c_str(), cells[0].c_str(),
+                      cells[1].c_str(), r.clock.median, CoreVerdictName(r.core.verdict), differs.c_str());
+        std::string line = row;
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + "\n";
+    }
+    text +=
+        "  (clock: core cycles per tick, median; differs: the kernel's median lies outside its interval's reach\n"
+        "   of the processors' median of medians, by more than 1%)\n";
+    for (const ProcessorRun& processor : processors) {
+        if (!processor.report.options.compareMethods) continue;
+        text += "\nProcessor " + std::to_string(processor.cpu) + ":" + FormatMethods(processor.report.methods);
+    }
+    return text;
+}
+
+std::string FormatFilesText(const FilesComparison& c) {
+    std::string text =
+        "Compared: core cycles per product, median [95% CI]; after the first file, the ratio to it\n"
+        "[95% CI] (above 1 is slower) and the verdict\n";
+    for (std::size_t f = 0; f < c.labels.size(); ++f)
+        text += "  " + Printable(c.labels[f]) + ": " +
+                (c.processors[f].empty() ? "processor not named" : Printable(c.processors[f])) +
+                (c.notComparable[f].empty() ? "" : "; not comparable: " + c.notComparable[f]) + "\n";
+    for (const std::string& note : c.notes) text += "  note: " + Printable(note) + "\n";
+    std::size_t nameWidth = 8;
+    for (const RoutineAcrossFiles& routine : c.routines) nameWidth = std::max(nameWidth, routine.name.size());
+    const auto cell = [&](const RoutineAcrossFiles& routine, std::size_t f) -> std::string {
+        if (!routine.cycles[f]) return "missing";
+        std::string text = WithCi(routine.cycles[f]->median, routine.cycles[f]->medianCi);
+        if (const std::optional<Comparison>& against = routine.against[f])
+            text += " x" + Fixed(against->ratio) + " [" + Fixed(against->ratioCi.low) + ", " +
+                    Fixed(against->ratioCi.high) + "] " + VerdictName(against->verdict);
+        return text;
+    };
+    std::vector<std::size_t> widths;
+    for (std::size_t f = 0; f < c.labels.size(); ++f) {
+        std::size_t width = Printable(c.labels[f]).size();
+        for (const RoutineAcrossFiles& routine : c.routines) width = std::max(width, cell(routine, f).size());
+        widths.push_back(width);
+    }
+    const auto pad = [](std::string text, std::size_t width) {
+        text.resize(std::max(text.size(), width), ' ');
+        return text;
+    };
+    std::string header = "\n  " + pad("routine", nameWidth);
+    for (std::size_t f = 0; f < c.labels.size(); ++f) header += "  " + pad(Printable(c.labels[f]), widths[f]);
+    header.erase(header.find_last_not_of(' ') + 1);
+    text += header + "\n";
+    for (const RoutineAcrossFiles& routine : c.routines) {
+        std::string line = "  " + pad(routine.name, nameWidth);
+        for (std::size_t f = 0; f < c.labels.size(); ++f) line += "  " + pad(cell(routine, f), widths[f]);
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + "\n";
+    }
+    return text;
+}

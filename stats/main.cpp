@@ -5,12 +5,17 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis.h"
+#include "compare_files.h"
 #include "comparison.h"
+#include "core_type.h"
 #include "display_text.h"
 #include "formats.h"
 #include "measure.h"
@@ -55,12 +60,159 @@ void ClearProgress(int columns) {
 
 int StatusFor(int signal) { return 128 + (signal == SIGTERM ? SIGTERM : SIGINT); }
 
+// The report on stdout in the chosen format; the warnings after it on
+// stderr, where they are seen last, except in JSON, which holds them. Not
+// at all when the report was lost, where the one line is the write error.
+void WriteReport(const StatsOptions& options, const Report& report) {
+    switch (options.format) {
+        case OutputFormat::Json:
+            WriteToStdout(JsonText(ToJson(report)));
+            return;
+        case OutputFormat::Markdown:
+            WriteToStdout(FormatMarkdown(RoutineTable(report)));
+            break;
+        case OutputFormat::Csv:
+            WriteToStdout(FormatCsv(RoutineTable(report)));
+            break;
+        case OutputFormat::Text:
+            WriteToStdout(FormatText(report));
+            break;
+    }
+    if (FlushStdout()) std::fputs(FormatWarnings(report).c_str(), stderr);
+}
+
+void WriteProcessors(const StatsOptions& options, const std::vector<ProcessorRun>& processors) {
+    switch (options.format) {
+        case OutputFormat::Json:
+            WriteToStdout(JsonText(ProcessorsJson(processors)));
+            return;
+        case OutputFormat::Markdown:
+            WriteToStdout(FormatMarkdown(RoutineTable(processors)));
+            break;
+        case OutputFormat::Csv:
+            WriteToStdout(FormatCsv(RoutineTable(processors)));
+            break;
+        case OutputFormat::Text:
+            WriteToStdout(FormatProcessorsText(processors));
+            break;
+    }
+    if (!FlushStdout()) return;
+    for (const ProcessorRun& processor : processors) {
+        const std::string prefix = "test64-stats: processor " + std::to_string(processor.cpu) + ": warning: ";
+        for (const Warning& warning : processor.report.warnings)
+            std::fputs((prefix + warning.message + "\n").c_str(), stderr);
+    }
+}
+
+// test64-stats compare FILE...: no runs, the files side by side.
+int RunCompare(const StatsOptions& options) {
+    std::vector<ResultFile> files;
+    for (std::size_t f = 0; f < options.files.size(); ++f) {
+        const std::string& path = options.files[f];
+        std::string error;
+        std::optional<Baseline> result = LoadBaseline(path, error);
+        if (!result) {
+            std::fprintf(stderr, "test64-stats: compare: %s: %s\n", Printable(path).c_str(), error.c_str());
+            return kUsageError;
+        }
+        const std::string label =
+            options.labels.empty() ? std::filesystem::path(path).filename().string() : options.labels[f];
+        files.push_back({label, std::move(*result)});
+    }
+    const FilesComparison comparison = CompareFiles(files);
+    switch (options.format) {
+        case OutputFormat::Json:
+            WriteToStdout(JsonText(FilesJson(comparison)));
+            break;
+        case OutputFormat::Markdown:
+            WriteToStdout(FormatMarkdown(FilesTable(comparison)));
+            break;
+        case OutputFormat::Csv:
+            WriteToStdout(FormatCsv(FilesLongTable(comparison)));
+            break;
+        case OutputFormat::Text:
+            WriteToStdout(FormatFilesText(comparison));
+            break;
+    }
+    return 0;
+}
+
+// The runs of the kernels (and of the methods, if asked) where the thread
+// is, and what they say; none when a signal came before the first counted
+// run. stopSignal is the signal that stopped the runs, or 0.
+std::optional<Report> MeasureHere(const StatsOptions& options, const Baseline* baseline, int& stopSignal) {
+    const bool onTerminal = IsTerminal(stderr);
+    const int columns = onTerminal ? TerminalColumns(stderr) : 80;
+    const Measurements measured =
+        Measure(options, onTerminal ? [&](const Progress& p) { ShowProgress(options, p, columns); }
+                                    : std::function<void(const Progress&)>());
+    if (onTerminal) ClearProgress(columns);
+    stopSignal = measured.stopSignal;
+    if (measured.kernels.front().ticks.empty()) return std::nullopt;
+    Report report = Analyze(options, measured, GlobalProfile, baseline);
+    if (options.compareMethods && !measured.stopSignal)
+        report.methods = AnalyzeMethods(report, measured.kernels, MeasureMethods(options, report.core.quietProbe));
+    if (!stopSignal) stopSignal = StopSignal();
+    return report;
+}
+
+std::string CpuListText(const std::vector<unsigned>& cpus) {
+    std::string text;
+    for (unsigned cpu : cpus) text += (text.empty() ? "" : ",") + std::to_string(cpu);
+    return text;
+}
+
+// --cpus: the same runs pinned to each processor in turn.
+int RunSweep(const StatsOptions& options, const Baseline* baseline) {
+    const std::vector<unsigned> allowed = AllowedCpus();
+    const std::vector<unsigned> cpus = options.allCpus ? allowed : options.cpus;
+    for (unsigned cpu : cpus) {
+        if (std::find(allowed.begin(), allowed.end(), cpu) == allowed.end()) {
+            std::fprintf(stderr,
+                         "test64-stats: --cpus: processor %u is offline or not allowed for this process (%s: %s)\n",
+                         cpu, "allowed", CpuListText(allowed).c_str());
+            return kUsageError;
+        }
+    }
+    if (cpus.empty()) {
+        std::fprintf(stderr, "test64-stats: --cpus all: the system names no processor this process may run on\n");
+        return 1;
+    }
+    std::vector<ProcessorRun> processors;
+    int stopSignal = 0;
+    for (unsigned cpu : cpus) {
+        std::string error;
+        if (!PinThread(cpu, error)) {
+            std::fprintf(stderr, "test64-stats: %s\n", error.c_str());
+            return 1;
+        }
+        StatsOptions pinned = options;
+        pinned.pinCpu = cpu;
+        std::optional<Report> report = MeasureHere(pinned, baseline, stopSignal);
+        if (!report) break;
+        ProcessorRun& processor = processors.emplace_back();
+        processor.cpu = cpu;
+        processor.coreType = CoreTypeName(CurrentCoreType(cpu));
+        processor.siblings = report->activity.siblings;
+        processor.report = std::move(*report);
+        if (stopSignal) break;
+    }
+    if (processors.empty()) {
+        std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n", SignalName(stopSignal));
+        return StatusFor(stopSignal);
+    }
+    MarkOutlyingProcessors(processors);
+    WriteProcessors(options, processors);
+    return stopSignal ? StatusFor(stopSignal) : 0;
+}
+
 int Run(int argc, char** argv) {
     const ParsedOptions parsed = ParseStatsOptions(std::vector<std::string>(argv + 1, argv + argc));
     WriteToStdout(parsed.out);
     std::fputs(parsed.err.c_str(), stderr);
     if (parsed.exitStatus) return *parsed.exitStatus;
     const StatsOptions& options = parsed.options;
+    if (options.compareFiles) return RunCompare(options);
 
     std::optional<Baseline> baseline;
     if (options.baselinePath) {
@@ -73,6 +225,9 @@ int Run(int argc, char** argv) {
         }
     }
 
+    CatchInterruptions();
+    if (options.Sweep()) return RunSweep(options, baseline ? &*baseline : nullptr);
+
     if (options.pinCpu) {
         std::string error;
         if (!PinThread(*options.pinCpu, error)) {
@@ -80,32 +235,13 @@ int Run(int argc, char** argv) {
             return 1;
         }
     }
-
-    const bool onTerminal = IsTerminal(stderr);
-    const int columns = onTerminal ? TerminalColumns(stderr) : 80;
-    CatchInterruptions();
-    const Measurements measured =
-        Measure(options, onTerminal ? [&](const Progress& p) { ShowProgress(options, p, columns); }
-                                    : std::function<void(const Progress&)>());
-    if (onTerminal) ClearProgress(columns);
-    if (measured.kernels.front().ticks.empty()) {
-        std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
-                     SignalName(measured.stopSignal));
-        return StatusFor(measured.stopSignal);
+    int stopSignal = 0;
+    const std::optional<Report> report = MeasureHere(options, baseline ? &*baseline : nullptr, stopSignal);
+    if (!report) {
+        std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n", SignalName(stopSignal));
+        return StatusFor(stopSignal);
     }
-
-    Report report = Analyze(options, measured, GlobalProfile, baseline ? &*baseline : nullptr);
-    if (options.compareMethods && !measured.stopSignal)
-        report.methods = AnalyzeMethods(report, measured.kernels, MeasureMethods(options, report.core.quietProbe));
-    if (options.json) {
-        WriteToStdout(JsonText(ToJson(report)));
-    } else {
-        WriteToStdout(FormatText(report));
-        // After the report, where they are seen last; and not at all when the
-        // report was lost, where the one line is the write error.
-        if (FlushStdout()) std::fputs(FormatWarnings(report).c_str(), stderr);
-    }
-    const int stopSignal = measured.stopSignal ? measured.stopSignal : StopSignal();
+    WriteReport(options, *report);
     return stopSignal ? StatusFor(stopSignal) : 0;
 }
 

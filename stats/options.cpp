@@ -62,9 +62,121 @@ constexpr char kDescription[] =
     "figures, and most runs shared means no figure. On a shared core, run again later,\n"
     "pin the thread to another core (--pin), or compare only runs marked quiet.\n";
 
+const char* const kFormatNames[] = {"text", "json", "markdown", "csv"};
+
+CLI::Option* AddFormatOption(CLI::App& app, std::string& format) {
+    return app
+        .add_option("--format", format,
+                    "Write the results as text, json, markdown (a GitHub table) or csv (a header line and a row "
+                    "per routine); --json is --format json")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember(std::vector<std::string>(std::begin(kFormatNames), std::end(kFormatNames))));
+}
+
+OutputFormat FormatNamed(const std::string& name) {
+    if (name == "json") return OutputFormat::Json;
+    if (name == "markdown") return OutputFormat::Markdown;
+    return name == "csv" ? OutputFormat::Csv : OutputFormat::Text;
+}
+
+// CLI11 2.1 names unexpected arguments last first; they are named here in
+// the order given instead.
+void RejectExtras(const CLI::App& app) {
+    const std::vector<std::string> extras = app.remaining();
+    if (extras.empty()) return;
+    std::string named;
+    for (const std::string& extra : extras) named += (named.empty() ? "" : " ") + extra;
+    throw CLI::ExtrasError(std::string(extras.size() > 1 ? "The following arguments were not expected: "
+                                                         : "The following argument was not expected: ") +
+                               named,
+                           CLI::ExitCodes::ExtrasError);
+}
+
+// Runs the parser, turning help, version and errors into what to print;
+// false when the program should stop there.
+bool Parsed(CLI::App& app, const std::vector<std::string>& arguments, const char* program, ParsedOptions& parsed) {
+    std::vector<const char*> argv = {program};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+        RejectExtras(app);
+    } catch (const CLI::CallForHelp&) {
+        parsed.out = app.help();
+        parsed.exitStatus = 0;
+        return false;
+    } catch (const CLI::CallForVersion&) {
+        parsed.out = "test64-stats " TEST64_VERSION "\n";
+        parsed.exitStatus = 0;
+        return false;
+    } catch (const CLI::ParseError& error) {
+        parsed.err = "test64-stats: " + Printable(error.what()) + " (see --help)\n";
+        parsed.exitStatus = kUsageError;
+        return false;
+    }
+    return true;
+}
+
+ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
+    ParsedOptions parsed;
+    StatsOptions& options = parsed.options;
+    options.compareFiles = true;
+    CLI::App app{
+        "Compares saved test64-stats --json documents, without measuring: a row per routine, a column per\n"
+        "file, each cell the median core cycles per product with its 95% interval, and every file after\n"
+        "the first against the first (ratio, interval, verdict) by the rules of --baseline.",
+        "test64-stats compare"};
+    app.add_option("FILE", options.files, "--json documents; the first is the reference")->required();
+    app.add_option("--label", options.labels, "A label for each file, in order (default: the files' names)")
+        ->type_name("LABEL");
+    std::string format;
+    CLI::Option* formatOption = AddFormatOption(app, format);
+    bool json = false;
+    app.add_flag("--json", json, "Write one JSON document to stdout instead of text")->excludes(formatOption);
+    app.allow_extras();
+    if (!Parsed(app, arguments, "test64-stats compare", parsed)) return parsed;
+    if (json) options.format = OutputFormat::Json;
+    if (formatOption->count() > 0) options.format = FormatNamed(format);
+    if (!options.labels.empty() && options.labels.size() != options.files.size()) {
+        parsed.err = "test64-stats: compare: " + std::to_string(options.labels.size()) + " labels for " +
+                     std::to_string(options.files.size()) + " files; give one --label a file, or none\n";
+        parsed.exitStatus = kUsageError;
+    }
+    return parsed;
+}
+
 }  // namespace
 
+std::optional<std::vector<unsigned>> ParseCpusOption(const std::string& text, std::string& error) {
+    constexpr unsigned long kLargest = 65535;
+    std::vector<unsigned> cpus;
+    const auto number = [](const std::string& item, unsigned long& value) {
+        if (item.empty() || item.size() > 5 || !std::all_of(item.begin(), item.end(), IsDigit)) return false;
+        value = std::stoul(item);
+        return value <= kLargest;
+    };
+    for (const std::string& item : SplitNames(text)) {
+        const std::size_t dash = item.find('-');
+        unsigned long first = 0, last = 0;
+        const bool valid = dash == std::string::npos
+                               ? number(item, first) && number(item, last)
+                               : number(item.substr(0, dash), first) && number(item.substr(dash + 1), last);
+        if (!valid || first > last) {
+            error = "not a processor or a range of processors: '" + Printable(item) + "' (expected all, or 0,2,4-7)";
+            return std::nullopt;
+        }
+        for (unsigned long cpu = first; cpu <= last; ++cpu)
+            if (std::find(cpus.begin(), cpus.end(), cpu) == cpus.end()) cpus.push_back(static_cast<unsigned>(cpu));
+    }
+    if (cpus.empty()) {
+        error = "no processor in ''";
+        return std::nullopt;
+    }
+    return cpus;
+}
+
 ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
+    if (!arguments.empty() && arguments.front() == "compare")
+        return ParseCompareOptions(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
     ParsedOptions parsed;
     StatsOptions& options = parsed.options;
     unsigned pin = 0;
@@ -110,9 +222,26 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
                                  ->type_name("CPU")
                                  ->transform(kCount);
     app.add_flag("--profile", options.profile, "Print the whole processor and machine profile");
-    CLI::Option* jsonOption = app.add_flag("--json", options.json, "Write one JSON document to stdout instead of text");
-    app.add_flag("--histogram", options.histogram, "Draw the per-run cycles as a histogram (text only)")
-        ->excludes(jsonOption);
+    bool json = false;
+    CLI::Option* jsonOption = app.add_flag("--json", json, "Write one JSON document to stdout instead of text");
+    std::string format;
+    CLI::Option* formatOption = AddFormatOption(app, format)->excludes(jsonOption);
+    CLI::Option* histogramOption =
+        app.add_flag("--histogram", options.histogram, "Draw the per-run cycles as a histogram (text only)")
+            ->excludes(jsonOption);
+    std::string cpus;
+    CLI::Option* cpusOption =
+        app.add_option("--cpus", cpus,
+                       "Measure pinned to each of these processors in turn: all, or a list such as 0,2,4-7; one "
+                       "row each, with its core type and siblings")
+            ->type_name("LIST")
+            ->excludes(pinOption)
+            ->check(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    std::string error;
+                    return text == "all" || ParseCpusOption(text, error) ? "" : error;
+                },
+                "", "processor list"));
     CLI::Option* methodsOption =
         app.add_option("--methods", methods,
                        "Also time other ways to compute a*b mod m, side by side with the kernels: all, or "
@@ -130,8 +259,6 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
                 },
                 "", "method names"));
 
-    // CLI11 2.1 names unexpected arguments last first; they are collected
-    // here instead and named in the order given.
     app.allow_extras();
 
     // "--runs=" is "--runs" with an empty value, as "--runs ''" is: CLI11
@@ -146,31 +273,18 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
             split.push_back(argument);
         }
     }
-    std::vector<const char*> argv = {"test64-stats"};
-    for (const std::string& argument : split) argv.push_back(argument.c_str());
-    try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
-        const std::vector<std::string> extras = app.remaining();
-        if (!extras.empty()) {
-            std::string named;
-            for (const std::string& extra : extras) named += (named.empty() ? "" : " ") + extra;
-            throw CLI::ExtrasError(std::string(extras.size() > 1 ? "The following arguments were not expected: "
-                                                                 : "The following argument was not expected: ") +
-                                       named,
-                                   CLI::ExitCodes::ExtrasError);
-        }
-    } catch (const CLI::CallForHelp&) {
-        parsed.out = app.help();
-        parsed.exitStatus = 0;
-        return parsed;
-    } catch (const CLI::CallForVersion&) {
-        parsed.out = "test64-stats " TEST64_VERSION "\n";
-        parsed.exitStatus = 0;
-        return parsed;
-    } catch (const CLI::ParseError& error) {
-        parsed.err = "test64-stats: " + Printable(error.what()) + " (see --help)\n";
+    if (!Parsed(app, split, "test64-stats", parsed)) return parsed;
+    if (json) options.format = OutputFormat::Json;
+    if (formatOption->count() > 0) options.format = FormatNamed(format);
+    if (histogramOption->count() > 0 && options.format != OutputFormat::Text) {
+        parsed.err = "test64-stats: --histogram draws in text only, not with --format " + format + " (see --help)\n";
         parsed.exitStatus = kUsageError;
         return parsed;
+    }
+    if (cpusOption->count() > 0) {
+        std::string error;
+        options.allCpus = cpus == "all";
+        if (!options.allCpus) options.cpus = *ParseCpusOption(cpus, error);
     }
     if (precisionOption->count() > 0) options.precisionPercent = precision;
     if (baselineOption->count() > 0) options.baselinePath = baseline;

@@ -123,3 +123,15 @@ struct Report {
     std::vector<MethodRow> methods;                // with --methods only
     std::vector<Warning> warnings;
 };
+
+// One processor of a --cpus sweep: which processor, its kind of core, its
+// SMT siblings, and the report of the runs pinned to it.
+struct ProcessorRun {
+    unsigned cpu = 0;
+    std::string coreType;            // CoreTypeName: "performance", "efficiency", "not hybrid" or "unknown"
+    std::vector<unsigned> siblings;  // the other logical processors of its core
+    Report report;
+    // The kernels (in kKernels' order) whose median lies outside its
+    // interval's reach of the other processors' (OutlyingProcessors).
+    std::vector<std::string> differs;
+};

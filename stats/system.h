@@ -5,10 +5,15 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Pins the calling thread to cpu; false, with error set, when the system
 // refuses.
 bool PinThread(unsigned cpu, std::string& error);
+
+// The processors this process may run on, in order: online and in its
+// affinity mask.
+std::vector<unsigned> AllowedCpus();
 
 bool IsTerminal(std::FILE* stream);
 

@@ -34,6 +34,16 @@ bool PinThread(unsigned cpu, std::string& error) {
     return true;
 }
 
+std::vector<unsigned> AllowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<unsigned> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;  // the kernel leaves offline processors out
+    for (unsigned cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+    return cpus;
+}
+
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 int TerminalColumns(std::FILE* stream) {

@@ -51,6 +51,15 @@ bool PinThread(unsigned cpu, std::string& error) {
     return true;
 }
 
+std::vector<unsigned> AllowedCpus() {
+    DWORD_PTR process = 0, system = 0;
+    std::vector<unsigned> cpus;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return cpus;
+    for (unsigned cpu = 0; cpu < 64; ++cpu)
+        if ((process >> cpu) & 1) cpus.push_back(cpu);
+    return cpus;
+}
+
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 int TerminalColumns(std::FILE* stream) {
