@@ -185,6 +185,10 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     std::string methods;
 
     CLI::App app{kDescription, "test64-stats"};
+    app.footer(
+        "test64-stats compare [--label LABEL]... [--format FORMAT] FILE...\n"
+        "  compares saved --json documents without measuring: a column per file, ratios to the first\n"
+        "  (see test64-stats compare --help)");
     app.set_version_flag("--version", "test64-stats " TEST64_VERSION, "Print the version and exit");
     const std::string maxRuns = std::to_string(kMaxRuns);
     app.add_option("--warmup", options.warmup, "Runs of each kernel before counting (0 to " + maxRuns + ")")

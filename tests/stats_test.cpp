@@ -441,7 +441,7 @@ TEST(StatsOptions, DefaultsWithoutArguments) {
     EXPECT_FALSE(defaults.options.precisionPercent);
     EXPECT_EQ(defaults.options.maxSeconds, 10);
     EXPECT_FALSE(defaults.options.baselinePath);
-    EXPECT_FALSE(defaults.options.json || defaults.options.histogram || defaults.options.profile);
+    EXPECT_FALSE(defaults.options.format != OutputFormat::Text || defaults.options.histogram || defaults.options.profile);
 }
 
 // Every option string either gives the values it says or is refused with
@@ -515,7 +515,7 @@ TEST(StatsOptions, TableOfArgumentsStatusesAndValues) {
 TEST(StatsOptions, MethodsTakesAllOrTheNamedOnes) {
     const ParsedOptions all = ParseStatsOptions({"--methods", "--json"});
     ASSERT_FALSE(all.exitStatus) << all.err;
-    EXPECT_TRUE(all.options.compareMethods && all.options.json);
+    EXPECT_TRUE(all.options.compareMethods && all.options.format == OutputFormat::Json);
     EXPECT_TRUE(all.options.methods.empty());
     EXPECT_FALSE(ParseStatsOptions({}).options.compareMethods);
 
@@ -714,9 +714,9 @@ TEST(MethodsTable, ARowAtAnotherClockSaysWhichAndKeepsItsCycles) {
 TEST(StatsOptions, FlagsAndBaselineAreTaken) {
     const ParsedOptions parsed = ParseStatsOptions({"--profile", "--histogram", "--baseline", "old.json"});
     ASSERT_FALSE(parsed.exitStatus) << parsed.err;
-    EXPECT_TRUE(parsed.options.profile && parsed.options.histogram && !parsed.options.json);
+    EXPECT_TRUE(parsed.options.profile && parsed.options.histogram && parsed.options.format == OutputFormat::Text);
     EXPECT_EQ(parsed.options.baselinePath, "old.json");
-    EXPECT_TRUE(ParseStatsOptions({"--json", "--profile"}).options.json);
+    EXPECT_TRUE(ParseStatsOptions({"--json", "--profile"}).options.format == OutputFormat::Json);
 }
 
 TEST(StatsOptions, HelpPrintsTheOptionsAndWhichFigureToQuote) {
