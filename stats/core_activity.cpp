@@ -106,22 +106,27 @@ ActivityDuring Between(const CoreActivity& before, const CoreActivity& after, do
 }
 
 std::vector<unsigned> ParseCpuList(const std::string& text) {
+    constexpr unsigned long kLargest = 65535;
+    std::string list = text;
+    while (!list.empty() && (list.back() == '\n' || list.back() == ' ')) list.pop_back();
+    const auto number = [](const std::string& item, unsigned long& value) {
+        if (item.empty() || item.size() > 5 || item.find_first_not_of("0123456789") != std::string::npos) return false;
+        value = std::stoul(item);
+        return value <= kLargest;
+    };
     std::vector<unsigned> cpus;
-    std::stringstream items(text);
+    std::stringstream items(list);
     std::string item;
     while (std::getline(items, item, ',')) {
-        while (!item.empty() && (item.back() == '\n' || item.back() == ' ')) item.pop_back();
-        unsigned first = 0, last = 0;
-        char dash = 0, extra = 0;
-        if (std::sscanf(item.c_str(), "%u%c%u%c", &first, &dash, &last, &extra) == 3 && dash == '-' && first <= last &&
-            last - first < 4096) {
-            for (unsigned cpu = first; cpu <= last; ++cpu) cpus.push_back(cpu);
-        } else if (std::sscanf(item.c_str(), "%u%c", &first, &extra) == 1) {
-            cpus.push_back(first);
-        } else {
-            return {};
-        }
+        const std::size_t dash = item.find('-');
+        unsigned long first = 0, last = 0;
+        const bool valid = dash == std::string::npos
+                               ? number(item, first) && number(item, last)
+                               : number(item.substr(0, dash), first) && number(item.substr(dash + 1), last);
+        if (!valid || first > last) return {};
+        for (unsigned long cpu = first; cpu <= last; ++cpu) cpus.push_back(static_cast<unsigned>(cpu));
     }
+    if (!list.empty() && list.back() == ',') return {};
     return cpus;
 }
 
@@ -129,26 +134,34 @@ std::vector<unsigned> ParseCpuList(const std::string& text) {
 // (relationship 0) a byte of flags, a byte of efficiency class, 20 reserved
 // bytes and a 16-bit group count at offset 30; the group masks, each a
 // 64-bit mask, a 16-bit group and 6 reserved bytes, start at offset 32.
-std::vector<unsigned> CoreProcessorsFromRecords(const std::vector<unsigned char>& records, unsigned cpu) {
-    constexpr std::size_t kHeader = 8, kGroupCountAt = 30, kMasksAt = 32, kMaskSize = 16;
+std::vector<CoreRecord> CoreRecordsFrom(const std::vector<unsigned char>& records) {
+    constexpr std::size_t kHeader = 8, kClassAt = 9, kGroupCountAt = 30, kMasksAt = 32, kMaskSize = 16;
+    std::vector<CoreRecord> cores;
     for (std::size_t at = 0; at + kHeader <= records.size();) {
         const auto relationship = Read<std::uint32_t>(records, at);
         const auto size = Read<std::uint32_t>(records, at + 4);
         if (size < kHeader || size > records.size() - at) break;
         if (relationship == 0 && size >= kMasksAt) {
+            CoreRecord& core = cores.emplace_back();
+            core.efficiencyClass = records[at + kClassAt];
             const auto groups = Read<std::uint16_t>(records, at + kGroupCountAt);
-            std::vector<unsigned> processors;
             for (std::size_t g = 0; g < groups && kMasksAt + (g + 1) * kMaskSize <= size; ++g) {
                 const std::size_t mask = at + kMasksAt + g * kMaskSize;
                 const auto bits = Read<std::uint64_t>(records, mask);
                 const auto group = Read<std::uint16_t>(records, mask + 8);
                 for (unsigned bit = 0; bit < 64; ++bit)
-                    if ((bits >> bit) & 1) processors.push_back(64u * group + bit);
+                    if ((bits >> bit) & 1) core.processors.push_back(64u * group + bit);
             }
-            if (std::find(processors.begin(), processors.end(), cpu) != processors.end()) return processors;
         }
         at += size;
     }
+    return cores;
+}
+
+std::vector<unsigned> CoreProcessorsFromRecords(const std::vector<unsigned char>& records, unsigned cpu) {
+    for (const CoreRecord& core : CoreRecordsFrom(records))
+        if (std::find(core.processors.begin(), core.processors.end(), cpu) != core.processors.end())
+            return core.processors;
     return {};
 }
 

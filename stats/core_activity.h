@@ -54,8 +54,17 @@ CoreActivity ReadCoreActivity(unsigned cpu);
 // proc/pressure/cpu. What a file lacks stays unset.
 CoreActivity ReadProcActivity(const std::string& root, unsigned cpu);
 
-// "0-3,8" -> 0 1 2 3 8; nothing for a malformed list.
+// "0-3,8" -> 0 1 2 3 8 (a line feed may follow); nothing for a malformed
+// list: an empty item, a sign, a reversed range, a number past 65535.
 std::vector<unsigned> ParseCpuList(const std::string& text);
+
+// Windows: a core of the records that
+// GetLogicalProcessorInformationEx(RelationProcessorCore) returns.
+struct CoreRecord {
+    unsigned efficiencyClass = 0;  // higher: faster, and less frugal
+    std::vector<unsigned> processors;
+};
+std::vector<CoreRecord> CoreRecordsFrom(const std::vector<unsigned char>& records);
 
 // Windows: the logical processors of cpu's core, from the records that
 // GetLogicalProcessorInformationEx(RelationProcessorCore) returns, cpu

@@ -1,5 +1,7 @@
 #include "core_type.h"
 
+#include "core_activity.h"
+
 #include <cpuid.h>
 
 #include <algorithm>
@@ -45,13 +47,6 @@ CoreType AmdCoreType(const CoreTypeLeaves& leaves) {
     return CoreType::Unknown;
 }
 
-template <class T>
-T Read(const std::vector<unsigned char>& bytes, std::size_t at) {
-    T value;
-    std::memcpy(&value, bytes.data() + at, sizeof value);
-    return value;
-}
-
 }  // namespace
 
 const char* CoreTypeName(CoreType type) {
@@ -75,29 +70,14 @@ CoreType DecodeCoreType(const CoreTypeLeaves& leaves) {
 }
 
 std::optional<CoreType> CoreTypeFromRecords(const std::vector<unsigned char>& records, unsigned cpu) {
-    // Each record: relationship (4 bytes), size (4), then the processor
-    // relationship: flags (1), efficiency class (1), ..., group count at
-    // 30 and the group masks (16 bytes each) from 32.
-    constexpr std::size_t kHeader = 8, kClassAt = 9, kGroupCountAt = 30, kMasksAt = 32, kMaskSize = 16;
+    const std::vector<CoreRecord> cores = CoreRecordsFrom(records);
     std::optional<unsigned> cpuClass;
-    unsigned lowest = 255, highest = 0;
-    for (std::size_t at = 0; at + kHeader <= records.size();) {
-        const auto relationship = Read<std::uint32_t>(records, at);
-        const auto size = Read<std::uint32_t>(records, at + 4);
-        if (size < kHeader || size > records.size() - at) break;
-        if (relationship == 0 && size >= kMasksAt) {
-            const unsigned efficiency = records[at + kClassAt];
-            lowest = std::min(lowest, efficiency);
-            highest = std::max(highest, efficiency);
-            const auto groups = Read<std::uint16_t>(records, at + kGroupCountAt);
-            for (std::size_t g = 0; g < groups && kMasksAt + (g + 1) * kMaskSize <= size; ++g) {
-                const std::size_t mask = at + kMasksAt + g * kMaskSize;
-                const auto bits = Read<std::uint64_t>(records, mask);
-                const auto group = Read<std::uint16_t>(records, mask + 8);
-                if (cpu / 64 == group && ((bits >> (cpu % 64)) & 1)) cpuClass = efficiency;
-            }
-        }
-        at += size;
+    unsigned lowest = ~0u, highest = 0;
+    for (const CoreRecord& core : cores) {
+        lowest = std::min(lowest, core.efficiencyClass);
+        highest = std::max(highest, core.efficiencyClass);
+        if (std::find(core.processors.begin(), core.processors.end(), cpu) != core.processors.end())
+            cpuClass = core.efficiencyClass;
     }
     if (!cpuClass) return std::nullopt;
     if (lowest == highest) return CoreType::NotHybrid;

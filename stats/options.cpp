@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core_activity.h"
 #include "display_text.h"
 #include "method.h"
 #include "version.h"
@@ -147,28 +148,11 @@ ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
 }  // namespace
 
 std::optional<std::vector<unsigned>> ParseCpusOption(const std::string& text, std::string& error) {
-    constexpr unsigned long kLargest = 65535;
     std::vector<unsigned> cpus;
-    const auto number = [](const std::string& item, unsigned long& value) {
-        if (item.empty() || item.size() > 5 || !std::all_of(item.begin(), item.end(), IsDigit)) return false;
-        value = std::stoul(item);
-        return value <= kLargest;
-    };
-    for (const std::string& item : SplitNames(text)) {
-        const std::size_t dash = item.find('-');
-        unsigned long first = 0, last = 0;
-        const bool valid = dash == std::string::npos
-                               ? number(item, first) && number(item, last)
-                               : number(item.substr(0, dash), first) && number(item.substr(dash + 1), last);
-        if (!valid || first > last) {
-            error = "not a processor or a range of processors: '" + Printable(item) + "' (expected all, or 0,2,4-7)";
-            return std::nullopt;
-        }
-        for (unsigned long cpu = first; cpu <= last; ++cpu)
-            if (std::find(cpus.begin(), cpus.end(), cpu) == cpus.end()) cpus.push_back(static_cast<unsigned>(cpu));
-    }
-    if (cpus.empty()) {
-        error = "no processor in ''";
+    for (unsigned cpu : ParseCpuList(text))
+        if (std::find(cpus.begin(), cpus.end(), cpu) == cpus.end()) cpus.push_back(cpu);
+    if (cpus.empty() || text.find_first_of("\n ") != std::string::npos) {
+        error = "not a list of processors: '" + Printable(text) + "' (expected all, or numbers and ranges: 0,2,4-7)";
         return std::nullopt;
     }
     return cpus;

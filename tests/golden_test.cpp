@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "analysis.h"
+#include "baseline.h"
+#include "compare_files.h"
 #include "formats.h"
 #include "stats_series.h"
 #include "system_profile.h"
@@ -119,6 +121,51 @@ TEST(Golden, MethodsTable) {
     }
     report.methods = AnalyzeMethods(report, m.kernels, runs);
     ExpectGolden("methods.txt", FullText(report));
+}
+
+// Three saved documents: a reference with the methods table, the same
+// processor on a core that was shared (its quiet probe 10% higher, so not
+// comparable), and another processor, 5% slower and without methods.
+std::vector<ResultFile> ThreeFiles() {
+    StatsOptions options;
+    options.compareMethods = true;
+    const Measurements m = FixedRuns();
+    Report reference = Analyze(options, m, FixedProfile());
+    std::vector<MethodRun> runs(1);
+    runs[0].method = FindMethod("shoup");
+    runs[0].operands = OperandSet::Random50Bit;
+    runs[0].supported = true;
+    for (int run = 0; run < 9; ++run) {
+        AddRun(runs[0].throughput, 2.08 + 0.001 * run, 1.7, 1.7);
+        AddRun(runs[0].latency, 10, 1.7, 1.7);
+    }
+    reference.methods = AnalyzeMethods(reference, m.kernels, runs);
+
+    Measurements shared = FixedRuns(), slower = FixedRuns();
+    for (KernelSamples& kernel : shared.kernels)
+        for (std::int64_t& probe : kernel.probeTicks) probe = probe * 11 / 10;
+    for (KernelSamples& kernel : slower.kernels)
+        for (std::int64_t& ticks : kernel.ticks) ticks = ticks * 105 / 100;
+    static SystemProfile other = FixedProfile();
+    std::strcpy(other.BrandText, "Example 8-Core Processor");
+
+    std::vector<ResultFile> files;
+    std::string error;
+    for (const auto& [label, report] : {std::pair{"reference.json", reference},
+                                        {"shared.json", Analyze(StatsOptions{}, shared, FixedProfile())},
+                                        {"other.json", Analyze(StatsOptions{}, slower, other)}}) {
+        std::optional<Baseline> result = ParseBaseline(JsonText(ToJson(report)), error);
+        EXPECT_TRUE(result) << error;
+        if (result) files.push_back({label, *result});
+    }
+    return files;
+}
+
+TEST(Golden, CompareFiles) {
+    const FilesComparison comparison = CompareFiles(ThreeFiles());
+    ExpectGolden("compare.txt", FormatFilesText(comparison));
+    ExpectGolden("compare.md", FormatMarkdown(FilesTable(comparison)));
+    ExpectGolden("compare.csv", FormatCsv(FilesLongTable(comparison)));
 }
 
 TEST(Golden, JsonDocument) {
