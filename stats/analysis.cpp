@@ -344,7 +344,7 @@ void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors) {
         };
         for (const ProcessorRun& processor : processors)
             if (const auto* cycles = figure(processor)) medians.push_back((*cycles)->median);
-        if (medians.size() < 2) continue;
+        if (medians.size() < 3) continue;  // two have no majority to differ from
         std::sort(medians.begin(), medians.end());
         const double reference = Percentile(medians, 0.5);
         for (ProcessorRun& processor : processors) {

@@ -88,7 +88,7 @@ std::vector<MethodRow> AnalyzeMethods(const Report& kernels, std::span<const Ker
 // outside their own 95% interval's reach of the processors' median of
 // medians, and more than kNoiseThreshold from it: the processors that run
 // the kernels differently from the rest (a core of another kind, a shared
-// one). Needs two processors with figures.
+// one). Needs three processors with figures: two have no majority.
 void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors);
 
 // The report of the kernels' runs; baseline may be null: no comparison.

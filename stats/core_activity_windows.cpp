@@ -15,7 +15,8 @@ static_assert(offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Processor) == 8)
 static_assert(offsetof(PROCESSOR_RELATIONSHIP, GroupCount) == 22);
 static_assert(offsetof(PROCESSOR_RELATIONSHIP, GroupMask) == 24);
 static_assert(sizeof(GROUP_AFFINITY) == 16 && offsetof(GROUP_AFFINITY, Group) == 8);
-static_assert(offsetof(PROCESSOR_RELATIONSHIP, EfficiencyClass) == 1);  // CoreTypeFromRecords' byte 9
+// The efficiency class, byte 9 of a record, which these headers still call Reserved[0].
+static_assert(offsetof(PROCESSOR_RELATIONSHIP, Reserved) == 1);
 
 unsigned CurrentCpu() { return GetCurrentProcessorNumber(); }
 

@@ -253,8 +253,8 @@ std::string FormatProcessorsText(const std::vector<ProcessorRun>& processors) {
         text += line + "\n";
     }
     text +=
-        "  (clock: core cycles per tick, median; differs: the kernel's median lies outside its interval's reach\n"
-        "   of the processors' median of medians, by more than 1%)\n";
+        "  (clock: core cycles per tick, median; differs: with three processors or more, the kernel's median\n"
+        "   lies outside its interval's reach of the processors' median of medians, by more than 1%)\n";
     for (const ProcessorRun& processor : processors) {
         if (!processor.report.options.compareMethods) continue;
         text += "\nProcessor " + std::to_string(processor.cpu) + ":" + FormatMethods(processor.report.methods);

@@ -163,10 +163,10 @@ TEST(Processors, TheOnesThatRunTheKernelsDifferentlyAreMarked) {
     EXPECT_EQ(json.at("cpus")[2].at("cpu"), 2);
     EXPECT_TRUE(json.at("cpus")[0].contains("kernels"));  // the single-processor document's shape
 
-    // One processor alone differs from nothing.
-    std::vector<ProcessorRun> one = {ProcessorAt(5, 7.8, 6.1)};
-    MarkOutlyingProcessors(one);
-    EXPECT_TRUE(one[0].differs.empty());
+    // Two have no majority: neither is marked.
+    std::vector<ProcessorRun> two = {ProcessorAt(5, 7.8, 6.1), ProcessorAt(6, 6.0, 6.1)};
+    MarkOutlyingProcessors(two);
+    EXPECT_TRUE(two[0].differs.empty() && two[1].differs.empty());
 
     // A sweep's CSV: one header line, a line per routine and processor.
     const std::string csv = FormatCsv(RoutineTable(processors));
