@@ -223,6 +223,10 @@ std::optional<Baseline> ParseBaseline(const std::string& text, std::string& erro
                 " to " + std::to_string(kSchemaVersion);
         return std::nullopt;
     }
+    if (document.contains("cpus")) {
+        error = "a --cpus document, of several processors: take one processor's (run with --pin)";
+        return std::nullopt;
+    }
     const bool withCore = version >= 3;
     Baseline baseline;
     BaselineCore core;

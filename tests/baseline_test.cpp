@@ -58,6 +58,19 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
         {fiveMegabyteNumber, "not a JSON document (a number out of range: '999999999999999999999999...')"},
         {std::string(10'000'000, '['), "nested more than 32 deep: not a test64-stats --json document"},
         {"{\"a\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"}", "no schema_version"},  // brackets in a string
+        {"{\"schema_version\": 3, \"cpus\": []}", "a --cpus document"},
+        {Edited([](auto& d) {
+             d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", 5}}};
+         }),
+         "methods[0].run_cycles is not an array"},
+        {Edited([](auto& d) {
+             d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", {1, -2}}}};
+         }),
+         "methods[0].run_cycles has -2: not cycles per product"},
+        {Edited([](auto& d) {
+             d["methods"] = {{{"operands", "x"}}};
+         }),
+         "methods[0] has no name and operands"},
     };
     for (const auto& [text, problem] : cases) {
         std::string error;
