@@ -60,48 +60,53 @@ void ClearProgress(int columns) {
 
 int StatusFor(int signal) { return 128 + (signal == SIGTERM ? SIGTERM : SIGINT); }
 
-// The report on stdout in the chosen format; the warnings after it on
-// stderr, where they are seen last, except in JSON, which holds them. Not
-// at all when the report was lost, where the one line is the write error.
-void WriteReport(const StatsOptions& options, const Report& report) {
-    switch (options.format) {
+// One result's renderers, one a format: Markdown and CSV draw a table
+// (compare's CSV, a row per routine and file, its own).
+struct Renderers {
+    std::function<std::string()> text;
+    std::function<nlohmann::json()> json;
+    std::function<Table()> markdown, csv;
+};
+
+std::string Rendered(OutputFormat format, const Renderers& renderers) {
+    switch (format) {
         case OutputFormat::Json:
-            WriteToStdout(JsonText(ToJson(report)));
-            return;
+            return JsonText(renderers.json());
         case OutputFormat::Markdown:
-            WriteToStdout(FormatMarkdown(RoutineTable(report)));
-            break;
+            return FormatMarkdown(renderers.markdown());
         case OutputFormat::Csv:
-            WriteToStdout(FormatCsv(RoutineTable(report)));
-            break;
+            return FormatCsv(renderers.csv());
         case OutputFormat::Text:
-            WriteToStdout(FormatText(report));
             break;
     }
-    if (FlushStdout()) std::fputs(FormatWarnings(report).c_str(), stderr);
+    return renderers.text();
+}
+
+// The result on stdout in the chosen format; the warnings after it on
+// stderr, where they are seen last, except in JSON, which holds them. Not
+// at all when the result was lost, where the one line is the write error.
+void WriteResult(OutputFormat format, const Renderers& renderers, const std::string& warnings) {
+    WriteToStdout(Rendered(format, renderers));
+    if (format != OutputFormat::Json && FlushStdout()) std::fputs(warnings.c_str(), stderr);
+}
+
+void WriteReport(const StatsOptions& options, const Report& report) {
+    const auto table = [&] { return RoutineTable(report); };
+    WriteResult(options.format, {[&] { return FormatText(report); }, [&] { return ToJson(report); }, table, table},
+                FormatWarnings(report));
 }
 
 void WriteProcessors(const StatsOptions& options, const std::vector<ProcessorRun>& processors) {
-    switch (options.format) {
-        case OutputFormat::Json:
-            WriteToStdout(JsonText(ProcessorsJson(processors)));
-            return;
-        case OutputFormat::Markdown:
-            WriteToStdout(FormatMarkdown(RoutineTable(processors)));
-            break;
-        case OutputFormat::Csv:
-            WriteToStdout(FormatCsv(RoutineTable(processors)));
-            break;
-        case OutputFormat::Text:
-            WriteToStdout(FormatProcessorsText(processors));
-            break;
-    }
-    if (!FlushStdout()) return;
-    for (const ProcessorRun& processor : processors) {
-        const std::string prefix = "test64-stats: processor " + std::to_string(processor.cpu) + ": warning: ";
+    std::string warnings;
+    for (const ProcessorRun& processor : processors)
         for (const Warning& warning : processor.report.warnings)
-            std::fputs((prefix + warning.message + "\n").c_str(), stderr);
-    }
+            warnings +=
+                "test64-stats: processor " + std::to_string(processor.cpu) + ": warning: " + warning.message + "\n";
+    const auto table = [&] { return RoutineTable(processors); };
+    WriteResult(
+        options.format,
+        {[&] { return FormatProcessorsText(processors); }, [&] { return ProcessorsJson(processors); }, table, table},
+        warnings);
 }
 
 // test64-stats compare FILE...: no runs, the files side by side.
@@ -120,20 +125,10 @@ int RunCompare(const StatsOptions& options) {
         files.push_back({label, std::move(*result)});
     }
     const FilesComparison comparison = CompareFiles(files);
-    switch (options.format) {
-        case OutputFormat::Json:
-            WriteToStdout(JsonText(FilesJson(comparison)));
-            break;
-        case OutputFormat::Markdown:
-            WriteToStdout(FormatMarkdown(FilesTable(comparison)));
-            break;
-        case OutputFormat::Csv:
-            WriteToStdout(FormatCsv(FilesLongTable(comparison)));
-            break;
-        case OutputFormat::Text:
-            WriteToStdout(FormatFilesText(comparison));
-            break;
-    }
+    WriteResult(options.format,
+                {[&] { return FormatFilesText(comparison); }, [&] { return FilesJson(comparison); },
+                 [&] { return FilesTable(comparison); }, [&] { return FilesLongTable(comparison); }},
+                "");
     return 0;
 }
 
