@@ -272,7 +272,8 @@ std::string FormatFilesText(const FilesComparison& c) {
                 (c.notComparable[f].empty() ? "" : "; not comparable: " + c.notComparable[f]) + "\n";
     for (const std::string& note : c.notes) text += "  note: " + Printable(note) + "\n";
     std::size_t nameWidth = 8;
-    for (const RoutineAcrossFiles& routine : c.routines) nameWidth = std::max(nameWidth, routine.name.size());
+    for (const RoutineAcrossFiles& routine : c.routines)
+        nameWidth = std::max(nameWidth, Printable(routine.name).size());
     const auto cell = [&](const RoutineAcrossFiles& routine, std::size_t f) -> std::string {
         if (!routine.cycles[f]) return "missing";
         std::string text = WithCi(routine.cycles[f]->median, routine.cycles[f]->medianCi);
@@ -296,7 +297,7 @@ std::string FormatFilesText(const FilesComparison& c) {
     header.erase(header.find_last_not_of(' ') + 1);
     text += header + "\n";
     for (const RoutineAcrossFiles& routine : c.routines) {
-        std::string line = "  " + pad(routine.name, nameWidth);
+        std::string line = "  " + pad(Printable(routine.name), nameWidth);
         for (std::size_t f = 0; f < c.labels.size(); ++f) line += "  " + pad(cell(routine, f), widths[f]);
         line.erase(line.find_last_not_of(' ') + 1);
         text += line + "\n";

@@ -206,6 +206,13 @@ TEST(CompareFiles, SharedCoresAndMissingRoutinesAreSaid) {
     EXPECT_FALSE(c.routines[1].against[1]);
     EXPECT_TRUE(c.notes.empty());  // one processor: its trailing blanks do not make it two
 
+    // Names come from the files: shown escaped, never as terminal controls.
+    a.result.methods = {{"x\x1b[2J (random, 50-bit m)", a.result.kernels[0].cycles}};
+    const std::string text = FormatFilesText(CompareFiles({a, b}));
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_NE(text.find("x\\e[2J (random, 50-bit m)  6.003"), std::string::npos) << text;
+    a.result.methods.clear();
+
     b.result.core = BaselineCore{0.198, 40, 60};
     c = CompareFiles({a, b});
     EXPECT_EQ(c.notComparable[1], "the core was shared in b's run: 40 of 60 runs");
