@@ -1,11 +1,11 @@
 #include "core_type.h"
 
-#include "core_activity.h"
-
 #include <cpuid.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "core_activity.h"
 
 namespace {
 
