@@ -29,13 +29,21 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// One line on a terminal, rewritten after a block of runs at most ten
-// times a second. It is cut or padded to three less than the terminal's
+// One line on a terminal, cut or padded to three less than the terminal's
 // width, so that it never wraps, each rewrite covers the last, and the
 // "^C" that the terminal echoes after it on Ctrl-C stays on its line.
+void ShowLine(const std::string& text, int columns) {
+    std::string shown = text;
+    shown.resize(static_cast<std::size_t>(std::max(columns - 3, 1)), ' ');
+    std::fprintf(stderr, "\r%s", shown.c_str());
+    std::fflush(stderr);
+}
+
+// The runs' progress, rewritten after a block of runs at most ten times a
+// second (and at once when a new series of runs begins).
 void ShowProgress(const StatsOptions& options, const Progress& progress, int columns) {
     static double shownAt = -1;
-    if (shownAt >= 0 && progress.seconds - shownAt < 0.1) return;
+    if (shownAt >= 0 && progress.seconds >= shownAt && progress.seconds - shownAt < 0.1) return;
     shownAt = progress.seconds;
     char line[256];
     if (options.precisionPercent)
@@ -46,10 +54,7 @@ void ShowProgress(const StatsOptions& options, const Progress& progress, int col
     else
         std::snprintf(line, sizeof line, "test64-stats: %d of %d runs, %.1f s", progress.runs, options.runs,
                       progress.seconds);
-    std::string shown = line;
-    shown.resize(static_cast<std::size_t>(std::max(columns - 3, 1)), ' ');
-    std::fprintf(stderr, "\r%s", shown.c_str());
-    std::fflush(stderr);
+    ShowLine(line, columns);
 }
 
 // Blanks the whole line, an echoed "^C" included.
@@ -145,8 +150,14 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const Baseline* b
     stopSignal = measured.stopSignal;
     if (measured.kernels.front().ticks.empty()) return std::nullopt;
     Report report = Analyze(options, measured, GlobalProfile, baseline);
-    if (options.compareMethods && !measured.stopSignal)
-        report.methods = AnalyzeMethods(report, measured.kernels, MeasureMethods(options, report.core.quietProbe));
+    if (options.compareMethods && !measured.stopSignal) {
+        const auto onRow = [&](const std::string& row) {
+            if (onTerminal) ShowLine("test64-stats: methods: " + row, columns);
+        };
+        report.methods =
+            AnalyzeMethods(report, measured.kernels, MeasureMethods(options, report.core.quietProbe, onRow));
+        if (onTerminal) ClearProgress(columns);
+    }
     if (!stopSignal) stopSignal = StopSignal();
     return report;
 }

@@ -36,12 +36,18 @@ std::vector<const Method*> SelectedMethods(const StatsOptions& options) {
     return selected;
 }
 
-std::vector<MethodRun> MeasureMethods(const StatsOptions& options, double quietProbe) {
+std::vector<MethodRun> MeasureMethods(const StatsOptions& options, double quietProbe,
+                                      const std::function<void(const std::string&)>& onRow) {
     const CpuFeatures cpu = QueryCpuFeatures();
+    const std::vector<const Method*> methods = SelectedMethods(options);
+    const std::vector<OperandSet> sets = {OperandSet::Random50Bit, OperandSet::LargestModulus};
     std::vector<MethodRun> measured;
-    for (const Method* method : SelectedMethods(options)) {
-        for (OperandSet set : {OperandSet::Random50Bit, OperandSet::LargestModulus}) {
+    for (const Method* method : methods) {
+        for (OperandSet set : sets) {
             if (StopSignal()) return measured;
+            if (onRow)
+                onRow(std::string(method->name) + " (" + OperandSetName(set) + "), " +
+                      std::to_string(measured.size() + 1) + " of " + std::to_string(methods.size() * sets.size()));
             MethodRun& run = measured.emplace_back();
             run.method = method;
             run.operands = set;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,4 +42,7 @@ std::uint64_t ModulusFor(const Method& method, OperandSet set);
 // against the kernels' quiet probe figure); the unsupported ones are
 // listed, not run. A signal that asks to stop (StopSignal) ends it early:
 // the last method may then have fewer runs, or none.
-std::vector<MethodRun> MeasureMethods(const StatsOptions& options, double quietProbe);
+// onRow, if given, hears of each row as it begins ("shoup (random, 50-bit
+// m), 3 of 16").
+std::vector<MethodRun> MeasureMethods(const StatsOptions& options, double quietProbe,
+                                      const std::function<void(const std::string&)>& onRow = {});
