@@ -16,6 +16,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -58,22 +59,27 @@ private:
     std::string socket_;
 };
 
-// A row that a progress line left: "test64-stats: 120 runs, 0.3 s; ..."
-// or "test64-stats: 40 of 101 runs, 0.1 s".
+// A row that a progress line left: "test64-stats: 120 runs, 0.3 s; ...",
+// "test64-stats: 40 of 101 runs, 0.1 s" or "test64-stats: methods: ...".
 bool HasProgressLine(const std::string& screen) {
-    static const std::regex progress(R"((^|\n)test64-stats: \d+ (of \d+ )?runs, )");
+    static const std::regex progress(R"((^|\n)test64-stats: (\d+ (of \d+ )?runs, |methods: ))");
     return std::regex_search(screen, progress);
 }
 
 TEST(StatsTerminal, TheProgressLineLeavesNothingBehind) {
-    for (const std::string options : {"--precision 0.01 --max-seconds 1.5", "--runs 3000"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"--precision 0.01 --max-seconds 1.5", "test64-stats: "},
+        {"--runs 3000", "test64-stats: "},
+        {"--runs 300 --methods shoup,div --format csv", "routine,operands,"},
+    };
+    for (const auto& [options, first] : cases) {
         SCOPED_TRACE(options);
         const Terminal terminal(std::string(TEST64_STATS) + " " + options);
         const std::string screen = terminal.ScreenWhenDone();
         ASSERT_NE(screen, "") << terminal.Screen();
         EXPECT_FALSE(HasProgressLine(screen)) << screen;
         // The report starts on the first row: no empty line before it.
-        EXPECT_EQ(screen.rfind("test64-stats: ", 0), 0u) << screen;
+        EXPECT_EQ(screen.rfind(first, 0), 0u) << screen;
         EXPECT_NE(screen.find("status=0"), std::string::npos) << screen;
     }
 }
