@@ -35,13 +35,25 @@ const std::vector<Table::Column> kRoutineColumns = {
     {"core"},
 };
 
+// With --baseline, each kernel's ratio to it and the verdict.
+const std::vector<Table::Column> kBaselineColumns = {
+    {"ratio to the baseline", true}, {"ratio 95% CI low", true}, {"ratio 95% CI high", true}, {"verdict"}};
+
+// The kernel's comparison with the baseline, if the report has one.
+const std::optional<Comparison>* KernelComparison(const Report& report, const std::string& name) {
+    if (!report.comparison) return nullptr;
+    for (std::size_t k = 0; k < report.kernels.size() && k < report.comparison->kernels.size(); ++k)
+        if (report.kernels[k].name == name) return &report.comparison->kernels[k];
+    return nullptr;
+}
+
 // The report's rows: the methods table when there is one (the kernels are
 // its first rows), else the kernels alone.
-void AppendRoutines(Table& table, const Report& report, const std::vector<std::string>& first) {
+void AppendRoutines(Table& table, const Report& report, const std::vector<std::string>& first, bool baseline) {
     const std::string core = CoreVerdictName(report.core.verdict);
     const auto add = [&](const std::string& name, const std::string& operands, const std::optional<Summary>& cycles,
                          std::size_t counted, const std::optional<Summary>& latency,
-                         const std::optional<Summary>& ticks, double clock) {
+                         const std::optional<Summary>& ticks, double clock, bool kernel) {
         std::vector<std::string> row = first;
         for (const std::string& cell :
              {name, operands, cycles ? Fixed(cycles->median) : "", cycles ? Fixed(cycles->medianCi.low) : "",
@@ -49,18 +61,26 @@ void AppendRoutines(Table& table, const Report& report, const std::vector<std::s
               latency ? Fixed(latency->median) : "", ticks ? Fixed(ticks->median) : "",
               clock > 0 ? Fixed(clock, 4) : "", core})
             row.push_back(cell);
+        if (baseline) {
+            const std::optional<Comparison>* c = kernel ? KernelComparison(report, name) : nullptr;
+            const bool known = c && c->has_value();
+            for (const std::string& cell :
+                 {known ? Fixed((*c)->ratio, 4) : "", known ? Fixed((*c)->ratioCi.low, 4) : "",
+                  known ? Fixed((*c)->ratioCi.high, 4) : "", known ? std::string(VerdictName((*c)->verdict)) : ""})
+                row.push_back(cell);
+        }
         table.rows.push_back(std::move(row));
     };
     if (report.methods.empty()) {
         for (const KernelAnalysis& kernel : report.kernels)
             add(kernel.name, OperandSetName(OperandSet::KernelOperands), kernel.cyclesPerProduct,
-                kernel.runs.cycles.size(), std::nullopt, kernel.ticksPerProduct, report.clock.median);
+                kernel.runs.cycles.size(), std::nullopt, kernel.ticksPerProduct, report.clock.median, true);
         return;
     }
     for (const MethodRow& row : report.methods) {
         if (!row.supported) continue;
         add(row.name, OperandSetName(row.operands), row.throughput, row.throughputRuns.cycles.size(), row.latency,
-            row.ticks, row.clock.median);
+            row.ticks, row.clock.median, row.operands == OperandSet::KernelOperands);
     }
 }
 
@@ -69,7 +89,9 @@ void AppendRoutines(Table& table, const Report& report, const std::vector<std::s
 Table RoutineTable(const Report& report) {
     Table table;
     table.columns = kRoutineColumns;
-    AppendRoutines(table, report, {});
+    const bool baseline = report.comparison.has_value();
+    if (baseline) table.columns.insert(table.columns.end(), kBaselineColumns.begin(), kBaselineColumns.end());
+    AppendRoutines(table, report, {}, baseline);
     return table;
 }
 
@@ -77,9 +99,11 @@ Table RoutineTable(std::span<const ProcessorRun> processors) {
     Table table;
     table.columns = {{"processor", true}, {"core type"}, {"siblings"}};
     table.columns.insert(table.columns.end(), kRoutineColumns.begin(), kRoutineColumns.end());
+    const bool baseline = !processors.empty() && processors.front().report.comparison.has_value();
+    if (baseline) table.columns.insert(table.columns.end(), kBaselineColumns.begin(), kBaselineColumns.end());
     for (const ProcessorRun& processor : processors)
         AppendRoutines(table, processor.report,
-                       {std::to_string(processor.cpu), processor.coreType, Joined(processor.siblings)});
+                       {std::to_string(processor.cpu), processor.coreType, Joined(processor.siblings)}, baseline);
     return table;
 }
 

@@ -96,7 +96,9 @@ TEST(Golden, Comparison) {
     }
     baseline.core = BaselineCore{0.1985, 2, 80};
     const Measurements m = FixedRuns();
-    ExpectGolden("comparison.txt", FullText(Analyze(StatsOptions{}, m, FixedProfile(), &baseline)));
+    const Report report = Analyze(StatsOptions{}, m, FixedProfile(), &baseline);
+    ExpectGolden("comparison.txt", FullText(report));
+    ExpectGolden("comparison.csv", FormatCsv(RoutineTable(report)));
 }
 
 TEST(Golden, MethodsTable) {
