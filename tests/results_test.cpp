@@ -204,6 +204,11 @@ TEST(CompareFiles, SharedCoresAndMissingRoutinesAreSaid) {
     EXPECT_NEAR(c.routines[0].against[1]->ratio, 1.1, 1e-3);
     EXPECT_FALSE(c.routines[1].cycles[1]);  // b has no long kernel
     EXPECT_FALSE(c.routines[1].against[1]);
+    const nlohmann::json json = FilesJson(c);
+    EXPECT_EQ(json.at("routines")[1].at("cycles_per_product")[1], nullptr);
+    EXPECT_EQ(json.at("routines")[0].at("against_first")[0], nullptr);
+    EXPECT_EQ(json.at("routines")[0].at("against_first")[1].at("verdict"), "slower");
+    EXPECT_EQ(json.at("files")[1].at("label"), "b");
     EXPECT_TRUE(c.notes.empty());  // one processor: its trailing blanks do not make it two
 
     // Names come from the files: shown escaped, never as terminal controls.
