@@ -39,3 +39,13 @@ std::string PercentDigits(double percent) {
     std::snprintf(text, sizeof text, "%.*f", std::min(decimals, 12), percent);
     return text;
 }
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string WithInterval(double median, double low, double high) {
+    return Fixed(median) + " [" + Fixed(low) + ", " + Fixed(high) + "]";
+}

@@ -12,6 +12,12 @@ std::string Printable(std::string_view text);
 // At most length bytes of text, then "..." when it was longer, printable.
 std::string Excerpt(std::string_view text, std::size_t length = 24);
 
+// A figure with this many decimals: "6.000".
+std::string Fixed(double value, int decimals = 3);
+
+// A median with its interval: "6.000 [5.999, 6.001]".
+std::string WithInterval(double median, double low, double high);
+
 // A percentage with two decimals, or two significant digits when it is
 // smaller than 0.1: 0.50, 12.34, 0.0010, 0.00042.
 std::string PercentDigits(double percent);

@@ -16,15 +16,7 @@
 
 namespace {
 
-std::string Fixed(double value, int decimals = 3) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-std::string WithCi(double median, const Interval& ci) {
-    return Fixed(median) + " [" + Fixed(ci.low) + ", " + Fixed(ci.high) + "]";
-}
+std::string WithCi(double median, const Interval& ci) { return WithInterval(median, ci.low, ci.high); }
 
 std::string SummaryRow(std::string_view label, const Summary& s) {
     char row[200];

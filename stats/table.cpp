@@ -2,18 +2,13 @@
 
 #include <cstdio>
 
+#include "display_text.h"
 #include "measure.h"
 
 namespace {
 
-std::string Fixed(double value, int digits = 3) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", digits, value);
-    return text;
-}
-
 std::string WithInterval(const Summary& summary) {
-    return Fixed(summary.median) + " [" + Fixed(summary.medianCi.low) + ", " + Fixed(summary.medianCi.high) + "]";
+    return ::WithInterval(summary.median, summary.medianCi.low, summary.medianCi.high);
 }
 
 std::string Joined(const std::vector<unsigned>& numbers) {
