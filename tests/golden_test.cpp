@@ -179,4 +179,155 @@ TEST(Golden, JsonDocument) {
     ExpectGolden("report.json", JsonText(document));
 }
 
+
+
+// The matrix: every kind of result in every format, from fixed runs.
+namespace matrix {
+
+std::string Json(nlohmann::json document) {
+    document.erase("version");
+    if (document.contains("cpus"))
+        for (auto& cpu : document["cpus"]) cpu.erase("version");
+    return JsonText(document);
+}
+
+void Expect(const std::string& name, const std::string& text, const nlohmann::json& json, const Table& table) {
+    ExpectGolden("matrix/" + name + ".txt", text);
+    ExpectGolden("matrix/" + name + ".json", Json(json));
+    ExpectGolden("matrix/" + name + ".md", FormatMarkdown(table));
+    ExpectGolden("matrix/" + name + ".csv", FormatCsv(table));
+}
+
+// Another processor's document, its kernels 5% slower and its probe 5% higher.
+Baseline OtherProcessorBaseline() {
+    Measurements slower = FixedRuns();
+    for (KernelSamples& kernel : slower.kernels) {
+        for (std::int64_t& ticks : kernel.ticks) ticks = ticks * 105 / 100;
+        for (std::int64_t& probe : kernel.probeTicks) probe = probe * 105 / 100;
+    }
+    static SystemProfile other = FixedProfile();
+    std::strcpy(other.BrandText, "Example 8-Core Processor");
+    std::string error;
+    std::optional<Baseline> baseline = ParseBaseline(JsonText(ToJson(Analyze(StatsOptions{}, slower, other))), error);
+    EXPECT_TRUE(baseline) << error;
+    baseline->path = "other.json";
+    return *baseline;
+}
+
+std::vector<MethodRun> MethodRuns(int cutShortAfter) {
+    std::vector<MethodRun> runs(3);
+    const char* names[] = {"div", "shoup", "barrett"};
+    for (int i = 0; i < 3; ++i) {
+        runs[i].method = FindMethod(names[i]);
+        runs[i].operands = OperandSet::Random50Bit;
+        runs[i].modulus = 0x39c4a6d17e2b5;
+        runs[i].supported = true;
+        runs[i].throughput.productsPerRun = 70000;
+        runs[i].latency.productsPerRun = 70000;
+        const int count = i < cutShortAfter ? 9 : i == cutShortAfter ? 3 : 0;
+        for (int run = 0; run < count; ++run) {
+            AddRun(runs[i].throughput, (i == 0 ? 10 : 4) + 0.01 * run, 1.7, 1.7);
+            AddRun(runs[i].latency, (i == 0 ? 22 : 11) + 0.01 * run, 1.7, 1.7);
+        }
+    }
+    return runs;
+}
+
+void ExpectRun(const std::string& name, const Report& report) {
+    Expect(name, FullText(report), ToJson(report), RoutineTable(report));
+}
+
+std::vector<ProcessorRun> Sweep(const Baseline* baseline) {
+    std::vector<ProcessorRun> processors;
+    for (unsigned cpu : {0u, 1u}) {
+        ProcessorRun& processor = processors.emplace_back();
+        processor.cpu = cpu;
+        processor.coreType = "not hybrid";
+        processor.siblings = {cpu ^ 1u};
+        StatsOptions options;
+        options.allCpus = true;
+        options.pinCpu = cpu;
+        options.histogram = true;
+        processor.report = Analyze(options, FixedRuns(), FixedProfile(), baseline);
+    }
+    return processors;
+}
+
+void ExpectSweep(const std::string& name, const std::vector<ProcessorRun>& processors) {
+    std::string warnings;
+    for (const ProcessorRun& processor : processors) warnings += FormatWarnings(processor.report);
+    Expect(name, FormatProcessorsText(processors) + "--- stderr\n" + warnings, ProcessorsJson(processors),
+           RoutineTable(processors));
+}
+
+TEST(GoldenMatrix, Run) { ExpectRun("run", Analyze(StatsOptions{}, FixedRuns(), FixedProfile())); }
+
+TEST(GoldenMatrix, RunWithBaseline) {
+    const Baseline baseline = OtherProcessorBaseline();
+    ExpectRun("run_baseline", Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), &baseline));
+}
+
+TEST(GoldenMatrix, RunWithMethods) {
+    StatsOptions options;
+    options.compareMethods = true;
+    const Measurements m = FixedRuns();
+    Report report = Analyze(options, m, FixedProfile());
+    report.methods = AnalyzeMethods(report, m.kernels, MethodRuns(3));
+    ExpectRun("run_methods", report);
+}
+
+TEST(GoldenMatrix, InterruptedRun) {
+    Measurements m = FixedRuns();
+    for (KernelSamples& kernel : m.kernels) {
+        kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
+    }
+    m.stopSignal = 2;
+    ExpectRun("interrupted", Analyze(StatsOptions{}, m, FixedProfile()));
+}
+
+TEST(GoldenMatrix, InterruptedMethodsRun) {
+    StatsOptions options;
+    options.compareMethods = true;
+    const Measurements m = FixedRuns();
+    Report report = Analyze(options, m, FixedProfile());
+    std::vector<MethodRun> runs = MethodRuns(1);
+    runs.pop_back();  // barrett not reached
+    report.methods = AnalyzeMethods(report, m.kernels, runs);
+    ExpectRun("interrupted_methods", report);
+}
+
+TEST(GoldenMatrix, Sweep) { ExpectSweep("sweep", Sweep(nullptr)); }
+
+TEST(GoldenMatrix, SweepWithBaseline) {
+    const Baseline baseline = OtherProcessorBaseline();
+    ExpectSweep("sweep_baseline", Sweep(&baseline));
+}
+
+TEST(GoldenMatrix, CompareThreeFiles) {
+    std::vector<ResultFile> files;
+    std::string error;
+    const Report reference = Analyze(StatsOptions{}, FixedRuns(), FixedProfile());
+    const Baseline other = OtherProcessorBaseline();
+    nlohmann::json schema2 = ToJson(reference);
+    schema2["schema_version"] = 2;
+    schema2.erase("core");
+    for (auto& kernel : schema2["kernels"]) kernel.erase("run_core_quiet");
+    nlohmann::json emptyKernel = ToJson(reference);
+    for (auto& stable : emptyKernel["kernels"]["long"]["run_clock_stable"]) stable = false;
+    std::string text;
+    for (const auto& [label, document] : {std::pair{"reference.json", ToJson(reference)},
+                                          {"schema2.json", schema2},
+                                          {"empty-long.json", emptyKernel}}) {
+        std::optional<Baseline> result = ParseBaseline(JsonText(document), error);
+        if (result)
+            files.push_back({label, *result});
+        else
+            text += std::string(label) + ": " + error + "\n";
+    }
+    files.insert(files.begin() + 1, ResultFile{"other.json", other});
+    const FilesComparison comparison = CompareFiles(files);
+    Expect("compare", text + FormatFilesText(comparison), FilesJson(comparison), FilesTable(comparison));
+}
+
+}  // namespace matrix
 }  // namespace
