@@ -93,7 +93,7 @@ TEST(StatsTerminal, CtrlCStopsTheRunsAndPrintsWhatWasMeasured) {
     const std::string screen = terminal.ScreenWhenDone();
     ASSERT_NE(screen, "") << terminal.Screen();
     EXPECT_NE(screen.find("status=130"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("\nInterrupted after "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\nInterrupted by SIGINT during the kernels' runs, after "), std::string::npos) << screen;
     EXPECT_NE(screen.find("Core cycles per product"), std::string::npos) << screen;
     EXPECT_FALSE(HasProgressLine(screen)) << screen;
     EXPECT_EQ(screen.rfind("test64-stats: ", 0), 0u) << screen;

@@ -1,0 +1,63 @@
+// What the runs say, built once into the report (model/report.h): each
+// routine's estimators and which of its runs counted, the clock and the
+// core over the invocation, the comparison with a baseline, what a signal
+// cut short, and the warnings a user should read first. Pure functions of
+// the options and the measurements.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/measure.h"
+#include "engine/method_runs.h"
+#include "model/comparison.h"
+#include "model/options.h"
+#include "model/report.h"
+
+// How the figures were taken, from the engine's and the analysis' constants.
+Settings MeasurementSettings();
+
+// A kernel's result from its runs, judged against the quiet probe figure.
+RoutineResult AnalyzeKernel(const KernelSamples& samples, double quietProbe);
+
+CoreAnalysis AnalyzeCore(std::span<const KernelSamples> kernels);
+
+ClockAnalysis AnalyzeClock(std::span<const KernelSamples> kernels);
+
+// The change of a method's clock from the scalar routines' (the kernels and
+// the one-lane methods), as a fraction: wide vector work may run the core
+// at a lower clock (Intel's AVX2 and AVX-512 licences). Both calibrations
+// around a method's run are within such a clock's hold time (milliseconds,
+// against a chain's tenth of one), as both its routines run its own
+// instructions, so the row's cycles are at the clock its code ran at
+// either way; this says which. None when the method's median lies within
+// the scalar routines' 5th to 95th percentiles (so that a host clock that
+// wanders during the invocation is not taken for a licence), or within
+// the clock's stability bound of their median.
+std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalysis& scalar);
+
+// Adds the methods' rows to the report of the kernels' runs, and compares
+// every row with div on the same operand set (the kernels with div on the
+// 50-bit set). The methods' runs are judged against the kernels' quiet
+// probe figure; kernelSamples are the kernels' runs, for the scalar clock.
+// A row that a signal cut short or kept from running says so in its state.
+void AddMethods(Report& report, std::span<const KernelSamples> kernelSamples, const std::vector<MethodRun>& runs);
+
+// Marks, in each processor's differs, the kernels whose median cycles lie
+// outside their own 95% interval's reach of the processors' median of
+// medians, and more than the noise threshold from it: the processors that
+// run the kernels differently from the rest (a core of another kind, a
+// shared one). Needs three processors with figures: two have no majority.
+void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors);
+
+// The report of the kernels' runs and, if given, of the methods' (with
+// --methods) and the comparison with a baseline (with --baseline).
+Report Analyze(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile,
+               const MethodsMeasured* methods = nullptr, const ComparedResult* baseline = nullptr);
+
+// A sweep's interruption: the processors measured in part and those not
+// reached; none when every processor's report is whole.
+std::optional<Interruption> SweepInterruption(const std::vector<ProcessorRun>& measured,
+                                              std::span<const unsigned> notReached, int signal);

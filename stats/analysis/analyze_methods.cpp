@@ -1,0 +1,84 @@
+// The methods' rows beside the kernels', and the processors of a sweep
+// that run the kernels differently from the rest.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "analysis/analysis.h"
+#include "analysis/comparison.h"
+#include "analysis/run_fates.h"
+#include "analysis/statistics.h"
+#include "engine/core_clock.h"
+
+std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalysis& scalar) {
+    if (method.median <= 0 || scalar.median <= 0) return std::nullopt;
+    const double change = method.median / scalar.median - 1;
+    const bool withinRange = method.median >= scalar.lowest && method.median <= scalar.highest;
+    if (withinRange || std::abs(change) <= kClockStabilityBound) return std::nullopt;
+    return change;
+}
+
+void AddMethods(Report& report, std::span<const KernelSamples> kernelSamples, const std::vector<MethodRun>& runs) {
+    std::vector<KernelSamples> scalarRuns(kernelSamples.begin(), kernelSamples.end());
+    for (const MethodRun& run : runs) {
+        if (run.method->lanes > 1) continue;
+        scalarRuns.push_back(run.throughput);
+        scalarRuns.push_back(run.latency);
+    }
+    const ClockAnalysis scalarClock = AnalyzeClock(scalarRuns);
+    std::optional<double> div50, divLargest;
+    for (const MethodRun& run : runs) {
+        RoutineResult& row = report.routines.emplace_back();
+        row.name = run.method->name;
+        row.domain = run.method->domain;
+        row.operands = run.operands;
+        row.lanes = run.method->lanes;
+        row.productsPerIteration = run.method->productsPerIteration;
+        row.modulus = run.modulus;
+        row.supported = run.supported;
+        row.state = !run.reached ? RoutineState::NotReached
+                    : run.cutShort ? RoutineState::CutShort
+                                   : RoutineState::Complete;
+        if (!run.supported) {
+            row.needs = run.method->needs;
+            continue;
+        }
+        row.runs = CountRuns(run.throughput, report.core.quietProbe);
+        row.cycles = CycleSummary(row.runs);
+        row.latency = CycleSummary(CountRuns(run.latency, report.core.quietProbe));
+        row.clock = AnalyzeClock(std::array{run.throughput, run.latency});
+        row.clockChange = ClockChange(row.clock, scalarClock);
+        if (!run.throughput.ticks.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());
+        if (row.name == "div" && row.cycles)
+            (run.operands == OperandSet::Random50Bit ? div50 : divLargest) = row.cycles->median;
+    }
+    for (RoutineResult& row : report.routines) {
+        const std::optional<double>& div = row.operands == OperandSet::LargestModulus ? divLargest : div50;
+        if (div && row.cycles && row.cycles->median > 0) row.relativeToDiv = *div / row.cycles->median;
+    }
+}
+
+
+void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors) {
+    for (const KernelRoutine& kernel : kKernels) {
+        std::vector<double> medians;
+        const auto figure = [&](const ProcessorRun& processor) -> const std::optional<Summary>* {
+            for (const RoutineResult* analysis : processor.report.Kernels())
+                if (analysis->name == kernel.name && analysis->cycles) return &analysis->cycles;
+            return nullptr;
+        };
+        for (const ProcessorRun& processor : processors)
+            if (const auto* cycles = figure(processor)) medians.push_back((*cycles)->median);
+        if (medians.size() < 3) continue;  // two have no majority to differ from
+        std::sort(medians.begin(), medians.end());
+        const double reference = Percentile(medians, 0.5);
+        for (ProcessorRun& processor : processors) {
+            const auto* cycles = figure(processor);
+            if (!cycles) continue;
+            const Summary& s = **cycles;
+            const bool outside = reference < s.medianCi.low || reference > s.medianCi.high;
+            if (outside && std::abs(s.median / reference - 1) > kNoiseThreshold)
+                processor.differs.push_back(kernel.name);
+        }
+    }
+}

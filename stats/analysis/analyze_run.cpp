@@ -1,0 +1,176 @@
+// A run's report: each kernel's figures and which runs counted, the core
+// and the clock over the invocation, the methods' rows, the comparison
+// with a baseline, what a signal cut short, and the warnings.
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/analysis.h"
+#include "analysis/compare_results.h"
+#include "analysis/comparison.h"
+#include "analysis/run_fates.h"
+#include "analysis/statistics.h"
+#include "analysis/warnings.h"
+#include "engine/core_clock.h"
+#include "engine/system.h"
+#include "method.h"
+
+namespace {
+
+// The clock's range leaves out this share of runs at each end: a chain
+// can be interrupted evenly before and after a run, and one such run in
+// thousands should not count as a wandering clock.
+constexpr double kClockRangeTail = 0.05;
+
+void AppendClockFactors(const KernelSamples& samples, bool stableOnly, std::vector<double>& factors) {
+    for (const RunClock& clock : samples.clocks)
+        if (!stableOnly || clock.Stable()) factors.push_back(clock.CyclesPerTick());
+}
+
+// What a signal cut short: the kernels' runs (and so every method row), or
+// the methods' rows from the one it stopped on.
+std::optional<Interruption> RunInterruption(const Report& report, int kernelsSignal, int methodsSignal) {
+    const int signal = kernelsSignal ? kernelsSignal : methodsSignal;
+    if (!signal) return std::nullopt;
+    Interruption interruption;
+    interruption.signalNumber = signal;
+    interruption.signal = SignalName(signal);
+    interruption.during = kernelsSignal ? "the kernels' runs" : "the methods' runs";
+    interruption.runs = report.runs;
+    for (const RoutineResult& routine : report.routines) {
+        const bool cutShort = routine.IsKernel() ? kernelsSignal != 0 : routine.state == RoutineState::CutShort;
+        if (cutShort) interruption.cutShort.push_back(routine.RowName());
+        if (routine.state == RoutineState::NotReached) interruption.notReached.push_back(routine.RowName());
+    }
+    return interruption;
+}
+
+}  // namespace
+
+Settings MeasurementSettings() {
+    Settings s;
+    s.iterationsPerRun = KERNEL_ITERATIONS_PER_RUN;
+    s.productsPerIteration = KERNEL_PRODUCTS_PER_ITERATION;
+    s.imulLatencyCycles = kImulLatencyCycles;
+    s.calibrationImuls = kCalibrationChainIterations * kImulsPerChainIteration;
+    s.clockStabilityBound = kClockStabilityBound;
+    s.probe = kProbeDescription;
+    s.probeAddsPerRun = kProbeIterations * static_cast<std::uint64_t>(kProbeAddsPerIteration);
+    s.quietProbePercentile = kQuietProbePercentile;
+    s.sharedBound = kSharedCoreBound;
+    s.noiseThreshold = kNoiseThreshold;
+    s.significance = kSignificance;
+    s.bootstrapResamples = kBootstrapResamples;
+    s.methodIterations = kMethodIterations;
+    s.latencySteps = kLatencySteps;
+    return s;
+}
+
+RoutineResult AnalyzeKernel(const KernelSamples& samples, double quietProbe) {
+    RoutineResult kernel;
+    kernel.name = samples.name;
+    kernel.domain = "the kernel";
+    kernel.productsPerIteration = KERNEL_PRODUCTS_PER_ITERATION;
+    for (const KernelRoutine& routine : kKernels)
+        if (samples.name == routine.name) kernel.lanes = routine.lanes;
+    kernel.ticks = Summarize(samples.TicksPerProduct());
+    kernel.ticksPerIteration = Summarize(samples.TicksPerIteration());
+    kernel.runs = CountRuns(samples, quietProbe);
+    kernel.cycles = CycleSummary(kernel.runs);
+    kernel.runTicks = samples.ticks;
+    for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
+        kernel.runCyclesPerTick.push_back(samples.clocks[run].CyclesPerTick());
+        kernel.runClockStable.push_back(samples.clocks[run].Stable());
+        kernel.runProbeCycles.push_back(samples.RunProbeCycles(run));
+    }
+    return kernel;
+}
+
+CoreAnalysis AnalyzeCore(std::span<const KernelSamples> kernels) {
+    CoreAnalysis core;
+    core.quietProbe = QuietProbeCycles(kernels);
+    std::vector<double> probes, excess;
+    for (const KernelSamples& samples : kernels) {
+        for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
+            if (!samples.clocks[run].Stable()) continue;
+            const double probe = samples.RunProbeCycles(run);
+            probes.push_back(probe);
+            if (OnSharedCore(probe, core.quietProbe)) excess.push_back(probe / core.quietProbe - 1);
+        }
+    }
+    core.clockStableRuns = static_cast<int>(probes.size());
+    core.sharedRuns = static_cast<int>(excess.size());
+    if (!excess.empty()) {
+        std::sort(excess.begin(), excess.end());
+        core.sharedExcess = Percentile(excess, 0.5);
+    }
+    if (probes.empty()) return core;
+    std::sort(probes.begin(), probes.end());
+    core.medianProbe = Percentile(probes, 0.5);
+    const double p10 = Percentile(probes, 0.1);
+    core.probeSpread = p10 > 0 ? Percentile(probes, 0.9) / p10 : 0;
+    if (core.sharedRuns > kSharedShareBound * core.clockStableRuns) core.verdict = CoreVerdict::Shared;
+    return core;
+}
+
+ClockAnalysis AnalyzeClock(std::span<const KernelSamples> kernels) {
+    ClockAnalysis clock;
+    for (const KernelSamples& kernel : kernels) {
+        clock.unstableRuns += kernel.UnstableRuns();
+        clock.runs += static_cast<int>(kernel.clocks.size());
+    }
+    const bool anyStable = clock.unstableRuns < clock.runs;
+    std::vector<double> factors;
+    for (const KernelSamples& kernel : kernels) AppendClockFactors(kernel, anyStable, factors);
+    if (factors.empty()) return clock;
+    std::sort(factors.begin(), factors.end());
+    clock.median = Percentile(factors, 0.5);
+    clock.lowest = Percentile(factors, kClockRangeTail);
+    clock.highest = Percentile(factors, 1 - kClockRangeTail);
+    return clock;
+}
+
+Report Analyze(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile,
+               const MethodsMeasured* methods, const ComparedResult* baseline) {
+    Report report;
+    report.settings = MeasurementSettings();
+    report.options = options;
+    report.profile = &profile;
+    report.runs = measured.kernels.empty() ? 0 : static_cast<int>(measured.kernels.front().ticks.size());
+    report.seconds = measured.seconds;
+    report.ticksPerSecond = measured.ticksPerSecond;
+    report.hypervisor = measured.hypervisor;
+    report.activity = measured.activity;
+    report.core = AnalyzeCore(measured.kernels);
+    report.clock = AnalyzeClock(measured.kernels);
+    for (const KernelSamples& samples : measured.kernels) {
+        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, report.core.quietProbe));
+        kernel.clock = report.clock;
+        if (measured.stopSignal) kernel.state = RoutineState::CutShort;
+        if (!options.precisionPercent) continue;
+        kernel.precisionPercent = 100 * CyclePrecision(samples, report.core.quietProbe);
+        report.precisionMet = report.precisionMet.value_or(true) && *kernel.precisionPercent <= *options.precisionPercent;
+    }
+    if (methods) AddMethods(report, measured.kernels, methods->rows);
+    if (baseline) CompareWithBaseline(report, *baseline);
+    report.interrupted = RunInterruption(report, measured.stopSignal, methods ? methods->stopSignal : 0);
+    report.warnings = RunWarnings(report, measured);
+    return report;
+}
+
+std::optional<Interruption> SweepInterruption(const std::vector<ProcessorRun>& measured,
+                                              std::span<const unsigned> notReached, int signal) {
+    Interruption interruption;
+    for (const ProcessorRun& processor : measured) {
+        if (!processor.report.interrupted) continue;
+        interruption = *processor.report.interrupted;
+        interruption.cutShort = {std::to_string(processor.cpu)};
+    }
+    for (unsigned cpu : notReached) interruption.notReached.push_back(std::to_string(cpu));
+    if (interruption.cutShort.empty() && interruption.notReached.empty()) return std::nullopt;
+    if (interruption.signal.empty()) {
+        interruption.signalNumber = signal;
+        interruption.signal = SignalName(signal);
+    }
+    interruption.during = "the processors' runs";
+    return interruption;
+}

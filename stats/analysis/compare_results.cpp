@@ -1,0 +1,137 @@
+#include "analysis/compare_results.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "analysis/comparison.h"
+#include "analysis/run_fates.h"
+#include "analysis/statistics.h"
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Percent(double fraction) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.0f%%", 100 * fraction);
+    return text;
+}
+
+void AddName(std::vector<std::string>& names, const std::string& name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+// The reason a routine has no counted run, in a few words.
+std::string NoFigure(const CountedRuns& runs) {
+    if (runs.fates.empty()) return "no run";
+    if (runs.ClockStable() == 0) return "no clock-stable run";
+    if (runs.MostlyShared()) return "the core was shared in most runs";
+    return "no counted run";
+}
+
+ComparedCell Cell(const RoutineCycles* routine) {
+    ComparedCell cell;
+    if (!routine) {
+        cell.missing = "not measured";
+    } else if (routine->cycles.empty()) {
+        cell.missing = routine->missing.empty() ? "no counted run" : routine->missing;
+    } else {
+        cell.cycles = Summarize(routine->cycles);
+    }
+    return cell;
+}
+
+}  // namespace
+
+std::string WhyNotComparable(const ComparedResult& first, const ComparedResult& other) {
+    for (const ComparedResult* result : {&other, &first}) {
+        const std::optional<CoreState>& core = result->core;
+        if (core && core->MostlyShared())
+            return "the core was shared in " + result->run + ": " + std::to_string(core->sharedRuns) + " of " +
+                   std::to_string(core->clockStableRuns) + " runs" +
+                   (core->sharedExcess > 0 ? ", probe " + Percent(core->sharedExcess) : "");
+    }
+    const std::optional<CoreState>&a = first.core, &b = other.core;
+    if (!a || !b || a->quietProbe <= 0 || b->quietProbe <= 0 || Trimmed(first.processor) != Trimmed(other.processor))
+        return "";
+    const double ratio = b->quietProbe / a->quietProbe;
+    if (ratio > 1 + kSharedCoreBound)
+        return "the core was shared in " + other.run + ": probe " + Percent(ratio - 1) + " over " + first.possessive;
+    if (ratio < 1 / (1 + kSharedCoreBound))
+        return "the core was shared in " + first.run + ": probe " + Percent(1 / ratio - 1) + " over " +
+               other.possessive;
+    return "";
+}
+
+ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
+    ResultsComparison comparison;
+    comparison.noiseThreshold = kNoiseThreshold;
+    comparison.significance = kSignificance;
+    std::vector<std::string> names;
+    for (const ComparedResult& result : results)
+        for (const RoutineCycles& routine : result.routines) AddName(names, routine.name);
+
+    bool sameProcessor = true;
+    for (const ComparedResult& result : results) {
+        comparison.labels.push_back(result.label);
+        comparison.processors.push_back(Trimmed(result.processor));
+        comparison.notComparable.push_back(&result == &results.front() ? ""
+                                                                       : WhyNotComparable(results.front(), result));
+        comparison.coreKnown.push_back(result.core.has_value());
+        sameProcessor = sameProcessor && comparison.processors.back() == comparison.processors.front();
+        if (!result.core)
+            comparison.notes.push_back(result.label +
+                                       " has no core probe (schema_version 2): whether its core was shared is not known");
+    }
+    if (!sameProcessor)
+        comparison.notes.push_back(
+            (results.size() == 2 ? results[0].label + " and " + results[1].label : std::string("the files")) +
+            " are of different processors: they compare by core cycles per product, not by time");
+
+    for (const std::string& name : names) {
+        RoutineAcrossResults& routine = comparison.routines.emplace_back();
+        routine.name = name;
+        const ComparedCell first = Cell(results.front().Routine(name));
+        for (std::size_t r = 0; r < results.size(); ++r) {
+            ComparedCell& cell = routine.cells.emplace_back(Cell(results[r].Routine(name)));
+            if (r == 0 || !first.cycles || !cell.cycles) continue;
+            cell.against = Compare(results.front().Routine(name)->cycles, results[r].Routine(name)->cycles);
+            if (!comparison.notComparable[r].empty()) cell.against->verdict = Verdict::NotComparable;
+        }
+    }
+    return comparison;
+}
+
+ComparedResult AsCompared(const Report& report) {
+    ComparedResult result{"this run", "the current run", "this run's", Trimmed(report.profile->BrandText), {}, {}};
+    const CoreAnalysis& core = report.core;
+    result.core = CoreState{core.quietProbe, core.sharedExcess, core.sharedRuns, core.clockStableRuns};
+    for (const RoutineResult& routine : report.routines) {
+        if (!routine.supported || routine.state == RoutineState::NotReached) continue;
+        const std::vector<double>& counted = routine.runs.cycles;
+        result.routines.push_back({routine.RowName(), counted, counted.empty() ? NoFigure(routine.runs) : ""});
+    }
+    return result;
+}
+
+void CompareWithBaseline(Report& report, const ComparedResult& baseline) {
+    const ResultsComparison comparison = CompareResults({baseline, AsCompared(report)});
+    BaselineComparison& whole = report.comparison.emplace();
+    whole.path = baseline.label;
+    whole.notComparable = comparison.notComparable.back();
+    whole.notes = comparison.notes;
+    for (RoutineResult& routine : report.routines) {
+        for (const RoutineAcrossResults& across : comparison.routines) {
+            if (across.name != routine.RowName()) continue;
+            routine.comparison = across.cells.back().against;
+            if (routine.comparison) break;
+            routine.notCompared = !across.cells.back().cycles ? "this run: " + across.cells.back().missing
+                                                              : "the baseline: " + across.cells.front().missing;
+        }
+        if (!routine.comparison && routine.notCompared.empty()) routine.notCompared = "the baseline: not measured";
+    }
+}

@@ -1,0 +1,31 @@
+// Results side by side, by one rule: each routine's cycles in each result,
+// and every result after the first against the first. compare FILE... is
+// the comparison of the files; --baseline FILE that of [FILE, this run].
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/comparison.h"
+#include "model/report.h"
+
+// Why two results' cycles do not compare: a core shared in most runs of
+// either; or, on the same processor, quiet probe figures more than the
+// shared bound apart. The probe's figure is a property of the
+// microarchitecture (its ADD throughput), so between different processors
+// a difference says nothing of a shared core, and only each result's own
+// verdict counts. Empty when they compare.
+std::string WhyNotComparable(const ComparedResult& first, const ComparedResult& other);
+
+// The routines of all results, the kernels first, then the methods' rows in
+// the order the results have them; results.size() >= 1. A routine that a
+// result lacks, or has no counted run of, is missing there (with why), and
+// the others still compare.
+ResultsComparison CompareResults(const std::vector<ComparedResult>& results);
+
+// This run as a comparison reads it: "this run", "the current run".
+ComparedResult AsCompared(const Report& report);
+
+// [baseline, this run] compared: each routine's comparison in the routine,
+// the verdict's reasons and notes in report.comparison.
+void CompareWithBaseline(Report& report, const ComparedResult& baseline);

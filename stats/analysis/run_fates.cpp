@@ -1,0 +1,90 @@
+#include "analysis/run_fates.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core_clock.h"
+
+std::optional<Summary> CycleSummary(const CountedRuns& runs) {
+    if (runs.cycles.empty() || runs.MostlyShared()) return std::nullopt;
+    return Summarize(runs.cycles);
+}
+
+double CyclePrecision(const KernelSamples& samples, double quietProbe) {
+    const std::optional<Summary> cycles = CycleSummary(CountRuns(samples, quietProbe));
+    return cycles ? cycles->RelativeHalfWidth() : INFINITY;
+}
+
+double QuietProbeCycles(std::span<const KernelSamples> samples) {
+    std::vector<const KernelSamples*> routines;
+    for (const KernelSamples& routine : samples) routines.push_back(&routine);
+    return QuietProbeCycles(routines);
+}
+
+double QuietProbeCycles(const std::vector<const KernelSamples*>& samples) {
+    std::vector<double> probes;
+    for (const KernelSamples* routine : samples)
+        for (std::size_t run = 0; run < routine->ticks.size(); ++run)
+            if (routine->clocks[run].Stable()) probes.push_back(routine->RunProbeCycles(run));
+    // Two calibrations can be stretched alike and still agree: the probe
+    // between them then reads too few cycles, as the run does, and would
+    // drag the quiet figure down with it.
+    const std::vector<bool> tooFast = FasterThanTheClockAllows(probes);
+    std::vector<double> believable;
+    for (std::size_t i = 0; i < probes.size(); ++i)
+        if (!tooFast[i]) believable.push_back(probes[i]);
+    if (believable.empty()) return 0;
+    std::sort(believable.begin(), believable.end());
+    return Percentile(believable, kQuietProbePercentile);
+}
+
+bool OnSharedCore(double probeCycles, double quietProbe) { return probeCycles > quietProbe * (1 + kSharedCoreBound); }
+
+std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles) {
+    std::vector<bool> tooFast(cycles.size(), false);
+    if (cycles.empty()) return tooFast;
+    std::vector<double> sorted = cycles;
+    std::sort(sorted.begin(), sorted.end());
+    const double q1 = Percentile(sorted, 0.25), q3 = Percentile(sorted, 0.75);
+    const double limit = std::min(q1 - 3 * (q3 - q1), (1 - kClockStabilityBound) * Percentile(sorted, 0.5));
+    for (std::size_t i = 0; i < cycles.size(); ++i) tooFast[i] = cycles[i] < limit;
+    return tooFast;
+}
+
+CountedRuns CountRuns(const std::vector<RunObservation>& runs) {
+    CountedRuns counted;
+    counted.fates.resize(runs.size(), RunFate::Counted);
+    std::vector<std::size_t> candidates;
+    std::vector<double> cycles;
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+        if (!runs[run].clockStable) {
+            counted.fates[run] = RunFate::ClockUnstable;
+            ++counted.clockUnstable;
+        } else if (runs[run].sharedCore) {
+            counted.fates[run] = RunFate::SharedCore;
+            ++counted.sharedCore;
+        } else {
+            candidates.push_back(run);
+            cycles.push_back(runs[run].cycles);
+        }
+    }
+    const std::vector<bool> tooFast = FasterThanTheClockAllows(cycles);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (tooFast[i]) {
+            counted.fates[candidates[i]] = RunFate::TooFast;
+            ++counted.tooFast;
+        } else {
+            counted.cycles.push_back(cycles[i]);
+        }
+    }
+    return counted;
+}
+
+CountedRuns CountRuns(const KernelSamples& samples, double quietProbe) {
+    std::vector<RunObservation> runs;
+    runs.reserve(samples.ticks.size());
+    for (std::size_t run = 0; run < samples.ticks.size(); ++run)
+        runs.push_back({samples.RunCycles(run), samples.clocks[run].Stable(),
+                        samples.clocks[run].Stable() && OnSharedCore(samples.RunProbeCycles(run), quietProbe)});
+    return CountRuns(runs);
+}

@@ -1,0 +1,69 @@
+// Which runs count for the cycle figures. A run is left out when its clock
+// is not known (the two calibrations disagree), when the core probe beside
+// it says that another thread shared the core, or when it is faster than
+// its clock readings allow. Pure functions of the samples; the fates are
+// the model's (RunFate, CountedRuns).
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "analysis/statistics.h"
+#include "engine/samples.h"
+#include "model/report.h"
+
+// The quiet probe figure is this low percentile of the clock-stable runs'
+// probes: the core as it runs when nothing shares it, read from the
+// invocation itself, since the figure differs by microarchitecture.
+constexpr double kQuietProbePercentile = 0.10;
+
+// A run whose probe is more than this fraction above the quiet figure ran
+// on a shared core. Quiet probes spread by 0.5% from their 10th to their
+// 90th percentile; a busy sibling slows them by 25% and more.
+constexpr double kSharedCoreBound = 0.02;
+
+// The invocation's verdict is "shared" when more than this share of its
+// clock-stable runs were; below it, a few runs whose probe an interrupt
+// stretched are left out without calling the core shared.
+constexpr double kSharedShareBound = 0.10;
+
+// The estimators over the counted runs; none when no run counts or most
+// were on a shared core.
+std::optional<Summary> CycleSummary(const CountedRuns& runs);
+
+// The relative half-width of the 95% CI of the samples' median cycles per
+// product over the runs that count; infinite while none does, or while
+// most runs were on a shared core. --precision's measure.
+double CyclePrecision(const KernelSamples& samples, double quietProbe);
+
+// The quiet probe figure over the clock-stable runs of all the samples;
+// 0 when none is.
+double QuietProbeCycles(std::span<const KernelSamples> samples);
+double QuietProbeCycles(const std::vector<const KernelSamples*>& samples);
+
+// True when a probe of probeCycles, against the quiet figure, ran on a
+// shared core.
+bool OnSharedCore(double probeCycles, double quietProbe);
+
+// Which of the figures lie below Tukey's lower outer fence (Q1 - 3 IQR) and
+// more than the clock's stability bound below the median: the clock rose
+// during such a run and fell back before its second calibration. The
+// second condition keeps a run within the kernel's own jitter when the
+// spread is so tight that the fence lies inside it.
+std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles);
+
+// One run as the rules see it: its cycles per product at its own clock,
+// whether its clock held, and whether its probe saw a shared core.
+struct RunObservation {
+    double cycles = 0;
+    bool clockStable = true;
+    bool sharedCore = false;
+};
+
+// Each run's fate, and the counted runs' cycles: the one rule, for this
+// run's samples and for a saved document's runs alike.
+CountedRuns CountRuns(const std::vector<RunObservation>& runs);
+
+// The samples' runs, each judged against the quiet probe figure.
+CountedRuns CountRuns(const KernelSamples& samples, double quietProbe);

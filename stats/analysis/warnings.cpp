@@ -1,0 +1,147 @@
+#include "analysis/warnings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/statistics.h"
+#include "engine/core_clock.h"
+
+namespace {
+
+std::string Format(const char* format, auto... values) {
+    char text[320];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+double Percent(double fraction) { return 100 * fraction; }
+
+void WarnOfVariation(const char* kernel, const char* unit, const Summary& s, std::vector<Warning>& warnings) {
+    if (s.median <= 0 || s.mad / s.median <= kRelativeMadBound) return;
+    warnings.push_back(
+        {"high_variation", Format("%s kernel: %s vary by %.1f%% of the median (scaled MAD); add runs (--runs or "
+                                  "--precision) or pin the thread (--pin) on an idle machine",
+                                  kernel, unit, Percent(s.mad / s.median))});
+}
+
+}  // namespace
+
+std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs) {
+    std::vector<Warning> warnings;
+    if (a.siblingBusy && *a.siblingBusy > kSiblingBusyBound) {
+        std::string siblings;
+        for (unsigned sibling : a.siblings) siblings += (siblings.empty() ? "" : ", ") + std::to_string(sibling);
+        warnings.push_back({"sibling_busy", Format("processor %u's SMT sibling (processor %s) was busy %.0f%% of the "
+                                                   "time during the runs and shares the core's units with them; pin "
+                                                   "the thread (--pin) to a core whose sibling is idle, or stop the "
+                                                   "other work",
+                                                   a.cpu, siblings.c_str(), Percent(*a.siblingBusy))});
+    }
+    if (a.steal && *a.steal > kStealBound)
+        warnings.push_back({"steal", Format("the hypervisor gave %.1f%% of processor %u's time during the runs to "
+                                            "other guests (steal time): the host is oversubscribed; run again later, "
+                                            "or on a dedicated host",
+                                            Percent(*a.steal), a.cpu)});
+    if (a.pressure && *a.pressure > kPressureBound)
+        warnings.push_back({"cpu_pressure", Format("tasks waited for a processor %.0f%% of the time during the runs "
+                                                   "(/proc/pressure/cpu): the machine has more work than processors; "
+                                                   "stop other work or run again later",
+                                                   Percent(*a.pressure))});
+    if (a.involuntarySwitches && runs > 0 && *a.involuntarySwitches >= kPreemptedLeast &&
+        *a.involuntarySwitches > kPreemptedShareBound * runs)
+        warnings.push_back({"preempted", Format("the thread was preempted %lld times in %d runs (involuntary context "
+                                                "switches): other work ran on its processor; pin the thread (--pin) to "
+                                                "an idle processor, or stop the other work",
+                                                static_cast<long long>(*a.involuntarySwitches), runs)});
+    return warnings;
+}
+
+std::optional<Drift> DriftOf(const KernelSamples& samples, const CountedRuns& runs, const std::vector<int>& blockEnds,
+                             const Summary& final) {
+    const double width = final.medianCi.high - final.medianCi.low;
+    std::optional<Drift> drift;
+    std::vector<double> medians;
+    std::size_t start = 0;
+    for (int end : blockEnds) {
+        std::vector<double> block;
+        for (std::size_t run = start; run < static_cast<std::size_t>(end) && run < runs.fates.size(); ++run)
+            if (runs.fates[run] == RunFate::Counted) block.push_back(samples.RunCycles(run));
+        start = static_cast<std::size_t>(end);
+        // Below 6 runs a median's interval cannot reach 95%.
+        if (block.size() < 6) continue;
+        std::sort(block.begin(), block.end());
+        const double median = Percentile(block, 0.5);
+        medians.push_back(median);
+        // One interval a block: at 95% each, one block in twenty would miss
+        // the median by chance alone, so the confidence is shared out
+        // among the blocks (Bonferroni).
+        const Interval ci = MedianConfidenceInterval(block, 1 - (1 - kMedianConfidence) / blockEnds.size());
+        const bool excludes = ci.low > final.median || ci.high < final.median;
+        const double departure = std::fabs(median - final.median);
+        if (excludes && departure > width && final.median > 0) {
+            if (!drift) drift.emplace();
+            drift->departure = std::max(drift->departure, departure / final.median);
+        }
+    }
+    if (drift) {
+        drift->lowest = *std::min_element(medians.begin(), medians.end());
+        drift->highest = *std::max_element(medians.begin(), medians.end());
+    }
+    return drift;
+}
+
+std::vector<Warning> RunWarnings(const Report& report, const Measurements& measured) {
+    std::vector<Warning> warnings;
+    const ClockAnalysis& clock = report.clock;
+    const CoreAnalysis& core = report.core;
+    if (clock.median > 0 && (clock.highest - clock.lowest) / clock.median > kClockWanderBound)
+        warnings.push_back(
+            {"clock_wander", Format("the core clock wandered from %.3f to %.3f cycles per tick (%.1f%%) during the "
+                                    "runs; compare cycles per product rather than ticks",
+                                    clock.lowest, clock.highest, 100 * (clock.highest - clock.lowest) / clock.median)});
+    if (clock.runs > 0 && clock.unstableRuns > kUnstableShareBound * clock.runs)
+        warnings.push_back(
+            {"clock_unstable", Format("%d of %d runs (%.0f%%) were clock-unstable and are left out of the cycle "
+                                      "figures; pin the thread (--pin) on an idle machine, or add runs",
+                                      clock.unstableRuns, clock.runs, 100.0 * clock.unstableRuns / clock.runs)});
+    if (core.MostlyShared())
+        warnings.push_back(
+            {"shared_core", Format("the core was shared with other work in %d of %d clock-stable runs (probe "
+                                   "%+.0f%%): too few quiet runs to stand for the kernels, so no cycle figures are "
+                                   "given; run again later, or pin the thread (--pin) to another core",
+                                   core.sharedRuns, core.clockStableRuns, Percent(core.sharedExcess))});
+    else if (core.verdict == CoreVerdict::Shared)
+        warnings.push_back(
+            {"shared_core", Format("the core was shared with other work in %d of %d clock-stable runs (probe "
+                                   "%+.0f%%); they are left out of the cycle figures; run again later, pin the "
+                                   "thread (--pin) to another core, or compare only runs marked quiet",
+                                   core.sharedRuns, core.clockStableRuns, Percent(core.sharedExcess))});
+    const std::vector<const RoutineResult*> kernels = report.Kernels();
+    for (std::size_t k = 0; k < kernels.size() && k < measured.kernels.size(); ++k) {
+        const RoutineResult& kernel = *kernels[k];
+        const char* name = kernel.name.c_str();
+        const Summary& sample = kernel.cycles ? *kernel.cycles : *kernel.ticks;
+        if (sample.count < kFewestForMedianInterval)
+            warnings.push_back({"small_sample", Format("%s kernel: %zu counted runs; the median's 95%% interval needs "
+                                                       "%zu, so the one shown is the min to the max, at %.0f%%; add "
+                                                       "runs (--runs or --precision)",
+                                                       name, sample.count, kFewestForMedianInterval,
+                                                       100 * sample.medianCi.confidence)});
+        if (kernel.cycles) WarnOfVariation(name, "cycles per product", *kernel.cycles, warnings);
+        WarnOfVariation(name, "ticks per product", *kernel.ticks, warnings);
+        if (!report.options.precisionPercent || !kernel.cycles) continue;
+        const std::optional<Drift> drift = DriftOf(measured.kernels[k], kernel.runs, measured.blockEnds, *kernel.cycles);
+        if (drift)
+            warnings.push_back({"drift", Format("%s kernel: the median cycles drifted during the runs, from %.3f to "
+                                                "%.3f between blocks (up to %.2f%% from the final median); the "
+                                                "figure depends on when it was taken: run again on an idle machine",
+                                                name, drift->lowest, drift->highest, Percent(drift->departure))});
+    }
+    for (Warning& warning : ActivityWarnings(report.activity, clock.runs)) warnings.push_back(std::move(warning));
+    if (report.hypervisor)
+        warnings.push_back({"hypervisor",
+                            "running under a hypervisor (CPUID.1:ECX bit 31): other guests move the clock and "
+                            "the ticks; compare cycles rather than ticks, and pin the thread (--pin)"});
+    return warnings;
+}

@@ -1,0 +1,239 @@
+// test64-stats: repeated runs of both kernels, with statistics, per-run
+// core-cycle estimates, comparisons, the profile and JSON output. test64
+// stays the one cold run.
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "analysis/compare_results.h"
+#include "analysis/run_fates.h"
+#include "cli/parse_options.h"
+#include "cli/stdout_check.h"
+#include "documents/saved_document.h"
+#include "engine/core_type.h"
+#include "engine/measure.h"
+#include "engine/method_runs.h"
+#include "engine/system.h"
+#include "output/display_text.h"
+#include "output/formats.h"
+#include "system_profile.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// One line on a terminal, cut or padded to three less than the terminal's
+// width, so that it never wraps, each rewrite covers the last, and the
+// "^C" that the terminal echoes after it on Ctrl-C stays on its line.
+void ShowLine(const std::string& text, int columns) {
+    std::string shown = text;
+    shown.resize(static_cast<std::size_t>(std::max(columns - 3, 1)), ' ');
+    std::fprintf(stderr, "\r%s", shown.c_str());
+    std::fflush(stderr);
+}
+
+// The runs' progress, rewritten after a block of runs at most ten times a
+// second (and at once when a new series of runs begins).
+void ShowProgress(const StatsOptions& options, const Progress& progress, int columns) {
+    static double shownAt = -1;
+    if (shownAt >= 0 && progress.seconds >= shownAt && progress.seconds - shownAt < 0.1) return;
+    shownAt = progress.seconds;
+    char line[256];
+    if (options.precisionPercent)
+        std::snprintf(
+            line, sizeof line, "test64-stats: %d runs, %.1f s; median within +/-%s%% and +/-%s%% (target %s%%)",
+            progress.runs, progress.seconds, PercentDigits(100 * progress.precision.at(0)).c_str(),
+            PercentDigits(100 * progress.precision.at(1)).c_str(), PercentDigits(*options.precisionPercent).c_str());
+    else
+        std::snprintf(line, sizeof line, "test64-stats: %d of %d runs, %.1f s", progress.runs, options.runs,
+                      progress.seconds);
+    ShowLine(line, columns);
+}
+
+// Blanks the whole line, an echoed "^C" included.
+void ClearProgress(int columns) {
+    std::fprintf(stderr, "\r%*s\r", std::max(columns - 1, 1), "");
+    std::fflush(stderr);
+}
+
+// What an invocation exits with: its report's interruption decides, so
+// that the status and the mark always agree.
+int StatusFor(const std::optional<Interruption>& interrupted) {
+    if (!interrupted) return 0;
+    return 128 + (interrupted->signalNumber == SIGTERM ? SIGTERM : SIGINT);
+}
+
+// The result on stdout in the chosen format; the warnings after it on
+// stderr, where they are seen last, except in JSON, which holds them. Not
+// at all when the result was lost, where the one line is the write error.
+template <typename Result>
+void WriteResult(OutputFormat format, const Result& result) {
+    WriteToStdout(Render(format, result));
+    if (format != OutputFormat::Json && FlushStdout()) std::fputs(FormatWarnings(result).c_str(), stderr);
+}
+
+// A saved document, or why not, in one line on stderr.
+std::optional<ComparedResult> Load(const std::string& what, const std::string& path) {
+    std::string error;
+    std::optional<ComparedResult> result = LoadSavedResult(path, error);
+    if (!result) std::fprintf(stderr, "test64-stats: %s%s: %s\n", what.c_str(), Printable(path).c_str(), error.c_str());
+    return result;
+}
+
+// test64-stats compare FILE...: no runs, the files side by side.
+int RunCompare(const StatsOptions& options) {
+    std::vector<ComparedResult> files;
+    for (std::size_t f = 0; f < options.files.size(); ++f) {
+        std::optional<ComparedResult> result = Load("compare: ", options.files[f]);
+        if (!result) return kUsageError;
+        if (!options.labels.empty()) result->Name(options.labels[f]);
+        files.push_back(std::move(*result));
+    }
+    WriteResult(options.format, CompareResults(files));
+    return 0;
+}
+
+// --precision's measure: each routine's, with the quiet probe figure of
+// the routines judged (the kernels) or the one given (the methods').
+PrecisionOf PrecisionAgainst(std::optional<double> quietProbe) {
+    return [quietProbe](const std::vector<const KernelSamples*>& samples) {
+        const double quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples);
+        std::vector<double> precision;
+        for (const KernelSamples* routine : samples) precision.push_back(CyclePrecision(*routine, quiet));
+        return precision;
+    };
+}
+
+// The runs of the kernels (and of the methods, if asked) where the thread
+// is, and what they say; none when a signal came before the first counted
+// run.
+std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedResult* baseline) {
+    const bool onTerminal = IsTerminal(stderr);
+    const int columns = onTerminal ? TerminalColumns(stderr) : 80;
+    const Measurements measured =
+        Measure(options, PrecisionAgainst(std::nullopt),
+                onTerminal ? [&](const Progress& p) { ShowProgress(options, p, columns); }
+                           : std::function<void(const Progress&)>());
+    if (onTerminal) ClearProgress(columns);
+    if (measured.kernels.front().ticks.empty()) return std::nullopt;
+    std::optional<MethodsMeasured> methods;
+    if (options.compareMethods) {
+        const auto onRow = [&](const std::string& row) {
+            if (onTerminal) ShowLine("test64-stats: methods: " + row, columns);
+        };
+        methods = MeasureMethods(options, PrecisionAgainst(QuietProbeCycles(measured.kernels)), onRow);
+        if (onTerminal) ClearProgress(columns);
+    }
+    return Analyze(options, measured, GlobalProfile, methods ? &*methods : nullptr, baseline);
+}
+
+// --cpus: the same runs pinned to each processor in turn, until a signal
+// cuts one short or comes between two.
+int RunSweep(const StatsOptions& options, const ComparedResult* baseline) {
+    const std::vector<unsigned> allowed = AllowedCpus();
+    const std::vector<unsigned> cpus = options.allCpus ? allowed : options.cpus;
+    for (unsigned cpu : cpus) {
+        if (std::find(allowed.begin(), allowed.end(), cpu) == allowed.end()) {
+            std::fprintf(stderr,
+                         "test64-stats: --cpus: processor %u is offline or not allowed for this process (allowed: %s)\n",
+                         cpu, Joined(allowed, ",").c_str());
+            return kUsageError;
+        }
+    }
+    if (cpus.empty()) {
+        std::fprintf(stderr, "test64-stats: --cpus all: the system names no processor this process may run on\n");
+        return 1;
+    }
+    Sweep sweep;
+    std::size_t next = 0;
+    for (; next < cpus.size() && !StopSignal(); ++next) {
+        std::string error;
+        if (!PinThread(cpus[next], error)) {
+            std::fprintf(stderr, "test64-stats: %s\n", error.c_str());
+            return 1;
+        }
+        StatsOptions pinned = options;
+        pinned.pinCpu = cpus[next];
+        std::optional<Report> report = MeasureHere(pinned, baseline);
+        if (!report) break;
+        ProcessorRun& processor = sweep.processors.emplace_back();
+        processor.cpu = cpus[next];
+        processor.coreType = CoreTypeName(CurrentCoreType(cpus[next]));
+        processor.siblings = report->activity.siblings;
+        processor.report = std::move(*report);
+        if (processor.report.interrupted) {
+            ++next;
+            break;
+        }
+    }
+    sweep.interrupted = SweepInterruption(sweep.processors, std::span(cpus).subspan(next), StopSignal());
+    if (sweep.processors.empty()) {
+        std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
+                     sweep.interrupted->signal.c_str());
+        return StatusFor(sweep.interrupted);
+    }
+    MarkOutlyingProcessors(sweep.processors);
+    WriteResult(options.format, sweep);
+    return StatusFor(sweep.interrupted);
+}
+
+int Run(int argc, char** argv) {
+    const ParsedOptions parsed = ParseStatsOptions(std::vector<std::string>(argv + 1, argv + argc));
+    WriteToStdout(parsed.out);
+    std::fputs(parsed.err.c_str(), stderr);
+    if (parsed.exitStatus) return *parsed.exitStatus;
+    const StatsOptions& options = parsed.options;
+    if (options.compareFiles) return RunCompare(options);
+
+    std::optional<ComparedResult> baseline;
+    if (options.baselinePath) {
+        baseline = Load("baseline ", *options.baselinePath);
+        if (!baseline) return kUsageError;
+        baseline->label = *options.baselinePath;
+        baseline->run = "the baseline's run";
+        baseline->possessive = "the baseline's";
+    }
+
+    CatchInterruptions();
+    if (options.Sweep()) return RunSweep(options, baseline ? &*baseline : nullptr);
+
+    if (options.pinCpu) {
+        std::string error;
+        if (!PinThread(*options.pinCpu, error)) {
+            std::fprintf(stderr, "test64-stats: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    const std::optional<Report> report = MeasureHere(options, baseline ? &*baseline : nullptr);
+    if (!report) {
+        std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n", SignalName(StopSignal()));
+        return 128 + (StopSignal() == SIGTERM ? SIGTERM : SIGINT);
+    }
+    WriteResult(options.format, *report);
+    return StatusFor(report->interrupted);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status;
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "test64-stats: out of memory\n");
+        status = 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "test64-stats: %s\n", error.what());
+        status = 1;
+    }
+    return FinishStdout("test64-stats", status);
+}

@@ -1,0 +1,113 @@
+#include "engine/measure.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "kernels.h"
+#include "engine/system.h"
+#include "x87_control.h"
+
+namespace {
+
+// Runs between two looks at the progress: small at first, so a short
+// --precision run stops soon, then a tenth of what is done, so that the
+// looks cost nothing next to the runs.
+int NextBlock(const StatsOptions& options, int done) {
+    const int block = std::max(10, done / 10);
+    return std::min(block, (options.precisionPercent ? kMaxRuns : options.runs) - done);
+}
+
+}  // namespace
+
+bool EnoughRuns(const StatsOptions& options, const Progress& progress) {
+    if (!options.precisionPercent) return progress.runs >= options.runs;
+    const double target = *options.precisionPercent / 100;
+    const bool met = !progress.precision.empty() && std::all_of(progress.precision.begin(), progress.precision.end(),
+                                                                [&](double precision) { return precision <= target; });
+    return met || progress.seconds >= options.maxSeconds || progress.runs >= kMaxRuns;
+}
+
+void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples) {
+    double before = MeasureCyclesPerTick();
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t routine = 0; routine < routines.size(); ++routine) {
+            const std::int64_t ticks = routines[routine]();
+            const auto probeTicks = static_cast<std::int64_t>(TicksOfIndependentAdds(kProbeIterations));
+            const double after = MeasureCyclesPerTick();
+            samples[routine]->Add(ticks, {before, after}, probeTicks);
+            before = after;
+        }
+        // At the end of a round, so that every routine has as many runs.
+        if (StopSignal()) return;
+    }
+}
+
+Progress RunBlocks(const StatsOptions& options, const std::vector<const KernelSamples*>& samples,
+                   const std::function<void(int)>& runBlock, const PrecisionOf& precisionOf,
+                   const std::function<void(const Progress&)>& onBlock, std::vector<int>* blockEnds) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    Progress progress;
+    while (!StopSignal()) {
+        runBlock(NextBlock(options, progress.runs));
+        progress.runs = static_cast<int>(samples.front()->ticks.size());
+        progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (blockEnds) blockEnds->push_back(progress.runs);
+        if (options.precisionPercent) progress.precision = precisionOf(samples);
+        if (onBlock) onBlock(progress);
+        if (EnoughRuns(options, progress)) return progress;
+    }
+    progress.stopped = true;
+    return progress;
+}
+
+Measurements Measure(const StatsOptions& options, const PrecisionOf& precisionOf,
+                     const std::function<void(const Progress&)>& onBlock) {
+    Measurements measured;
+
+    // The kernels' x87 mode holds for a block alone, so that what runs
+    // between blocks rounds as usual.
+    std::vector<TimedRoutine> routines;
+    const auto fresh = [&] {
+        measured.kernels.clear();
+        for (const KernelRoutine& kernel : kKernels) measured.kernels.emplace_back().name = kernel.name;
+    };
+    for (const KernelRoutine& kernel : kKernels) routines.emplace_back(kernel.run);
+    const auto runBlock = [&](int n) {
+        const X87ControlWordGuard callersMode;
+        SetKernelFpuMode();
+        std::vector<KernelSamples*> samples;
+        for (KernelSamples& kernel : measured.kernels) samples.push_back(&kernel);
+        RunRounds(routines, n, samples);
+    };
+
+    fresh();
+    if (options.warmup > 0) {
+        runBlock(options.warmup);
+        fresh();
+    }
+
+    // Take the memory for a fixed number of runs now, so that a lack of it
+    // shows before the runs rather than after them.
+    if (!options.precisionPercent) {
+        for (KernelSamples& samples : measured.kernels) {
+            samples.ticks.reserve(static_cast<std::size_t>(options.runs));
+            samples.clocks.reserve(static_cast<std::size_t>(options.runs));
+            samples.probeTicks.reserve(static_cast<std::size_t>(options.runs));
+        }
+    }
+
+    const unsigned cpu = options.pinCpu.value_or(CurrentCpu());
+    const CoreActivity activityBefore = ReadCoreActivity(cpu);
+    std::vector<const KernelSamples*> samples;
+    for (const KernelSamples& kernel : measured.kernels) samples.push_back(&kernel);
+    const Progress progress = RunBlocks(options, samples, runBlock, precisionOf, onBlock, &measured.blockEnds);
+    measured.stopSignal = progress.stopped ? StopSignal() : 0;
+    measured.seconds = progress.seconds;
+    measured.activity = Between(activityBefore, ReadCoreActivity(cpu), measured.seconds);
+
+    measured.ticksPerSecond = EstimateTicksPerSecond();
+    measured.hypervisor = RunsUnderHypervisor();
+    return measured;
+}

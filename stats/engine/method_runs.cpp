@@ -1,0 +1,67 @@
+#include "engine/method_runs.h"
+
+#include "engine/system.h"
+
+namespace {
+
+constexpr std::uint64_t kOperandSeed = 0x7e5764;
+// A 50-bit odd modulus (Montgomery and IFMA need odd ones), drawn once.
+constexpr std::uint64_t kModulus50Bit = 0x3'9c4a'6d17'e2b5;
+
+}  // namespace
+
+std::uint64_t ModulusFor(const Method& method, OperandSet set) {
+    return set == OperandSet::Random50Bit ? kModulus50Bit : method.largestModulus;
+}
+
+std::vector<const Method*> SelectedMethods(const StatsOptions& options) {
+    std::vector<const Method*> selected;
+    for (const Method& method : Methods()) {
+        bool wanted = options.methods.empty();
+        for (const std::string& name : options.methods) wanted = wanted || name == method.name;
+        if (wanted) selected.push_back(&method);
+    }
+    return selected;
+}
+
+MethodsMeasured MeasureMethods(const StatsOptions& options, const PrecisionOf& precisionOf,
+                                      const std::function<void(const std::string&)>& onRow) {
+    const CpuFeatures cpu = QueryCpuFeatures();
+    const std::vector<const Method*> methods = SelectedMethods(options);
+    const std::vector<OperandSet> sets = {OperandSet::Random50Bit, OperandSet::LargestModulus};
+    MethodsMeasured measured;
+    for (const Method* method : methods) {
+        for (OperandSet set : sets) {
+            const bool reached = !StopSignal();
+            if (reached && onRow)
+                onRow(std::string(method->name) + " (" + OperandSetName(set) + "), " +
+                      std::to_string(measured.rows.size() + 1) + " of " + std::to_string(methods.size() * sets.size()));
+            MethodRun& run = measured.rows.emplace_back();
+            run.method = method;
+            run.operands = set;
+            run.modulus = ModulusFor(*method, set);
+            run.supported = method->supported(cpu);
+            run.reached = reached || !run.supported;
+            if (!run.supported || !reached) continue;
+            MethodOperands operands;
+            FillRandomOperands(operands, run.modulus, kOperandSeed);
+            method->prepare(operands);
+            run.throughput.productsPerRun = double{kMethodIterations} * method->productsPerIteration;
+            run.latency.productsPerRun = kLatencySteps;
+            const std::vector<TimedRoutine> routines = {
+                [&] { return method->throughput(operands, cpu); },
+                [&] { return method->latency(operands, cpu); },
+            };
+            KernelSamples warmThroughput, warmLatency;
+            RunRounds(routines, options.warmup, {&warmThroughput, &warmLatency});
+            run.cutShort = RunBlocks(
+                               options, {&run.throughput, &run.latency},
+                               [&](int rounds) { RunRounds(routines, rounds, {&run.throughput, &run.latency}); },
+                               precisionOf)
+                               .stopped;
+        }
+    }
+    for (const MethodRun& run : measured.rows)
+        if (run.cutShort || !run.reached) measured.stopSignal = StopSignal();
+    return measured;
+}

@@ -1,0 +1,36 @@
+#include "engine/samples.h"
+
+namespace {
+
+std::vector<double> Divided(const std::vector<std::int64_t>& ticks, double divisor) {
+    std::vector<double> figures;
+    figures.reserve(ticks.size());
+    for (std::int64_t count : ticks) figures.push_back(static_cast<double>(count) / divisor);
+    return figures;
+}
+
+}  // namespace
+
+void KernelSamples::Add(std::int64_t runTicks, RunClock clock, std::int64_t runProbeTicks) {
+    ticks.push_back(runTicks);
+    clocks.push_back(clock);
+    probeTicks.push_back(runProbeTicks);
+}
+
+std::vector<double> KernelSamples::TicksPerProduct() const { return Divided(ticks, productsPerRun); }
+
+std::vector<double> KernelSamples::TicksPerIteration() const { return Divided(ticks, kIterationsPerRun); }
+
+double KernelSamples::RunCycles(std::size_t run) const {
+    return CyclesPerProduct(ticks[run], clocks[run].CyclesPerTick(), productsPerRun);
+}
+
+double KernelSamples::RunProbeCycles(std::size_t run) const {
+    return ProbeCyclesPerOp(probeTicks[run], clocks[run].CyclesPerTick());
+}
+
+int KernelSamples::UnstableRuns() const {
+    int unstable = 0;
+    for (const RunClock& clock : clocks) unstable += !clock.Stable();
+    return unstable;
+}

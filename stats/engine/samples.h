@@ -1,0 +1,38 @@
+// The runs of one timed routine as measured: each run's ticks, the clock
+// around it and the core probe beside it, and the conversions to
+// per-product figures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core_clock.h"
+#include "kernels.h"
+
+constexpr double kProductsPerIteration = KERNEL_PRODUCTS_PER_ITERATION;
+constexpr double kIterationsPerRun = KERNEL_ITERATIONS_PER_RUN;
+constexpr double kProductsPerRun = kProductsPerIteration * kIterationsPerRun;
+
+// Core cycles per product of a run of ticks at the run's own clock.
+inline double CyclesPerProduct(std::int64_t runTicks, double cyclesPerTick, double productsPerRun = kProductsPerRun) {
+    return static_cast<double>(runTicks) * cyclesPerTick / productsPerRun;
+}
+
+// The runs of one timed routine: a kernel, or a method's throughput or
+// latency routine.
+struct KernelSamples {
+    std::string name;                      // "short", "long", or a method's
+    std::vector<std::int64_t> ticks;       // raw count of each counted run, in order
+    std::vector<RunClock> clocks;          // the clock around each run
+    std::vector<std::int64_t> probeTicks;  // the core probe's ticks just after each run
+    double productsPerRun = kProductsPerRun;
+
+    void Add(std::int64_t runTicks, RunClock clock, std::int64_t runProbeTicks);
+    std::vector<double> TicksPerProduct() const;
+    std::vector<double> TicksPerIteration() const;
+    // A run's ticks, and its probe's, converted with the run's own factor.
+    double RunCycles(std::size_t run) const;
+    double RunProbeCycles(std::size_t run) const;
+    int UnstableRuns() const;
+};

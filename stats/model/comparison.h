@@ -1,0 +1,81 @@
+// Results side by side: what a comparison reads of each result (a saved
+// document, or this run), and what it says of each routine. --baseline is
+// the comparison of [the baseline, this run]; compare FILE... of the files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/summary.h"
+
+enum class Verdict { NoChange, Faster, Slower, NotComparable, TooFewRuns };
+
+// "no change", "faster", "slower", "not comparable", "too few runs".
+const char* VerdictName(Verdict verdict);
+
+// One routine of a later result against the same routine of the first.
+struct Comparison {
+    double baselineMedian = 0, currentMedian = 0;
+    double ratio = 0;  // current / baseline: above 1 is slower
+    Interval ratioCi;
+    double pValue = 1;
+    Verdict verdict = Verdict::NoChange;
+};
+
+// Most clock-stable runs were on a shared core: the few others are too few
+// to stand for the routine, or for the invocation.
+inline bool MostlyShared(int sharedRuns, int clockStableRuns) { return 2 * sharedRuns > clockStableRuns; }
+
+// What a result's core probe said (saved documents from schema 3 on).
+struct CoreState {
+    double quietProbe = 0;    // cycles per ADD
+    double sharedExcess = 0;  // the shared runs' median probe over the quiet figure, less 1
+    int sharedRuns = 0, clockStableRuns = 0;
+
+    bool MostlyShared() const { return ::MostlyShared(sharedRuns, clockStableRuns); }
+};
+
+// One routine's counted runs in a result, or why it has none.
+struct RoutineCycles {
+    std::string name;            // "short", or a method row's "barrett (random, 50-bit m)"
+    std::vector<double> cycles;  // cycles per product of the runs it counted
+    std::string missing;         // why there are none ("no clock-stable run"); empty when there are
+};
+
+// What a comparison reads of one result.
+struct ComparedResult {
+    std::string label;       // the column's name: a file's name, --label, "the baseline", "this run"
+    std::string run;         // how a sentence names its run: "a.json's run", "the current run"
+    std::string possessive;  // and its figures: "a.json's", "this run's"
+    std::string processor;   // the brand, trimmed
+    std::optional<CoreState> core;       // none for a schema 2 document
+    std::vector<RoutineCycles> routines;  // the kernels, then the methods' rows
+
+    // Named label in the columns, and after it in sentences ("a.json's run").
+    void Name(const std::string& name);
+    // The routine of that name, or none when the result lacks it.
+    const RoutineCycles* Routine(const std::string& name) const;
+};
+
+// One routine in one result, and against the first result.
+struct ComparedCell {
+    std::optional<Summary> cycles;       // none when the result has no counted run of it
+    std::string missing;                 // then why
+    std::optional<Comparison> against;   // none for the first result, and where either lacks the routine
+};
+
+struct RoutineAcrossResults {
+    std::string name;
+    std::vector<ComparedCell> cells;  // one per result, in order
+};
+
+struct ResultsComparison {
+    std::vector<std::string> labels;
+    std::vector<std::string> processors;     // each result's brand, trimmed
+    std::vector<std::string> notComparable;  // each result's reason not to compare with the first, or ""
+    std::vector<bool> coreKnown;             // each result's: false for a schema 2 document
+    std::vector<std::string> notes;          // what a reader should know of the comparison
+    std::vector<RoutineAcrossResults> routines;
+    double noiseThreshold = 0, significance = 0;
+};

@@ -1,0 +1,52 @@
+// The model's names for people and programs, and its look-ups.
+#include "model/comparison.h"
+#include "model/report.h"
+
+const char* VerdictName(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::Faster:
+            return "faster";
+        case Verdict::Slower:
+            return "slower";
+        case Verdict::NotComparable:
+            return "not comparable";
+        case Verdict::TooFewRuns:
+            return "too few runs";
+        case Verdict::NoChange:
+            break;
+    }
+    return "no change";
+}
+
+const char* OperandSetName(OperandSet set) {
+    switch (set) {
+        case OperandSet::Random50Bit:
+            return "random, 50-bit m";
+        case OperandSet::LargestModulus:
+            return "random, largest m";
+        case OperandSet::KernelOperands:
+            break;
+    }
+    return "fixed, 700*500 mod 100";
+}
+
+const char* CoreVerdictName(CoreVerdict verdict) { return verdict == CoreVerdict::Quiet ? "quiet" : "shared"; }
+
+void ComparedResult::Name(const std::string& name) {
+    label = name;
+    run = name + "'s run";
+    possessive = name + "'s";
+}
+
+const RoutineCycles* ComparedResult::Routine(const std::string& name) const {
+    for (const RoutineCycles& routine : routines)
+        if (routine.name == name) return &routine;
+    return nullptr;
+}
+
+std::vector<const RoutineResult*> Report::Kernels() const {
+    std::vector<const RoutineResult*> kernels;
+    for (const RoutineResult& routine : routines)
+        if (routine.IsKernel()) kernels.push_back(&routine);
+    return kernels;
+}

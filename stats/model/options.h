@@ -1,0 +1,35 @@
+// What the user asked of test64-stats: the command line as a record.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+constexpr int kMaxRuns = 1'000'000;  // bounds the memory the samples take
+
+enum class OutputFormat { Text, Json, Markdown, Csv };
+
+struct StatsOptions {
+    int warmup = 5;                            // runs of each kernel not counted
+    int runs = 101;                            // counted runs of each kernel
+    std::optional<double> precisionPercent;    // run until the median cycles'
+                                               // CI is this tight (percent)
+    double maxSeconds = 10;                    // ... or until this much time has passed
+    std::optional<std::string> baselinePath;   // --json document to compare with
+    std::optional<unsigned> pinCpu;            // pin the thread to this processor
+    bool profile = false;                      // print the whole system profile
+    OutputFormat format = OutputFormat::Text;  // --format, or --json
+    bool histogram = false;                    // per-run figures as a histogram
+    bool compareMethods = false;               // --methods: the other ways of a*b mod m too
+    std::vector<std::string> methods;          // those --methods names; empty: all
+    // --cpus: each of these processors in turn; empty with allCpus: every
+    // processor the thread may run on.
+    std::vector<unsigned> cpus;
+    bool allCpus = false;
+    // test64-stats compare FILE...: saved documents side by side, no runs.
+    bool compareFiles = false;
+    std::vector<std::string> files;
+    std::vector<std::string> labels;  // one per file, or none: the files' names
+
+    bool Sweep() const { return allCpus || !cpus.empty(); }
+};

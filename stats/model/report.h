@@ -1,0 +1,196 @@
+// The one value that an invocation of test64-stats yields: its context
+// (what was asked, the processor, the clock, the core), one result per
+// routine (the kernels, then any methods), the warnings and, when the runs
+// were cut short, what is missing. A --cpus sweep is one report a
+// processor. The analysis builds it; every formatter reads only it. Its
+// serialised form is the --json document.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/activity.h"
+#include "model/comparison.h"
+#include "model/options.h"
+#include "model/summary.h"
+#include "system_profile.h"
+
+// The --json document's schema: a key's meaning changed in each.
+constexpr int kSchemaVersion = 3;
+
+// How the figures were taken: the engine's and the analysis' constants, for
+// a reader of the output.
+struct Settings {
+    int iterationsPerRun = 0, productsPerIteration = 0;  // of a kernel run
+    double imulLatencyCycles = 0;
+    std::uint64_t calibrationImuls = 0;
+    double clockStabilityBound = 0;  // a run's two calibrations within this fraction
+    std::string probe;               // what the core probe runs
+    std::uint64_t probeAddsPerRun = 0;
+    double quietProbePercentile = 0, sharedBound = 0;
+    double noiseThreshold = 0, significance = 0;
+    int bootstrapResamples = 0;
+    int methodIterations = 0, latencySteps = 0;
+};
+
+enum class RunFate {
+    Counted,
+    ClockUnstable,  // the calibrations before and after it disagree
+    SharedCore,     // its probe was slowed by other work on the core
+    TooFast,        // below Tukey's lower outer fence: faster than its clock allows
+};
+
+// The runs of one routine, each with its fate, and the cycles of those
+// that count.
+struct CountedRuns {
+    std::vector<RunFate> fates;  // one per run, in order
+    std::vector<double> cycles;  // the counted runs' cycles per product, in order
+    int clockUnstable = 0, sharedCore = 0, tooFast = 0;
+
+    int ClockStable() const { return static_cast<int>(fates.size()) - clockUnstable; }
+    bool MostlyShared() const { return ::MostlyShared(sharedCore, ClockStable()); }
+};
+
+// The operand sets every method runs on, and the kernels' own.
+enum class OperandSet {
+    Random50Bit,     // a fixed-seed set below a 50-bit modulus, valid for all
+    LargestModulus,  // a fixed-seed set below the method's largest modulus
+    KernelOperands,  // the kernels' fixed 700, 500 and 100; no method's
+};
+
+const char* OperandSetName(OperandSet set);
+
+struct ClockAnalysis {
+    // Cycles per tick over the clock-stable runs (all runs when none was
+    // stable): the median, and the 5th and 95th percentiles.
+    double median = 0, lowest = 0, highest = 0;
+    int unstableRuns = 0;
+    int runs = 0;
+};
+
+enum class CoreVerdict { Quiet, Shared };
+
+const char* CoreVerdictName(CoreVerdict verdict);
+
+// The core probe over the invocation: whether another thread shared the
+// core, judged run by run.
+struct CoreAnalysis {
+    double quietProbe = 0;  // cycles per ADD, the quiet percentile of the clock-stable runs
+    double medianProbe = 0;
+    double probeSpread = 0;  // p90 over p10 of the clock-stable runs' probes
+    // The shared runs' median probe over the quiet figure, less 1: how much
+    // of the core the other work took.
+    double sharedExcess = 0;
+    int sharedRuns = 0;       // of all kernels, among...
+    int clockStableRuns = 0;  // ...these
+    CoreVerdict verdict = CoreVerdict::Quiet;
+
+    bool MostlyShared() const { return ::MostlyShared(sharedRuns, clockStableRuns); }
+};
+
+// How far a routine's runs got.
+enum class RoutineState {
+    Complete,
+    CutShort,    // a signal stopped its runs before they were all done
+    NotReached,  // a signal came before it ran
+};
+
+// One routine's result: a kernel on its fixed operands, or a method on one
+// operand set.
+struct RoutineResult {
+    std::string name, domain;  // "short", "the kernel"; "barrett", "any m < 2^64"
+    OperandSet operands = OperandSet::KernelOperands;
+    int lanes = 1;
+    int productsPerIteration = 0;  // independent products of a throughput iteration
+    std::uint64_t modulus = 0;     // 0 for the kernels' fixed operands
+    bool supported = true;
+    std::string needs;  // what an unsupported method lacks
+    RoutineState state = RoutineState::Complete;
+
+    std::optional<Summary> cycles;             // per product, over the counted (throughput) runs
+    CountedRuns runs;                          // which runs counted, and why the others not
+    std::optional<Summary> latency;            // cycles per dependent product (methods)
+    std::optional<Summary> ticks;              // ticks per product, every run
+    std::optional<Summary> ticksPerIteration;  // kernels
+    // Every run in order (kernels): the raw count, its clock factor,
+    // whether the clock held, and the core probe's cycles per ADD.
+    std::vector<std::int64_t> runTicks;
+    std::vector<double> runCyclesPerTick;
+    std::vector<bool> runClockStable;
+    std::vector<double> runProbeCycles;
+
+    ClockAnalysis clock;                  // over the routine's runs (the kernels: over both)
+    std::optional<double> clockChange;    // from the scalar routines' clock, when it differs
+    std::optional<double> relativeToDiv;  // div's median cycles over this row's: above 1 is faster
+    std::optional<double> precisionPercent;  // with --precision: the interval's reach; infinite without counted runs
+    std::optional<Comparison> comparison;    // with a baseline that has the routine and a figure on both sides
+    std::string notCompared;                 // with a baseline, why there is no comparison
+
+    bool IsKernel() const { return operands == OperandSet::KernelOperands; }
+    // "barrett (random, 50-bit m)"; a kernel's name alone.
+    std::string RowName() const { return IsKernel() ? name : name + " (" + OperandSetName(operands) + ")"; }
+};
+
+struct Warning {
+    std::string kind;     // a fixed word, for programs reading the JSON
+    std::string message;  // one line: what happened and what to do
+};
+
+// The comparison with a baseline as a whole; each routine's is in the
+// routine.
+struct BaselineComparison {
+    std::string path;
+    std::string notComparable;       // why no verdict can be given; empty when one can
+    std::vector<std::string> notes;  // what a reader should know: another processor, an unknown core
+};
+
+// A signal that stopped the runs before they were all done.
+struct Interruption {
+    int signalNumber = 0;                 // SIGINT is 2, SIGTERM 15
+    std::string signal;                   // "SIGINT"
+    std::string during;                   // "the kernels' runs", "the methods' runs", "the processors' runs"
+    int runs = 0;                         // counted runs of each kernel by then
+    std::vector<std::string> cutShort;    // routines (RowName) or processors measured in part
+    std::vector<std::string> notReached;  // routines or processors not measured at all
+};
+
+struct Report {
+    Settings settings;
+    StatsOptions options;                    // what was asked
+    const SystemProfile* profile = nullptr;  // outlives the report
+    int runs = 0;                            // runs of each kernel
+    double seconds = 0;                      // wall time of the counted runs
+    double ticksPerSecond = 0;               // estimated time-stamp-counter rate
+    bool hypervisor = false;
+    ActivityDuring activity;  // what the system saw of the core
+    std::optional<Interruption> interrupted;
+
+    ClockAnalysis clock;
+    CoreAnalysis core;
+    std::vector<RoutineResult> routines;  // the kernels, then with --methods the methods' rows
+    std::optional<bool> precisionMet;     // with --precision only
+    std::optional<BaselineComparison> comparison;  // with --baseline only
+    std::vector<Warning> warnings;
+
+    // The kernels' results, which come first.
+    std::vector<const RoutineResult*> Kernels() const;
+};
+
+// One processor of a --cpus sweep: which processor, its kind of core, its
+// SMT siblings, and the report of the runs pinned to it.
+struct ProcessorRun {
+    unsigned cpu = 0;
+    std::string coreType;            // "performance", "efficiency", "not hybrid" or "unknown"
+    std::vector<unsigned> siblings;  // the other logical processors of its core
+    Report report;
+    // The kernels whose median lies outside its interval's reach of the
+    // other processors'.
+    std::vector<std::string> differs;
+};
+
+struct Sweep {
+    std::vector<ProcessorRun> processors;    // those measured, in order
+    std::optional<Interruption> interrupted;  // processors lists the ones cut short and not reached
+};

@@ -1,0 +1,37 @@
+// A figure over a set of per-run figures, and how far to trust it: the
+// value that the estimators (analysis/statistics.h) yield.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+struct Interval {
+    double low = 0, high = 0;
+    double confidence = 0;  // the coverage that the two order statistics give
+};
+
+struct OutlierCounts {
+    int mild = 0;    // beyond Tukey's inner fences (1.5 IQR), within the outer
+    int severe = 0;  // beyond the outer fences (3 IQR)
+};
+
+struct Summary {
+    std::size_t count = 0;
+    double min = 0;  // a lower bound on the figure, not an estimate of it
+    double median = 0;
+    Interval medianCi;       // 95% distribution-free interval for the median
+    double trimmedMean = 0;  // mean of the middle 60% (20% cut from each end)
+    double mad = 0;          // 1.4826 * median absolute deviation: the standard
+                             // deviation's robust stand-in
+    double mean = 0;
+    double p90 = 0;
+    double max = 0;
+    OutlierCounts outliers;
+
+    // The interval's larger distance from the median, as a fraction of it.
+    double RelativeHalfWidth() const {
+        if (median == 0) return INFINITY;
+        return std::max(median - medianCi.low, medianCi.high - median) / std::fabs(median);
+    }
+};

@@ -1,0 +1,46 @@
+// Text for people: what comes from outside (a file's name, a user's
+// argument) made safe to print on a terminal, and percentages that keep
+// their significant digits.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Bytes below 0x20 and 0x7f as \n, \r, \t, \e or \xNN; the rest as they are.
+std::string Printable(std::string_view text);
+
+// At most length bytes of text, then "..." when it was longer, printable.
+std::string Excerpt(std::string_view text, std::size_t length = 24);
+
+// A figure with this many decimals: "6.000".
+std::string Fixed(double value, int decimals = 3);
+
+// A median with its interval: "6.000 [5.999, 6.001]".
+std::string WithInterval(double median, double low, double high);
+
+// A percentage with two decimals, or two significant digits when it is
+// smaller than 0.1: 0.50, 12.34, 0.0010, 0.00042.
+std::string PercentDigits(double percent);
+
+// A change as a signed percentage with this many decimals: 1.0523 ->
+// "+5.23%" (decimals 2), 0.95 -> "-5%" (decimals 0).
+std::string SignedPercent(double ratio, int decimals = 2);
+
+// An unsigned 32-bit value as eight hex digits: "0000abcd".
+std::string Hex32(unsigned value);
+
+// The items, in order, with the separator between them: "0, 2, 3".
+template <typename Items>
+std::string Joined(const Items& items, const std::string& separator = ", ") {
+    std::string text;
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) text += separator;
+        first = false;
+        if constexpr (requires { std::to_string(item); })
+            text += std::to_string(item);
+        else
+            text += item;
+    }
+    return text;
+}

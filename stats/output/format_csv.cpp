@@ -1,0 +1,41 @@
+// The table as CSV (RFC 4180): one header line, then a line per row, the
+// last column the row's caveats, so that each row stands alone; a cell with a
+// comma, a quote or a line break is quoted, its quotes doubled.
+#include "output/formats.h"
+#include "output/table.h"
+
+namespace {
+
+std::string Cell(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string Line(const std::vector<std::string>& cells) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + Cell(cells[i]);
+    return line + "\r\n";
+}
+
+std::string Csv(const Table& table) {
+    std::vector<std::string> headers;
+    for (const Table::Column& column : table.columns) headers.push_back(column.header);
+    headers.push_back("notes");
+    std::string text = Line(headers);
+    for (const Table::Row& row : table.rows) {
+        std::vector<std::string> cells = row.cells;
+        cells.push_back(row.note);
+        text += Line(cells);
+    }
+    return text;
+}
+
+std::string RunCsv(const Report& report) { return Csv(RoutineTable(report)); }
+std::string SweepCsv(const Sweep& sweep) { return Csv(RoutineTable(sweep)); }
+std::string ComparisonCsv(const ResultsComparison& comparison) { return Csv(ComparisonLongTable(comparison)); }
+
+}  // namespace
+
+const Renderer kCsvRenderer = {RunCsv, SweepCsv, ComparisonCsv};

@@ -1,0 +1,283 @@
+// The report as one JSON document (--json): a run, a sweep or a
+// comparison. Texts from the processor or the system need not be UTF-8 (a
+// brand or a Windows code page): invalid bytes become U+FFFD rather than
+// stopping the output.
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+#include "output/display_text.h"
+#include "output/formats.h"
+#include "profile_display.h"
+#include "version.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A value that may be absent: null when it is.
+template <typename T>
+json OrNull(const std::optional<T>& value) {
+    return value ? json(*value) : json(nullptr);
+}
+
+json TextOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
+
+std::string JsonText(const json& document) {
+    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+json SummaryJson(const Summary& s) {
+    return {
+        {"count", s.count},
+        {"min", s.min},
+        {"median", s.median},
+        {"median_ci", {{"low", s.medianCi.low}, {"high", s.medianCi.high}, {"confidence", s.medianCi.confidence}}},
+        {"trimmed_mean", s.trimmedMean},
+        {"mad", s.mad},
+        {"mean", s.mean},
+        {"p90", s.p90},
+        {"max", s.max},
+        {"outliers", {{"mild", s.outliers.mild}, {"severe", s.outliers.severe}}},
+    };
+}
+
+json ProfileJson(const SystemProfile& p) {
+    json flags = json::object();
+    for (const FeatureFlag& flag : FeatureFlags()) flags[flag.name] = p.*flag.field != 0;
+    return {
+        {"vendor", p.VendorText},
+        {"brand", p.BrandText},
+        {"family", p.Family},
+        {"model", p.Model},
+        {"stepping", p.Stepping},
+        {"extended_family", p.ExtendedFamily},
+        {"extended_model", p.ExtendedModel},
+        {"display_family", DisplayFamily(p)},
+        {"display_model", DisplayModel(p)},
+        {"processor_type", p.ProcessorType},
+        {"brand_index", p.BrandIndex},
+        {"logical_processor_count", p.LogicalProcessorCount},
+        {"initial_apic_id", p.InitialApicId},
+        {"features", flags},
+        {"cache_descriptors",
+         {Hex32(p.CacheDescriptors[0]), Hex32(p.CacheDescriptors[1]), Hex32(p.CacheDescriptors[2]),
+          Hex32(p.CacheDescriptors[3])}},
+        {"highest_standard_leaf", p.HighestStandardLeaf},
+        {"extended_leaf_count", p.ExtendedLeafCount},
+        {"processor_count", p.ProcessorCount},
+        {"total_physical_mib", p.TotalPhysicalMiB},
+        {"os_version",
+         {{"major", p.VersionInfo.dwMajorVersion},
+          {"minor", p.VersionInfo.dwMinorVersion},
+          {"build", p.VersionInfo.dwBuildNumber},
+          {"platform_id", p.VersionInfo.dwPlatformId},
+          {"csd", p.VersionInfo.szCSDVersion}}},
+    };
+}
+
+json SummaryOrNull(const std::optional<Summary>& s) { return s ? SummaryJson(*s) : json(nullptr); }
+
+json KernelJson(const RoutineResult& k) {
+    json quiet = json::array();
+    for (const RunFate fate : k.runs.fates) quiet.push_back(fate != RunFate::SharedCore);
+    return {
+        {"ticks_per_product", SummaryOrNull(k.ticks)},
+        {"ticks_per_iteration", SummaryOrNull(k.ticksPerIteration)},
+        {"estimated_cycles_per_product", SummaryOrNull(k.cycles)},
+        {"clock_unstable_runs", k.runs.clockUnstable},
+        {"shared_core_runs", k.runs.sharedCore},
+        {"too_fast_runs", k.runs.tooFast},
+        {"run_ticks", k.runTicks},
+        {"run_cycles_per_tick", k.runCyclesPerTick},
+        {"run_clock_stable", k.runClockStable},
+        {"run_probe_cycles", k.runProbeCycles},
+        {"run_core_quiet", quiet},
+    };
+}
+
+json ActivityJson(const ActivityDuring& a) {
+    return {
+        {"cpu", a.cpu},
+        {"siblings", a.siblings},
+        {"sibling_busy", OrNull(a.siblingBusy)},
+        {"steal", OrNull(a.steal)},
+        {"cpu_pressure", OrNull(a.pressure)},
+        {"involuntary_switches", OrNull(a.involuntarySwitches)},
+    };
+}
+
+json CoreJson(const Report& r) {
+    const CoreAnalysis& core = r.core;
+    return {
+        {"system", ActivityJson(r.activity)},
+        {"probe", r.settings.probe},
+        {"probe_adds_per_run", r.settings.probeAddsPerRun},
+        {"quiet_probe_cycles_per_op", core.quietProbe},
+        {"quiet_probe_percentile", r.settings.quietProbePercentile},
+        {"median_probe_cycles_per_op", core.medianProbe},
+        {"probe_p90_over_p10", core.probeSpread},
+        {"shared_probe_excess", core.sharedExcess},
+        {"shared_bound", r.settings.sharedBound},
+        {"shared_runs", core.sharedRuns},
+        {"clock_stable_runs", core.clockStableRuns},
+        {"mostly_shared", core.MostlyShared()},
+        {"verdict", CoreVerdictName(core.verdict)},
+    };
+}
+
+json ComparisonJson(const std::optional<Comparison>& c) {
+    if (!c) return nullptr;
+    return {
+        {"baseline_median", c->baselineMedian},
+        {"median", c->currentMedian},
+        {"ratio", c->ratio},
+        {"ratio_ci", {{"low", c->ratioCi.low}, {"high", c->ratioCi.high}, {"confidence", c->ratioCi.confidence}}},
+        {"p_value", c->pValue},
+        {"verdict", VerdictName(c->verdict)},
+    };
+}
+
+// A percentage that may be infinite (no stable run): null in JSON.
+json Percent(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
+
+json MethodsJson(const std::vector<RoutineResult>& rows) {
+    json methods = json::array();
+    for (const RoutineResult& row : rows) {
+        methods.push_back({
+            {"name", row.name},
+            {"domain", row.domain},
+            {"operands", OperandSetName(row.operands)},
+            {"modulus", row.modulus == 0 ? json(nullptr) : json(row.modulus)},
+            {"lanes", row.lanes},
+            {"products_per_iteration", row.productsPerIteration},
+            {"supported", row.supported},
+            {"needs", TextOrNull(row.needs)},
+            {"throughput_cycles_per_product", SummaryOrNull(row.cycles)},
+            {"run_cycles", row.runs.cycles},
+            {"latency_cycles_per_product", SummaryOrNull(row.latency)},
+            {"ticks_per_product", SummaryOrNull(row.ticks)},
+            {"relative_to_div", OrNull(row.relativeToDiv)},
+            {"clock",
+             {{"median_cycles_per_tick", row.clock.median > 0 ? json(row.clock.median) : json(nullptr)},
+              {"change_from_scalar", OrNull(row.clockChange)}}},
+        });
+    }
+    return methods;
+}
+
+json InterruptedJson(const std::optional<Interruption>& interrupted) {
+    if (!interrupted) return nullptr;
+    return {{"signal", interrupted->signal},
+            {"runs", interrupted->runs},
+            {"during", interrupted->during},
+            {"cut_short", interrupted->cutShort},
+            {"not_reached", interrupted->notReached}};
+}
+
+json BaselineJson(const Report& r) {
+    if (!r.comparison) return nullptr;
+    json kernels = json::object(), methods = json::object();
+    for (const RoutineResult& routine : r.routines)
+        (routine.IsKernel() ? kernels[routine.name] : methods[routine.RowName()]) = ComparisonJson(routine.comparison);
+    json comparison = {
+        {"baseline", r.comparison->path},
+        {"not_comparable", TextOrNull(r.comparison->notComparable)},
+        {"note", TextOrNull(Joined(r.comparison->notes, "; "))},
+        {"noise_threshold", r.settings.noiseThreshold},
+        {"significance", r.settings.significance},
+        {"bootstrap_resamples", r.settings.bootstrapResamples},
+        {"kernels", kernels}};
+    if (r.options.compareMethods) comparison["methods"] = methods;
+    return comparison;
+}
+
+json ReportJson(const Report& r) {
+    json warnings = json::array();
+    for (const Warning& warning : r.warnings) warnings.push_back({{"kind", warning.kind}, {"message", warning.message}});
+    json kernels = json::object();
+    json precision = nullptr;
+    json reached = json::object();
+    for (const RoutineResult* kernel : r.Kernels()) {
+        kernels[kernel->name] = KernelJson(*kernel);
+        if (kernel->precisionPercent) reached[kernel->name] = Percent(*kernel->precisionPercent);
+    }
+    if (r.options.precisionPercent)
+        precision = {{"target_percent", *r.options.precisionPercent},
+                     {"reached_percent", reached},
+                     {"met", r.precisionMet.value_or(false)}};
+    json document = {
+        {"schema_version", kSchemaVersion},
+        {"version", TEST64_VERSION},
+        {"runs", r.runs},
+        {"interrupted", InterruptedJson(r.interrupted)},
+        {"warmup", r.options.warmup},
+        {"seconds", r.seconds},
+        {"iterations_per_run", r.settings.iterationsPerRun},
+        {"products_per_iteration", r.settings.productsPerIteration},
+        {"pinned_cpu", OrNull(r.options.pinCpu)},
+        {"clock",
+         {{"tsc_hz_estimate", r.ticksPerSecond},
+          {"cycles_per_tick_estimate", r.clock.median},
+          {"cycles_per_tick_range", {{"p5", r.clock.lowest}, {"p95", r.clock.highest}}},
+          {"imul_latency_cycles", r.settings.imulLatencyCycles},
+          {"calibration_imuls", r.settings.calibrationImuls},
+          {"stability_bound", r.settings.clockStabilityBound},
+          {"clock_unstable_runs", r.clock.unstableRuns},
+          {"hypervisor", r.hypervisor}}},
+        {"core", CoreJson(r)},
+        {"kernels", kernels},
+        {"precision", precision},
+        {"comparison", BaselineJson(r)},
+        {"warnings", warnings},
+        {"profile", ProfileJson(*r.profile)},
+    };
+    if (r.options.compareMethods) document["methods"] = MethodsJson(r.routines);
+    return document;
+}
+
+std::string RunJson(const Report& report) { return JsonText(ReportJson(report)); }
+
+std::string SweepJson(const Sweep& sweep) {
+    json cpus = json::array();
+    for (const ProcessorRun& processor : sweep.processors) {
+        json document = ReportJson(processor.report);
+        document["cpu"] = processor.cpu;
+        document["core_type"] = processor.coreType;
+        document["siblings"] = processor.siblings;
+        document["differs"] = processor.differs;
+        cpus.push_back(std::move(document));
+    }
+    return JsonText({{"schema_version", kSchemaVersion},
+                     {"version", TEST64_VERSION},
+                     {"cpus", cpus},
+                     {"interrupted", InterruptedJson(sweep.interrupted)}});
+}
+
+std::string ComparisonJsonText(const ResultsComparison& c) {
+    json files = json::array();
+    for (std::size_t f = 0; f < c.labels.size(); ++f)
+        files.push_back(
+            {{"label", c.labels[f]}, {"processor", c.processors[f]}, {"not_comparable", TextOrNull(c.notComparable[f])}});
+    json routines = json::array();
+    for (const RoutineAcrossResults& routine : c.routines) {
+        json cells = json::array(), against = json::array(), missing = json::array();
+        for (const ComparedCell& cell : routine.cells) {
+            cells.push_back(SummaryOrNull(cell.cycles));
+            against.push_back(ComparisonJson(cell.against));
+            missing.push_back(TextOrNull(cell.missing));
+        }
+        routines.push_back(
+            {{"name", routine.name}, {"cycles_per_product", cells}, {"against_first", against}, {"missing", missing}});
+    }
+    return JsonText({{"version", TEST64_VERSION},
+                     {"files", files},
+                     {"notes", c.notes},
+                     {"routines", routines},
+                     {"noise_threshold", c.noiseThreshold},
+                     {"significance", c.significance}});
+}
+
+}  // namespace
+
+const Renderer kJsonRenderer = {RunJson, SweepJson, ComparisonJsonText};

@@ -1,0 +1,59 @@
+// The table as GitHub-flavoured Markdown: a header row, an alignment row
+// (numbers to the right), and a row per table row, each cell's pipes and
+// line breaks escaped so that a name cannot break the table; a note column
+// where a row has a caveat, and the table's caveats as a list below it.
+#include "output/formats.h"
+#include "output/table.h"
+
+namespace {
+
+std::string Cell(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '|')
+            escaped += "\\|";
+        else if (c == '\n' || c == '\r')
+            escaped += ' ';
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::string Line(const std::vector<std::string>& cells) {
+    std::string line = "|";
+    for (const std::string& cell : cells) line += " " + Cell(cell) + " |";
+    return line + "\n";
+}
+
+std::string Markdown(const Table& table) {
+    bool noted = false;
+    for (const Table::Row& row : table.rows) noted = noted || !row.note.empty();
+    std::vector<std::string> headers;
+    std::string alignment = "|";
+    for (const Table::Column& column : table.columns) {
+        headers.push_back(column.header);
+        alignment += column.number ? "---:|" : "---|";
+    }
+    if (noted) {
+        headers.push_back("note");
+        alignment += "---|";
+    }
+    std::string text = Line(headers) + alignment + "\n";
+    for (const Table::Row& row : table.rows) {
+        std::vector<std::string> cells = row.cells;
+        if (noted) cells.push_back(row.note);
+        text += Line(cells);
+    }
+    if (!table.notes.empty()) text += "\n";
+    for (const std::string& note : table.notes) text += "- " + Cell(note) + "\n";
+    return text;
+}
+
+std::string RunMarkdown(const Report& report) { return Markdown(RoutineTable(report)); }
+std::string SweepMarkdown(const Sweep& sweep) { return Markdown(RoutineTable(sweep)); }
+std::string ComparisonMarkdown(const ResultsComparison& comparison) { return Markdown(ComparisonTable(comparison)); }
+
+}  // namespace
+
+const Renderer kMarkdownRenderer = {RunMarkdown, SweepMarkdown, ComparisonMarkdown};

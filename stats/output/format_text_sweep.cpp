@@ -1,0 +1,102 @@
+// A --cpus sweep and compare's table, for a terminal.
+#include <algorithm>
+#include <cstdio>
+
+#include "output/display_text.h"
+#include "output/formats.h"
+#include "output/text_parts.h"
+
+namespace {
+
+// "test64-stats: 101 runs of each kernel on each processor ...", the runs
+// measured, which a signal or --precision may leave fewer or unequal.
+std::string SweepHeading(const Sweep& sweep) {
+    const Report& first = sweep.processors.front().report;
+    int fewest = first.runs, most = first.runs;
+    for (const ProcessorRun& processor : sweep.processors) {
+        fewest = std::min(fewest, processor.report.runs);
+        most = std::max(most, processor.report.runs);
+    }
+    const std::string runs = std::to_string(fewest) + (fewest == most ? "" : " to " + std::to_string(most));
+    const std::string until =
+        first.options.precisionPercent ? " (until +/-" + PercentDigits(*first.options.precisionPercent) + "%)" : "";
+    return "test64-stats: " + runs + " runs of each kernel" + until +
+           " on each processor, pinned to each in turn, after " + std::to_string(first.options.warmup) +
+           " warm-up runs\n";
+}
+
+std::string ProcessorRow(const ProcessorRun& processor, const std::vector<const RoutineResult*>& kernels) {
+    char row[160];
+    const std::string siblings = Joined(processor.siblings, ",");
+    std::snprintf(row, sizeof row, "  %4u  %-12s %-9s", processor.cpu, processor.coreType.c_str(),
+                  siblings.empty() ? "-" : siblings.c_str());
+    std::string line = row;
+    for (const RoutineResult* kernel : kernels) {
+        std::string cell = kernel->cycles ? WithCi(*kernel->cycles) : NoFigure(*kernel);
+        cell.resize(std::max<std::size_t>(cell.size(), 28), ' ');
+        line += " " + cell;
+    }
+    std::snprintf(row, sizeof row, " %7.3f  %-7s %s", processor.report.clock.median,
+                  CoreVerdictName(processor.report.core.verdict),
+                  processor.differs.empty() ? "" : ("differs: " + Joined(processor.differs)).c_str());
+    line += row;
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line + "\n";
+}
+
+}  // namespace
+
+std::string SweepText(const Sweep& sweep) {
+    if (sweep.processors.empty()) return InterruptionText(sweep.interrupted);
+    const Report& first = sweep.processors.front().report;
+    std::string text = SweepHeading(sweep);
+    text += InterruptionText(sweep.interrupted);
+    text += "Processor: " + Printable(first.profile->BrandText) + "\n";
+    if (first.options.profile) text += "\n" + FormatProfile(*first.profile);
+    text += "\nCore cycles per product (median [95% CI]; each run at its own clock; counted runs only)\n";
+    char head[64];
+    std::snprintf(head, sizeof head, "  %4s  %-12s %-9s", "cpu", "core type", "siblings");
+    std::string header = head;
+    for (const RoutineResult* kernel : first.Kernels()) {
+        std::string name = kernel->name;
+        name.resize(std::max<std::size_t>(name.size(), 28), ' ');
+        header += " " + name;
+    }
+    text += header + "   clock  core\n";
+    for (const ProcessorRun& processor : sweep.processors) text += ProcessorRow(processor, processor.report.Kernels());
+    text +=
+        "  (clock: core cycles per tick, median; differs: with three processors or more, the kernel's median\n"
+        "   lies outside its interval's reach of the processors' median of medians, by more than " +
+        Fixed(100 * first.settings.noiseThreshold, 0) + "%)\n";
+    for (const ProcessorRun& processor : sweep.processors) {
+        const std::string name = "Processor " + std::to_string(processor.cpu) + ": ";
+        text += ComparisonText(processor.report, name);
+        if (first.options.histogram) text += HistogramsText(processor.report, name);
+        if (first.options.compareMethods) text += "\n" + name.substr(0, name.size() - 1) + FormatMethods(processor.report);
+    }
+    return text;
+}
+
+std::string ComparisonTableText(const ResultsComparison& c) {
+    std::string text =
+        "Compared: core cycles per product, median [95% CI]; after the first file, the ratio to it\n"
+        "[95% CI] (above 1 is slower) and the verdict\n";
+    for (std::size_t f = 0; f < c.labels.size(); ++f)
+        text += "  " + Printable(c.labels[f]) + ": " +
+                (c.processors[f].empty() ? "processor not named" : Printable(c.processors[f])) +
+                (c.notComparable[f].empty() ? "" : "; not comparable: " + Printable(c.notComparable[f])) + "\n";
+    for (const std::string& note : c.notes) text += "  note: " + Printable(note) + "\n";
+    Table table = ComparisonTable(c);
+    table.notes.clear();  // said above
+    table.columns.front().header = "routine";
+    for (std::size_t f = 0; f < c.labels.size(); ++f) table.columns[f + 1].header = c.labels[f];
+    return text + "\n" + AlignedText(table);
+}
+
+std::string FormatWarnings(const Sweep& sweep) {
+    std::string text;
+    for (const ProcessorRun& processor : sweep.processors)
+        for (const Warning& warning : processor.report.warnings)
+            text += "test64-stats: processor " + std::to_string(processor.cpu) + ": warning: " + warning.message + "\n";
+    return text;
+}

@@ -1,0 +1,182 @@
+#include "output/table.h"
+
+#include "output/display_text.h"
+
+namespace {
+
+const std::vector<Table::Column> kRoutineColumns = {
+    {"routine"},
+    {"operands"},
+    {"median cycles per product", true},
+    {"95% CI low (cycles)", true},
+    {"95% CI high (cycles)", true},
+    {"counted runs", true},
+    {"latency cycles per product", true},
+    {"ticks per product", true},
+    {"core cycles per tick", true},
+    {"core"},
+};
+
+// With --baseline, each routine's ratio to it and the verdict.
+const std::vector<Table::Column> kBaselineColumns = {
+    {"ratio to the baseline", true}, {"ratio 95% CI low", true}, {"ratio 95% CI high", true}, {"verdict"}};
+
+std::string Cell(const std::optional<Summary>& summary, double Summary::*field) {
+    return summary ? Fixed((*summary).*field) : "";
+}
+
+void AppendComparisonCells(std::vector<std::string>& cells, const std::optional<Comparison>& c) {
+    for (const std::string& cell : {c ? Fixed(c->ratio, 4) : "", c ? Fixed(c->ratioCi.low, 4) : "",
+                                    c ? Fixed(c->ratioCi.high, 4) : "", c ? std::string(VerdictName(c->verdict)) : ""})
+        cells.push_back(cell);
+}
+
+// Why the baseline's figures do not compare, and what to know of them.
+std::vector<std::string> BaselineNotes(const Report& report) {
+    std::vector<std::string> notes;
+    if (!report.comparison->notComparable.empty())
+        notes.push_back("not comparable with the baseline: " + report.comparison->notComparable);
+    for (const std::string& note : report.comparison->notes) notes.push_back(note);
+    return notes;
+}
+
+// "interrupted by SIGINT during the methods' runs, after 40 runs of each
+// kernel; cut short: ...; not measured: ...".
+std::string InterruptionNote(const Interruption& i) {
+    std::string note = "interrupted by " + i.signal + " during " + i.during + ", after " + std::to_string(i.runs) +
+                       " runs of each kernel";
+    if (!i.cutShort.empty()) note += "; cut short: " + Joined(i.cutShort);
+    if (!i.notReached.empty()) note += "; not measured: " + Joined(i.notReached);
+    return note;
+}
+
+// The report's rows: every routine it measured or meant to, the
+// unsupported methods aside.
+void AppendRoutines(Table& table, const Report& report, const std::vector<std::string>& first) {
+    const std::string core = CoreVerdictName(report.core.verdict);
+    for (const RoutineResult& routine : report.routines) {
+        if (!routine.supported) continue;
+        Table::Row& row = table.rows.emplace_back();
+        row.cells = first;
+        const std::optional<Summary>& cycles = routine.cycles;
+        for (const std::string& cell :
+             {routine.name, std::string(OperandSetName(routine.operands)), Cell(cycles, &Summary::median),
+              cycles ? Fixed(cycles->medianCi.low) : "", cycles ? Fixed(cycles->medianCi.high) : "",
+              std::to_string(routine.runs.cycles.size()), Cell(routine.latency, &Summary::median),
+              Cell(routine.ticks, &Summary::median), routine.clock.median > 0 ? Fixed(routine.clock.median, 4) : "",
+              core})
+            row.cells.push_back(cell);
+        std::vector<std::string> notes;
+        if (const std::string state = StateNote(routine, report.interrupted); !state.empty()) notes.push_back(state);
+        if (report.comparison) {
+            AppendComparisonCells(row.cells, routine.comparison);
+            if (!routine.notCompared.empty()) notes.push_back("not compared: " + routine.notCompared);
+            for (const std::string& note : BaselineNotes(report)) notes.push_back(note);
+        }
+        row.note = Joined(notes, "; ");
+    }
+}
+
+
+}  // namespace
+
+std::string StateNote(const RoutineResult& routine, const std::optional<Interruption>& interrupted) {
+    const std::string signal = interrupted ? interrupted->signal : "a signal";
+    if (routine.state == RoutineState::NotReached) return "not measured: interrupted by " + signal;
+    if (routine.state == RoutineState::CutShort) return "cut short by " + signal;
+    return "";
+}
+
+Table RoutineTable(const Report& report) {
+    Table table;
+    table.columns = kRoutineColumns;
+    if (report.comparison) table.columns.insert(table.columns.end(), kBaselineColumns.begin(), kBaselineColumns.end());
+    AppendRoutines(table, report, {});
+    if (report.interrupted) table.notes = {InterruptionNote(*report.interrupted)};
+    return table;
+}
+
+Table RoutineTable(const Sweep& sweep) {
+    Table table;
+    table.columns = {{"processor", true}, {"core type"}, {"siblings"}};
+    table.columns.insert(table.columns.end(), kRoutineColumns.begin(), kRoutineColumns.end());
+    const bool baseline = !sweep.processors.empty() && sweep.processors.front().report.comparison.has_value();
+    if (baseline) table.columns.insert(table.columns.end(), kBaselineColumns.begin(), kBaselineColumns.end());
+    for (const ProcessorRun& processor : sweep.processors)
+        AppendRoutines(table, processor.report,
+                       {std::to_string(processor.cpu), processor.coreType, Joined(processor.siblings, " ")});
+    if (const std::optional<Interruption>& i = sweep.interrupted) {
+        for (const std::string& cpu : i->notReached) {
+            Table::Row& row = table.rows.emplace_back();
+            row.cells.assign(table.columns.size(), "");
+            row.cells[0] = cpu;
+            row.note = "not measured: interrupted by " + i->signal;
+        }
+        table.notes.push_back("interrupted by " + i->signal + " during " + i->during + "; processors cut short: " +
+                              (i->cutShort.empty() ? "none" : Joined(i->cutShort)) +
+                              "; not measured: " + (i->notReached.empty() ? "none" : Joined(i->notReached)));
+    }
+    return table;
+}
+
+Table ComparisonTable(const ResultsComparison& comparison) {
+    Table table;
+    table.columns.push_back({"routine"});
+    for (const std::string& label : comparison.labels)
+        table.columns.push_back({label + (table.columns.size() == 1 ? " (cycles per product)" : ""), true});
+    for (const RoutineAcrossResults& routine : comparison.routines) {
+        Table::Row& row = table.rows.emplace_back();
+        row.cells = {routine.name};
+        for (const ComparedCell& cell : routine.cells) {
+            if (!cell.cycles) {
+                row.cells.push_back("missing: " + cell.missing);
+                continue;
+            }
+            std::string text = WithInterval(cell.cycles->median, cell.cycles->medianCi.low, cell.cycles->medianCi.high);
+            if (const std::optional<Comparison>& c = cell.against)
+                text += "; x" + Fixed(c->ratio) + " [" + Fixed(c->ratioCi.low) + ", " + Fixed(c->ratioCi.high) + "] " +
+                        VerdictName(c->verdict);
+            row.cells.push_back(text);
+        }
+    }
+    for (std::size_t r = 0; r < comparison.labels.size(); ++r) {
+        if (!comparison.notComparable[r].empty())
+            table.notes.push_back(comparison.labels[r] + " is not comparable: " + comparison.notComparable[r]);
+    }
+    for (const std::string& note : comparison.notes) table.notes.push_back(note);
+    return table;
+}
+
+Table ComparisonLongTable(const ResultsComparison& comparison) {
+    Table table;
+    table.columns = {{"routine"},
+                     {"file"},
+                     {"processor"},
+                     {"median cycles per product", true},
+                     {"95% CI low (cycles)", true},
+                     {"95% CI high (cycles)", true},
+                     {"counted runs", true},
+                     {"ratio to the first file", true},
+                     {"ratio 95% CI low", true},
+                     {"ratio 95% CI high", true},
+                     {"verdict"}};
+    for (const RoutineAcrossResults& routine : comparison.routines) {
+        for (std::size_t r = 0; r < routine.cells.size(); ++r) {
+            const std::optional<Summary>& s = routine.cells[r].cycles;
+            Table::Row& row = table.rows.emplace_back();
+            row.cells = {routine.name, comparison.labels[r], comparison.processors[r], s ? Fixed(s->median) : "missing",
+                         s ? Fixed(s->medianCi.low) : "", s ? Fixed(s->medianCi.high) : "",
+                         s ? std::to_string(s->count) : ""};
+            AppendComparisonCells(row.cells, routine.cells[r].against);
+            std::vector<std::string> notes;
+            if (!s) notes.push_back("missing: " + routine.cells[r].missing);
+            if (!comparison.notComparable[r].empty()) notes.push_back("not comparable: " + comparison.notComparable[r]);
+            if (!comparison.coreKnown[r]) notes.push_back("core state not known (schema_version 2)");
+            if (comparison.processors[r] != comparison.processors.front())
+                notes.push_back("another processor than the first file's: compare by cycles, not time");
+            row.note = Joined(notes, "; ");
+        }
+    }
+    table.notes = comparison.notes;
+    return table;
+}

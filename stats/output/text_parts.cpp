@@ -1,0 +1,90 @@
+#include "output/text_parts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "output/display_text.h"
+#include "output/formats.h"
+
+std::string WithCi(const Summary& s) { return WithInterval(s.median, s.medianCi.low, s.medianCi.high); }
+
+std::string NoFigure(const RoutineResult& routine) {
+    if (routine.state == RoutineState::NotReached) return "not measured";
+    if (routine.runs.ClockStable() == 0) return "no stable run";
+    return routine.runs.MostlyShared() ? "core shared" : "no counted run";
+}
+
+std::string InterruptionText(const std::optional<Interruption>& i) {
+    if (!i) return "";
+    std::string text = "Interrupted by " + i->signal + " during " + i->during + ", after " + std::to_string(i->runs) +
+                       " runs of each kernel: the figures are those of the runs measured until then\n";
+    if (!i->cutShort.empty()) text += "  cut short: " + Printable(Joined(i->cutShort)) + "\n";
+    if (!i->notReached.empty()) text += "  not measured: " + Printable(Joined(i->notReached)) + "\n";
+    return text;
+}
+
+namespace {
+
+std::string ComparisonRow(const RoutineResult& routine) {
+    const std::string name = Printable(routine.RowName());
+    if (!routine.comparison) return "  " + name + ": not compared: " + routine.notCompared + "\n";
+    const Comparison& c = *routine.comparison;
+    const std::string change =
+        SignedPercent(c.ratio) + " [" + SignedPercent(c.ratioCi.low) + ", " + SignedPercent(c.ratioCi.high) + "]";
+    char row[256];
+    std::snprintf(row, sizeof row, "  %-6s %9.3f %9.3f   %-28s %8.4f  %s\n", name.c_str(), c.baselineMedian,
+                  c.currentMedian, change.c_str(), c.pValue, VerdictName(c.verdict));
+    return row;
+}
+
+}  // namespace
+
+std::string ComparisonText(const Report& r, const std::string& heading) {
+    if (!r.comparison) return "";
+    std::string text = "\n" + heading + "Compared with " + Printable(r.comparison->path) + " (median cycles per product)\n";
+    text += "          baseline  this run   change [95% CI]                p-value  verdict\n";
+    for (const RoutineResult& routine : r.routines)
+        if (routine.supported && (routine.IsKernel() || routine.comparison)) text += ComparisonRow(routine);
+    if (!r.comparison->notComparable.empty()) text += "  not comparable: " + r.comparison->notComparable + "\n";
+    for (const std::string& note : r.comparison->notes) text += "  note: " + Printable(note) + "\n";
+    return text;
+}
+
+std::string HistogramsText(const Report& r, const std::string& heading) {
+    std::string text;
+    for (const RoutineResult* kernel : r.Kernels()) {
+        std::string title = kernel->name;
+        title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+        text += "\n" + heading + title + " kernel, cycles per product, run by run (counted runs)\n" +
+                FormatHistogram(kernel->runs.cycles);
+    }
+    return text;
+}
+
+std::string AlignedText(const Table& table) {
+    std::vector<std::size_t> widths;
+    for (const Table::Column& column : table.columns) widths.push_back(Printable(column.header).size());
+    for (const Table::Row& row : table.rows)
+        for (std::size_t c = 0; c < row.cells.size() && c < widths.size(); ++c)
+            widths[c] = std::max(widths[c], Printable(row.cells[c]).size());
+    const auto line = [&](const std::vector<std::string>& cells) {
+        std::string text;
+        for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
+            std::string cell = Printable(cells[c]);
+            cell.resize(std::max(cell.size(), widths[c]), ' ');
+            text += "  " + cell;
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text + "\n";
+    };
+    std::vector<std::string> headers;
+    for (const Table::Column& column : table.columns) headers.push_back(column.header);
+    std::string text = line(headers);
+    for (const Table::Row& row : table.rows) {
+        text += line(row.cells);
+        if (!row.note.empty()) text += "    (" + Printable(row.note) + ")\n";
+    }
+    for (const std::string& note : table.notes) text += "  note: " + Printable(note) + "\n";
+    return text;
+}

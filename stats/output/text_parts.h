@@ -1,0 +1,38 @@
+// Pieces of the text format that a run's report and a sweep's both show.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "model/report.h"
+#include "output/table.h"
+
+// "6.000 [5.999, 6.001]".
+std::string WithCi(const Summary& summary);
+
+// A routine's short word for a missing figure: "no stable run", "core shared".
+std::string NoFigure(const RoutineResult& routine);
+
+// "Interrupted ..." lines: what a signal cut short and what it kept from running.
+std::string InterruptionText(const std::optional<Interruption>& interrupted);
+
+// "Compared with FILE": each routine against the baseline, then why the
+// two do not compare and the notes; heading names the section.
+std::string ComparisonText(const Report& report, const std::string& heading);
+
+// A histogram of each kernel's counted runs; heading goes before each title.
+std::string HistogramsText(const Report& report, const std::string& heading);
+
+// The table with its columns aligned, each cell made printable, and its
+// notes after it.
+std::string AlignedText(const Table& table);
+
+// format_text_sweep.cpp: a --cpus sweep, a row per processor: its core type
+// and siblings, each kernel's cycles, its clock and core, and which
+// kernels' figures set it apart; then each processor's comparison,
+// histograms and methods table, as asked.
+std::string SweepText(const Sweep& sweep);
+
+// format_text_sweep.cpp: compare's table, a row per routine and a column
+// per result, from the table that Markdown renders.
+std::string ComparisonTableText(const ResultsComparison& comparison);

@@ -1,0 +1,261 @@
+// The report of a run: its warnings, drift, the methods' rows and a
+// sweep's outlying processors, on synthetic series.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "analysis/warnings.h"
+#include "output/formats.h"
+#include "stats/fixtures.h"
+
+namespace {
+
+// Runs of a routine whose every run costs `cycles` per product.
+KernelSamples SteadySamples(double cycles, double productsPerRun) {
+    KernelSamples samples;
+    samples.productsPerRun = productsPerRun;
+    for (int run = 0; run < 9; ++run) AddRun(samples, cycles, 1.25, 1.25);
+    return samples;
+}
+
+// A processor's report from 20 runs of each kernel at the given cycles.
+ProcessorRun ProcessorAt(unsigned cpu, double shortCycles, double longCycles) {
+    Measurements m = KernelMeasurements();
+    for (int run = 0; run < 20; ++run) {
+        const double jitter = 0.002 * (run % 5);
+        AddRun(m.kernels[0], shortCycles + jitter, 1.7, 1.7);
+        AddRun(m.kernels[1], longCycles + jitter, 1.7, 1.7);
+    }
+    ProcessorRun processor;
+    processor.cpu = cpu;
+    processor.coreType = "performance";
+    processor.report = Analyze(StatsOptions{}, m, FixedProfile());
+    return processor;
+}
+
+TEST(Warnings, EachConditionGivesItsOwnWarning) {
+    Measurements steady = KernelMeasurements();
+    for (int run = 0; run < 40; ++run) {
+        AddRun(steady.kernels[0], 6 + 0.001 * (run % 5), 1.4, 1.4);
+        AddRun(steady.kernels[1], 6.2, 1.4, 1.4);
+    }
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, steady, FixedProfile())), std::vector<std::string>{});
+
+    Measurements unsteadyClock = steady;  // 5 of 80 runs unstable is fine, 9 is not
+    for (int run = 0; run < 9; ++run) unsteadyClock.kernels[1].clocks[static_cast<std::size_t>(run)] = {1.4, 1.45};
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, unsteadyClock, FixedProfile())),
+              std::vector<std::string>{"clock_unstable"});
+
+    Measurements spread = KernelMeasurements();  // cycles and ticks both spread by about 10%
+    for (int run = 0; run < 40; ++run) {
+        AddRun(spread.kernels[0], run % 2 ? 6 : 7.2, 1.4, 1.4);
+        AddRun(spread.kernels[1], 6.2, 1.4, 1.4);
+    }
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, spread, FixedProfile())),
+              (std::vector<std::string>{"high_variation", "high_variation"}));
+
+    Measurements few = KernelMeasurements();  // below 6 runs the median has no 95% interval
+    for (int run = 0; run < 5; ++run) {
+        AddRun(few.kernels[0], 6, 1.4, 1.4);
+        AddRun(few.kernels[1], 6.2, 1.4, 1.4);
+    }
+    const Report small = Analyze(StatsOptions{}, few, FixedProfile());
+    EXPECT_EQ(WarningKinds(small), (std::vector<std::string>{"small_sample", "small_sample"}));
+    EXPECT_NE(small.warnings[0].message.find("short kernel: 5 counted runs; the median's 95% interval needs 6"),
+              std::string::npos)
+        << small.warnings[0].message;
+
+    Measurements guest = steady;
+    guest.hypervisor = true;
+    const Report a = Analyze(StatsOptions{}, guest, FixedProfile());
+    EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"hypervisor"});
+    for (const Warning& warning : a.warnings) EXPECT_EQ(warning.message.find('\n'), std::string::npos);
+}
+
+TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
+    Measurements kernels = KernelMeasurements();
+    for (int run = 0; run < 9; ++run) {
+        AddRun(kernels.kernels[0], 12, 1.25, 1.25);
+        AddRun(kernels.kernels[1], 10, 1.25, 1.25);
+    }
+    std::vector<MethodRun> runs(5);
+    const auto set = [](MethodRun& run, const char* name, OperandSet operands, double throughput) {
+        run.method = FindMethod(name);
+        run.operands = operands;
+        run.supported = throughput > 0;
+        if (run.supported) {
+            run.throughput = SteadySamples(throughput, 70000);
+            run.latency = SteadySamples(3 * throughput, 70000);
+        }
+    };
+    set(runs[0], "div", OperandSet::Random50Bit, 10);
+    set(runs[1], "div", OperandSet::LargestModulus, 20);
+    set(runs[2], "shoup", OperandSet::Random50Bit, 4);
+    set(runs[3], "shoup", OperandSet::LargestModulus, 5);
+    set(runs[4], "ifma", OperandSet::Random50Bit, 0);  // not supported here
+    const Report report = AnalyzeWithMethods(kernels, runs);
+    const std::vector<RoutineResult>& rows = report.routines;
+
+    ASSERT_EQ(rows.size(), 7u);
+    const std::pair<const char*, double> expected[] = {{"short", 10.0 / 12}, {"long", 1},    {"div", 1},
+                                                       {"div", 1},           {"shoup", 2.5}, {"shoup", 4}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(rows[i].name, expected[i].first);
+        ASSERT_TRUE(rows[i].relativeToDiv) << rows[i].name;
+        EXPECT_NEAR(*rows[i].relativeToDiv, expected[i].second, 1e-3)
+            << rows[i].name << " " << OperandSetName(rows[i].operands);
+    }
+    EXPECT_NEAR(rows[4].latency->median, 12, 1e-3);
+    EXPECT_FALSE(rows[6].supported);
+    EXPECT_FALSE(rows[6].relativeToDiv);
+
+    const std::string table = FormatMethods(report);
+    EXPECT_NE(table.find("not supported here (needs AVX512IFMA)"), std::string::npos) << table;
+    EXPECT_NE(table.find("  2.50x "), std::string::npos) << table;
+    const nlohmann::json json = nlohmann::json::parse(Render(OutputFormat::Json, report)).at("methods");
+    EXPECT_EQ(json.size(), 7u);
+    EXPECT_EQ(json[6].at("needs"), "AVX512IFMA");
+    EXPECT_TRUE(json[6].at("throughput_cycles_per_product").is_null());
+    EXPECT_NEAR(json[4].at("relative_to_div").get<double>(), 2.5, 1e-3);
+}
+
+TEST(MethodsTable, ARowRunOnASharedCoreSaysSo) {
+    Measurements kernels = KernelMeasurements();
+    for (int run = 0; run < 9; ++run)
+        for (KernelSamples& kernel : kernels.kernels) AddRun(kernel, 6, 1.25, 1.25);
+    std::vector<MethodRun> runs(1);
+    runs[0].method = FindMethod("div");
+    runs[0].supported = true;
+    for (int run = 0; run < 9; ++run) {
+        AddRun(runs[0].throughput, 10, 1.25, 1.25, 1.3 * kQuietProbe);
+        AddRun(runs[0].latency, 22, 1.25, 1.25, 1.3 * kQuietProbe);
+    }
+    const Report report = AnalyzeWithMethods(kernels, runs);
+    EXPECT_FALSE(report.routines[2].cycles);
+    const std::string table = FormatMethods(report);
+    EXPECT_NE(table.find("random, 50-bit m         core shared"), std::string::npos) << table;
+}
+
+// A lower clock during wide vector work (a licence) is told apart from the
+// kernels' own spread, and the row's cycles stay at its own clock.
+TEST(MethodsTable, ARowAtAnotherClockSaysWhichAndKeepsItsCycles) {
+    Measurements kernels = KernelMeasurements();
+    for (int run = 0; run < 40; ++run) {  // the kernels' clock: 1.735 to 1.775, median 1.755
+        const double factor = 1.735 + 0.01 * (run % 5);
+        for (KernelSamples& kernel : kernels.kernels) AddRun(kernel, 6, factor, factor);
+    }
+    const struct {
+        double factor;
+        std::optional<double> change;
+    } cases[] = {
+        {1.755, std::nullopt},     // the kernels' clock
+        {1.774, std::nullopt},     // 1.1% off, but within the kernels' own range
+        {1.40, 1.40 / 1.755 - 1},  // a licence's lower clock
+        {2.10, 2.10 / 1.755 - 1},  // or a higher one
+    };
+    std::vector<MethodRun> runs(std::size(cases));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        runs[i].method = FindMethod("ifma");
+        runs[i].supported = true;
+        runs[i].operands = OperandSet::Random50Bit;
+        for (int run = 0; run < 20; ++run) {
+            AddRun(runs[i].throughput, 0.5, cases[i].factor, cases[i].factor);
+            AddRun(runs[i].latency, 20, cases[i].factor, cases[i].factor);
+        }
+    }
+    const Report report = AnalyzeWithMethods(kernels, runs);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const RoutineResult& row = report.routines[std::size(kKernels) + i];
+        EXPECT_EQ(row.clockChange.has_value(), cases[i].change.has_value()) << cases[i].factor;
+        if (row.clockChange && cases[i].change) {
+            EXPECT_NEAR(*row.clockChange, *cases[i].change, 1e-4);
+        }
+        ASSERT_TRUE(row.cycles) << cases[i].factor;
+        EXPECT_NEAR(row.cycles->median, 0.5, 1e-3) << cases[i].factor;
+    }
+    const std::string table = FormatMethods(report);
+    EXPECT_NE(table.find("     same\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("  -20.23%"), std::string::npos) << table;
+    EXPECT_NE(table.find("  +19.66%"), std::string::npos) << table;
+    const nlohmann::json json = nlohmann::json::parse(Render(OutputFormat::Json, report)).at("methods");
+    EXPECT_NEAR(json[std::size(kKernels) + 2].at("clock").at("change_from_scalar").get<double>(), 1.40 / 1.755 - 1,
+                1e-4);
+    EXPECT_TRUE(json[std::size(kKernels)].at("clock").at("change_from_scalar").is_null());
+
+    // A host clock that wanders during the invocation moves the scalar rows
+    // too: a vector row at the clock of a scalar one is not set apart.
+    MethodRun wandered = runs[3];
+    wandered.method = FindMethod("div");
+    runs.push_back(wandered);
+    EXPECT_FALSE(AnalyzeWithMethods(kernels, runs).routines[std::size(kKernels) + 3].clockChange);
+
+    // Outside a tight range, but by less than two calibrations of one clock differ.
+    const ClockAnalysis tight = {.median = 1.75, .lowest = 1.749, .highest = 1.751};
+    EXPECT_FALSE(ClockChange({.median = 1.76, .lowest = 1.76, .highest = 1.76}, tight));
+    EXPECT_TRUE(ClockChange({.median = 1.78, .lowest = 1.78, .highest = 1.78}, tight));
+    EXPECT_FALSE(ClockChange({}, tight));  // no stable run: no clock to compare
+}
+
+TEST(Processors, TheOnesThatRunTheKernelsDifferentlyAreMarked) {
+    // An efficiency core among three performance ones: 30% slower on short,
+    // and on long within the noise of the others.
+    Sweep sweep;
+    std::vector<ProcessorRun>& processors = sweep.processors;
+    processors = {ProcessorAt(0, 6.0, 6.1), ProcessorAt(1, 6.0, 6.1), ProcessorAt(2, 7.8, 6.12),
+                  ProcessorAt(3, 6.0, 6.1)};
+    MarkOutlyingProcessors(processors);
+    for (unsigned cpu : {0u, 1u, 3u}) EXPECT_TRUE(processors[cpu].differs.empty()) << cpu;
+    EXPECT_EQ(processors[2].differs, std::vector<std::string>{"short"});
+
+    const std::string text = Render(OutputFormat::Text, sweep);
+    EXPECT_NE(text.find("differs: short"), std::string::npos) << text;
+    const nlohmann::json json = nlohmann::json::parse(Render(OutputFormat::Json, sweep));
+    ASSERT_EQ(json.at("cpus").size(), 4u);
+    EXPECT_EQ(json.at("cpus")[2].at("differs"), nlohmann::json({"short"}));
+    EXPECT_EQ(json.at("cpus")[2].at("cpu"), 2);
+    EXPECT_TRUE(json.at("cpus")[0].contains("kernels"));  // the single-processor document's shape
+
+    // Two have no majority: neither is marked.
+    std::vector<ProcessorRun> two = {ProcessorAt(5, 7.8, 6.1), ProcessorAt(6, 6.0, 6.1)};
+    MarkOutlyingProcessors(two);
+    EXPECT_TRUE(two[0].differs.empty() && two[1].differs.empty());
+
+    // A sweep's CSV: one header line, a line per routine and processor.
+    const std::string csv = Render(OutputFormat::Csv, sweep);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 4 * 2);
+    EXPECT_EQ(csv.rfind("processor,core type,siblings,routine,operands,median cycles per product,", 0), 0u) << csv;
+}
+
+TEST(Drift, BlockMediansThatMoveBeyondTheIntervalWarn) {
+    StatsOptions options;
+    options.precisionPercent = 0.5;
+    // Five blocks of 20 runs; the core's figure climbs 2% from the third on.
+    Measurements m = KernelMeasurements();
+    for (int run = 0; run < 100; ++run) {
+        const double level = run < 40 ? 6 : 6.12;
+        AddRun(m.kernels[0], level + 0.001 * (run % 7), 1.4, 1.4);
+        AddRun(m.kernels[1], 6.2 + 0.001 * (run % 7), 1.4, 1.4);
+        if (run % 20 == 19) m.blockEnds.push_back(run + 1);
+    }
+    const Report a = Analyze(options, m, FixedProfile());
+    EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"drift"});
+    EXPECT_NE(
+        a.warnings[0].message.find("short kernel: the median cycles drifted during the runs, from 6.003 to 6.123"),
+        std::string::npos)
+        << a.warnings[0].message;
+    // Without --precision there are no blocks to speak of.
+    EXPECT_TRUE(WarningKinds(Analyze(StatsOptions{}, m, FixedProfile())).empty());
+}
+
+}  // namespace

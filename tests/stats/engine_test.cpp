@@ -1,0 +1,272 @@
+// The engine: the stopping rule, the system's view of the core, core
+// types and processor lists.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/warnings.h"
+#include "engine/core_activity.h"
+#include "engine/core_type.h"
+#include "engine/measure.h"
+#include "analysis/run_fates.h"
+#include "stats/fixtures.h"
+
+namespace {
+
+// An Alder Lake's leaves (leaf 7 EDX has bit 15, hybrid), with leaf 0x1A
+// as a P-core and an E-core answer it; a Skylake's leaf 7 EDX has no bit 15.
+CoreTypeLeaves Intel(std::uint32_t leaf7Edx, std::uint32_t leaf1AEax, std::uint32_t highestLeaf = 0x20) {
+    CoreTypeLeaves leaves;
+    leaves.vendor = "GenuineIntel";
+    leaves.highestLeaf = highestLeaf;
+    leaves.leaf7Edx = leaf7Edx;
+    leaves.leaf1AEax = leaf1AEax;
+    leaves.highestExtended = 0x80000008;
+    return leaves;
+}
+
+// AMD's leaf 0x80000026: sub-leaf 0 is the core level (ECX bits 15-8 = 1),
+// sub-leaf 1 the complex; EAX bit 30 says the cores differ, EBX bits 31-28
+// give this core's type.
+CoreTypeLeaves Amd(std::uint32_t coreEax, std::uint32_t coreEbx, std::uint32_t highestExtended = 0x80000026) {
+    CoreTypeLeaves leaves;
+    leaves.vendor = "AuthenticAMD";
+    leaves.highestLeaf = 0x10;
+    leaves.highestExtended = highestExtended;
+    leaves.amdTopology[0] = {coreEax, coreEbx, 0x0100};
+    leaves.amdTopology[1] = {0x40000004, 0, 0x0201};
+    return leaves;
+}
+
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Kinds(const std::vector<Warning>& warnings) {
+    std::vector<std::string> kinds;
+    for (const Warning& warning : warnings) kinds.push_back(warning.kind);
+    return kinds;
+}
+
+// A fake root with processors 0 to 3, 1 and 3 the SMT siblings of 0 and 2,
+// whose /proc files the test rewrites between two readings.
+class FakeProc {
+public:
+    FakeProc() : root_(fs::temp_directory_path() / ("test64-proc-" + std::to_string(std::random_device{}()))) {
+        for (int cpu = 0; cpu < 4; ++cpu) {
+            const fs::path topology = root_ / ("sys/devices/system/cpu/cpu" + std::to_string(cpu)) / "topology";
+            fs::create_directories(topology);
+            std::ofstream(topology / "thread_siblings_list")
+                << (cpu % 2 == 0 ? cpu : cpu - 1) << "-" << (cpu | 1) << "\n";
+        }
+        fs::create_directories(root_ / "proc/pressure");
+    }
+    ~FakeProc() { fs::remove_all(root_); }
+
+    // user nice system idle iowait irq softirq steal, for every processor alike
+    // but processor 1, which gets its own.
+    void Stat(const std::string& everyCpu, const std::string& cpu1) const {
+        std::ofstream stat(root_ / "proc/stat");
+        stat << "cpu  1 2 3 4 5 6 7 8 0 0\n";
+        for (int cpu = 0; cpu < 4; ++cpu) stat << "cpu" << cpu << " " << (cpu == 1 ? cpu1 : everyCpu) << " 0 0\n";
+        stat << "intr 12345\nctxt 999\n";
+    }
+    void Pressure(unsigned long long someTotal) const {
+        std::ofstream(root_ / "proc/pressure/cpu") << "some avg10=0.00 avg60=0.00 avg300=0.00 total=" << someTotal
+                                                   << "\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n";
+    }
+    CoreActivity Read(unsigned cpu) const { return ReadProcActivity(root_.string(), cpu); }
+    const fs::path& Root() const { return root_; }
+
+private:
+    fs::path root_;
+};
+
+
+TEST(Precision, EnoughRunsFollowsTheTargetOrTheTime) {
+    StatsOptions fixed;
+    fixed.runs = 30;
+    EXPECT_FALSE(EnoughRuns(fixed, {20, 1, {0, 0}}));
+    EXPECT_TRUE(EnoughRuns(fixed, {30, 1, {0, 0}}));
+
+    StatsOptions adaptive;
+    adaptive.precisionPercent = 0.5;
+    adaptive.maxSeconds = 10;
+    EXPECT_FALSE(EnoughRuns(adaptive, {20, 1, {0.004, 0.006}}));  // long is not there yet
+    EXPECT_TRUE(EnoughRuns(adaptive, {20, 1, {0.004, 0.005}}));
+    EXPECT_FALSE(EnoughRuns(adaptive, {20, 9.9, {INFINITY, INFINITY}}));
+    EXPECT_TRUE(EnoughRuns(adaptive, {20, 10, {INFINITY, INFINITY}}));  // out of time
+}
+
+// The block loop that the kernels and every methods row share: --runs
+// runs exactly; --precision stops each series once its own medians are
+// precise enough, so a noisier one runs longer.
+TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
+    const auto runsUntilEnough = [](const StatsOptions& options, double spread) {
+        KernelSamples throughput, latency;
+        int added = 0;
+        const auto runBlock = [&](int rounds) {
+            for (int round = 0; round < rounds; ++round, ++added) {
+                const double jitter = spread * ((added * 37) % 100) / 100;  // evenly spread, in no order
+                AddRun(throughput, 2 + jitter, 1.7, 1.7);
+                AddRun(latency, 10 + jitter, 1.7, 1.7);
+            }
+        };
+        const PrecisionOf precision = [](const std::vector<const KernelSamples*>& samples) {
+            std::vector<double> reached;
+            for (const KernelSamples* routine : samples) reached.push_back(CyclePrecision(*routine, kQuietProbe));
+            return reached;
+        };
+        const Progress progress = RunBlocks(options, {&throughput, &latency}, runBlock, precision);
+        EXPECT_EQ(static_cast<int>(latency.ticks.size()), progress.runs);
+        return progress;
+    };
+    StatsOptions fixed;
+    fixed.runs = 123;
+    EXPECT_EQ(runsUntilEnough(fixed, 0.5).runs, 123);
+
+    StatsOptions precise;
+    precise.precisionPercent = 1;
+    const Progress tight = runsUntilEnough(precise, 0.1), loose = runsUntilEnough(precise, 1.0);
+    for (const Progress& progress : {tight, loose}) {
+        ASSERT_EQ(progress.precision.size(), 2u);
+        EXPECT_LE(progress.precision[0], 0.01);
+        EXPECT_LE(progress.precision[1], 0.01);
+    }
+    EXPECT_LT(tight.runs, loose.runs);
+}
+
+TEST(CoreType, DecodedFromCpuidLeaves) {
+    const struct {
+        const char* what;
+        CoreTypeLeaves leaves;
+        CoreType expected;
+    } cases[] = {
+        {"Alder Lake P-core", Intel(0xfc1cc410, 0x40000001), CoreType::Performance},
+        {"Alder Lake E-core", Intel(0xfc1cc410, 0x20000001), CoreType::Efficiency},
+        {"hybrid, another type", Intel(0xfc1cc410, 0x10000001), CoreType::Unknown},
+        {"hybrid without leaf 0x1A", Intel(0xfc1cc410, 0x40000001, 0x16), CoreType::Unknown},
+        {"Skylake", Intel(0x9c000400, 0), CoreType::NotHybrid},
+        {"AMD performance core", Amd(0x40000001, 0x00000000), CoreType::Performance},
+        {"AMD efficiency core", Amd(0x40000001, 0x10000000), CoreType::Efficiency},
+        {"AMD, cores alike", Amd(0x00000001, 0x10000000), CoreType::NotHybrid},
+        {"AMD without the leaf", Amd(0x40000001, 0x10000000, 0x80000021), CoreType::Unknown},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeCoreType(c.leaves), c.expected) << c.what;
+    CoreTypeLeaves other = Intel(0xfc1cc410, 0x40000001);
+    other.vendor = "HygonGenuine";
+    EXPECT_EQ(DecodeCoreType(other), CoreType::Unknown);
+    EXPECT_STREQ(CoreTypeName(CoreType::NotHybrid), "not hybrid");
+}
+
+TEST(CoreType, WindowsEfficiencyClassesNameTheKinds) {
+    // Two P-cores with two threads each (class 1), four E-cores (class 0).
+    const auto hybrid = CoreRecords({{0x3, 1}, {0xC, 1}, {0x10, 0}, {0x20, 0}, {0x40, 0}, {0x80, 0}});
+    EXPECT_EQ(CoreTypeFromRecords(hybrid, 1), CoreType::Performance);
+    EXPECT_EQ(CoreTypeFromRecords(hybrid, 6), CoreType::Efficiency);
+    EXPECT_EQ(CoreTypeFromRecords(hybrid, 9), std::nullopt);
+    EXPECT_EQ(CoreTypeFromRecords(CoreRecords({{0x3, 0}, {0xC, 0}}), 2), CoreType::NotHybrid);
+}
+
+TEST(CoreActivity, ABusySiblingStealAndPressureEachWarn) {
+    const FakeProc proc;
+    proc.Stat("100 0 50 1000 0 0 0 0", "100 0 50 1000 0 0 0 0");
+    proc.Pressure(1'000'000);
+    const CoreActivity before = proc.Read(0);
+    EXPECT_EQ(before.siblings, std::vector<unsigned>{1});
+    // Over 200 ticks: the sibling worked 150 of them, processor 0 lost 10 to
+    // steal, and tasks waited 0.3 s of the 1 s.
+    proc.Stat("110 0 60 1170 0 0 0 10", "200 0 100 1050 0 0 0 0");
+    proc.Pressure(1'300'000);
+    const ActivityDuring during = Between(before, proc.Read(0), 1.0);
+    ASSERT_TRUE(during.siblingBusy && during.steal && during.pressure);
+    EXPECT_DOUBLE_EQ(*during.siblingBusy, 0.75);
+    EXPECT_DOUBLE_EQ(*during.steal, 0.05);
+    EXPECT_DOUBLE_EQ(*during.pressure, 0.3);
+    const std::vector<Warning> warnings = ActivityWarnings(during, 202);
+    EXPECT_EQ(Kinds(warnings), (std::vector<std::string>{"sibling_busy", "steal", "cpu_pressure"}));
+    EXPECT_NE(warnings[0].message.find("processor 0's SMT sibling (processor 1) was busy 75%"), std::string::npos)
+        << warnings[0].message;
+    EXPECT_NE(warnings[1].message.find("5.0% of processor 0's time"), std::string::npos) << warnings[1].message;
+
+    // A quiet stretch of the same machine warns of nothing.
+    const CoreActivity quietBefore = proc.Read(0);
+    proc.Stat("120 0 70 1560 0 0 0 10", "201 0 101 1448 0 0 0 0");
+    proc.Pressure(1'310'000);
+    EXPECT_TRUE(ActivityWarnings(Between(quietBefore, proc.Read(0), 1.0), 202).empty());
+}
+
+TEST(CoreActivity, NoSiblingsNoFilesAndPreemptions) {
+    FakeProc proc;
+    // A processor alone on its core: no sibling, so no sibling warning.
+    std::ofstream(proc.Root() / "sys/devices/system/cpu/cpu2/topology/thread_siblings_list") << "2\n";
+    proc.Stat("100 0 50 1000 0 0 0 0", "100 0 50 1000 0 0 0 0");
+    const CoreActivity before = proc.Read(2);
+    proc.Stat("100 0 50 1200 0 0 0 0", "300 0 50 1000 0 0 0 0");
+    const ActivityDuring during = Between(before, proc.Read(2), 1.0);
+    EXPECT_TRUE(during.siblings.empty());
+    EXPECT_FALSE(during.siblingBusy);
+    EXPECT_TRUE(ActivityWarnings(during, 202).empty());
+
+    // A system without these files (an old kernel, a container) gives nothing.
+    const CoreActivity none = ReadProcActivity("/nonexistent-test64-root", 0);
+    EXPECT_TRUE(none.siblings.empty());
+    EXPECT_FALSE(none.steal || none.pressureMicroseconds);
+
+    // 21 involuntary switches in 202 runs warn; 20 do not.
+    ActivityDuring preempted;
+    preempted.involuntarySwitches = 21;
+    EXPECT_EQ(Kinds(ActivityWarnings(preempted, 202)), std::vector<std::string>{"preempted"});
+    preempted.involuntarySwitches = 20;
+    EXPECT_TRUE(ActivityWarnings(preempted, 202).empty());
+}
+
+TEST(CoreActivity, CpuListsAsLinuxWritesThem) {
+    EXPECT_EQ(ParseCpuList("0-3,8\n"), (std::vector<unsigned>{0, 1, 2, 3, 8}));
+    EXPECT_EQ(ParseCpuList("5"), std::vector<unsigned>{5});
+    EXPECT_EQ(ParseCpuList("2,66"), (std::vector<unsigned>{2, 66}));
+    EXPECT_TRUE(ParseCpuList("3-1").empty());
+    EXPECT_TRUE(ParseCpuList("x").empty());
+}
+
+TEST(CoreActivity, WindowsAnswersGiveTheSiblingsAndTheirBusyTime) {
+    // Four cores, processors paired 0-1, 2-3, 4-5, 6-7.
+    const std::vector<unsigned char> records = CoreRecords({{0x03}, {0x0c}, {0x30}, {0xc0}});
+    EXPECT_EQ(CoreProcessorsFromRecords(records, 5), (std::vector<unsigned>{4, 5}));
+    EXPECT_EQ(CoreProcessorsFromRecords(records, 9), std::vector<unsigned>{});
+    EXPECT_EQ(CoreProcessorsFromRecords(CoreRecords({{0x01, 0, 1}}), 64), std::vector<unsigned>{64});
+    // A truncated answer stops at the damage.
+    std::vector<unsigned char> cut = records;
+    cut.resize(60);
+    EXPECT_EQ(CoreProcessorsFromRecords(cut, 2), std::vector<unsigned>{});
+
+    // Processor 4's sibling 5 idle for 200 of 1000 cycles: busy 80%.
+    CoreActivity before, after;
+    before.cpu = after.cpu = 4;
+    before.siblings = after.siblings = {5};
+    std::vector<std::uint64_t> idle(8, 0);
+    idle[5] = 5000;
+    before.siblingTimes = SiblingTimesFromIdleCycles(idle, {5}, 100'000);
+    idle[5] = 5200;
+    after.siblingTimes = SiblingTimesFromIdleCycles(idle, {5}, 101'000);
+    const ActivityDuring during = Between(before, after, 1.0);
+    EXPECT_DOUBLE_EQ(*during.siblingBusy, 0.8);
+    EXPECT_EQ(Kinds(ActivityWarnings(during, 202)), std::vector<std::string>{"sibling_busy"});
+    // An idle sibling: no warning.
+    idle[5] = 6000;
+    after.siblingTimes = SiblingTimesFromIdleCycles(idle, {5}, 101'000);
+    EXPECT_TRUE(ActivityWarnings(Between(before, after, 1.0), 202).empty());
+}
+
+}  // namespace

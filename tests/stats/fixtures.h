@@ -1,0 +1,145 @@
+// Fixtures for test64-stats' tests: runs of a known cost under a known
+// clock with the core probe's figure chosen by the test, a fixed profile,
+// fixed method rows, and Windows' processor records.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "engine/core_clock.h"
+#include "engine/measure.h"
+#include "engine/method_runs.h"
+#include "model/report.h"
+#include "system_profile.h"
+
+// The probe figure of a quiet core in these series: cycles per ADD.
+constexpr double kQuietProbe = 0.2;
+
+// A run of true cost `cycles` per product under a clock of `before` and
+// `after` cycles per tick, the ticks following the clock the run mostly
+// saw; its probe read `probe` cycles per ADD at that clock.
+inline void AddRun(KernelSamples& samples, double cycles, double before, double after, double probe = kQuietProbe) {
+    const double factor = (before + after) / 2;
+    const double probeOps = kProbeIterations * kProbeAddsPerIteration;
+    samples.Add(static_cast<std::int64_t>(std::llround(cycles * samples.productsPerRun / factor)), {before, after},
+                static_cast<std::int64_t>(std::llround(probe * probeOps / factor)));
+}
+
+// Measurements of test64's kernels, each with its name and no run yet.
+inline Measurements KernelMeasurements() {
+    Measurements m;
+    for (const KernelRoutine& kernel : kKernels) m.kernels.emplace_back().name = kernel.name;
+    return m;
+}
+
+// The kinds of the report's warnings, in order.
+inline std::vector<std::string> WarningKinds(const Report& report) {
+    std::vector<std::string> kinds;
+    for (const Warning& warning : report.warnings) kinds.push_back(warning.kind);
+    return kinds;
+}
+
+// The report's kernel of that name.
+inline const RoutineResult& Kernel(const Report& report, const std::string& name) {
+    for (const RoutineResult& routine : report.routines)
+        if (routine.IsKernel() && routine.name == name) return routine;
+    throw std::out_of_range("no kernel " + name);
+}
+
+// The report's row of that name ("div (random, 50-bit m)", "short").
+inline const RoutineResult& Row(const Report& report, const std::string& name) {
+    for (const RoutineResult& routine : report.routines)
+        if (routine.RowName() == name) return routine;
+    throw std::out_of_range("no row " + name);
+}
+
+// A profile that is the same on every machine.
+inline const SystemProfile& FixedProfile() {
+    static SystemProfile p;
+    std::strcpy(p.VendorText, "AuthenticAMD");
+    std::strcpy(p.BrandText, "Example 16-Core Processor");
+    p.Family = 15, p.Model = 4, p.Stepping = 0, p.ExtendedFamily = 11, p.ExtendedModel = 4;
+    p.ProcessorType = 0, p.BrandIndex = 0, p.LogicalProcessorCount = 2, p.InitialApicId = 1;
+    p.HasFpu = p.HasMmx = p.HasSse = p.HasSse2 = p.HasSse3 = p.HasHtt = p.HasLongMode = 1;
+    p.Has3DNow = p.Has3DNowExt = 0;
+    p.CacheDescriptors[0] = p.CacheDescriptors[1] = p.CacheDescriptors[2] = p.CacheDescriptors[3] = 0;
+    p.HighestStandardLeaf = 16, p.ExtendedLeafCount = 0x28, p.ProcessorCount = 2, p.TotalPhysicalMiB = 24000;
+    p.VersionInfo = {};
+    p.VersionInfo.dwMajorVersion = 6, p.VersionInfo.dwMinorVersion = 1, p.VersionInfo.dwBuildNumber = 0;
+    return p;
+}
+
+// 40 rounds of both kernels: a steady core with a slow tail, one run
+// straddling a clock step, two on a shared core and one faster than its
+// clock allows.
+inline Measurements FixedRuns() {
+    Measurements m = KernelMeasurements();
+    m.ticksPerSecond = 2.1e9;
+    m.hypervisor = true;
+    m.seconds = 0.052;
+    for (int run = 0; run < 40; ++run) {
+        const double jitter = 0.001 * ((run * 37) % 11) + (run % 13 == 0 ? 0.8 : 0);
+        const double clock = run < 20 ? 1.70 : 1.75;
+        AddRun(m.kernels[0], 6.0 + jitter, clock, run == 20 ? 1.70 : clock, run == 7 || run == 8 ? 0.26 : 0.198);
+        AddRun(m.kernels[1], run == 30 ? 4.7 : 6.1 + 2 * jitter, clock, clock, 0.198 + 0.0001 * (run % 3));
+    }
+    m.blockEnds = {40};
+    return m;
+}
+
+// A method's row on the 50-bit operands, of runs runs at `throughput` and
+// `latency` cycles per product (a little jitter), at 1.7 cycles per tick.
+inline MethodRun MethodRunOf(const char* name, double throughput, double latency, int runs = 9) {
+    MethodRun run;
+    run.method = FindMethod(name);
+    run.operands = OperandSet::Random50Bit;
+    run.modulus = 0x39c4a6d17e2b5;
+    run.supported = true;
+    run.throughput.productsPerRun = 70000;
+    run.latency.productsPerRun = 70000;
+    for (int i = 0; i < runs; ++i) {
+        AddRun(run.throughput, throughput + 0.01 * i, 1.7, 1.7);
+        AddRun(run.latency, latency + 0.01 * i, 1.7, 1.7);
+    }
+    return run;
+}
+
+// GetLogicalProcessorInformationEx(RelationProcessorCore) records: one per
+// core, with its efficiency class and its processors as a mask of group.
+struct CoreRecordSpec {
+    std::uint64_t mask = 0;
+    unsigned char efficiencyClass = 0;
+    std::uint16_t group = 0;
+};
+inline std::vector<unsigned char> CoreRecords(const std::vector<CoreRecordSpec>& cores) {
+    std::vector<unsigned char> records;
+    for (const CoreRecordSpec& core : cores) {
+        std::vector<unsigned char> record(48, 0);
+        const std::uint32_t relationship = 0, size = 48;
+        const std::uint16_t groups = 1;
+        std::memcpy(&record[0], &relationship, 4);
+        std::memcpy(&record[4], &size, 4);
+        record[8] = core.mask & (core.mask - 1) ? 1 : 0;  // SMT flag
+        record[9] = core.efficiencyClass;
+        std::memcpy(&record[30], &groups, 2);
+        std::memcpy(&record[32], &core.mask, 8);
+        std::memcpy(&record[40], &core.group, 2);
+        records.insert(records.end(), record.begin(), record.end());
+    }
+    return records;
+}
+
+// The report of the kernels' runs with these methods' rows.
+inline Report AnalyzeWithMethods(const Measurements& kernels, std::vector<MethodRun> runs,
+                                 const SystemProfile& profile = FixedProfile()) {
+    StatsOptions options;
+    options.compareMethods = true;
+    MethodsMeasured methods;
+    methods.rows = std::move(runs);
+    return Analyze(options, kernels, profile, &methods);
+}

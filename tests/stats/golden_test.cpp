@@ -1,0 +1,221 @@
+// test64-stats' output, whole, against files under tests/stats/golden, from
+// fixed runs and a fixed profile: the text report (default, --histogram,
+// --profile, --methods, a comparison), and the matrix of every kind of
+// result in every format. A deliberate change to the output updates the
+// files in the same commit:
+//     TEST64_UPDATE_GOLDEN=1 build/default/tests/stats_tests --gtest_filter='Golden*'
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "analysis/compare_results.h"
+#include "documents/saved_document.h"
+#include "output/formats.h"
+#include "stats/fixtures.h"
+
+namespace {
+
+std::string Golden(const std::string& name) {
+    std::ifstream file(std::string(TEST64_GOLDEN_DIR) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Compares with the golden file, or rewrites it when asked to.
+void ExpectGolden(const std::string& name, const std::string& actual) {
+    if (std::getenv("TEST64_UPDATE_GOLDEN")) {
+        std::ofstream(std::string(TEST64_GOLDEN_DIR) + "/" + name, std::ios::binary) << actual;
+        return;
+    }
+    EXPECT_EQ(actual, Golden(name)) << "tests/stats/golden/" << name << " differs; the whole output:\n" << actual;
+}
+
+template <typename Result>
+std::string FullText(const Result& result) {
+    return Render(OutputFormat::Text, result) + "--- stderr\n" + FormatWarnings(result);
+}
+
+// A document of a report, read back as compare and --baseline read it.
+ComparedResult Saved(const Report& report, const std::string& label) {
+    std::string error;
+    std::optional<ComparedResult> result = ParseSavedResult(Render(OutputFormat::Json, report), error, label);
+    EXPECT_TRUE(result) << error;
+    return result ? *result : ComparedResult{};
+}
+
+// The methods' rows div, shoup and barrett; the row at cutShortAt has three
+// runs and is cut short, those after it not reached.
+MethodsMeasured MethodRows(int cutShortAt = 3) {
+    MethodsMeasured measured;
+    const struct {
+        const char* name;
+        double throughput, latency;
+    } rows[] = {{"div", 10, 22}, {"shoup", 4, 11}, {"barrett", 4, 11}};
+    for (int i = 0; i < 3; ++i) {
+        MethodRun& run = measured.rows.emplace_back(
+            MethodRunOf(rows[i].name, rows[i].throughput, rows[i].latency, i < cutShortAt ? 9 : i == cutShortAt ? 3 : 0));
+        run.cutShort = i == cutShortAt;
+        run.reached = i <= cutShortAt;
+    }
+    if (cutShortAt < 3) measured.stopSignal = SIGINT;
+    return measured;
+}
+
+StatsOptions WithMethods() {
+    StatsOptions options;
+    options.compareMethods = true;
+    return options;
+}
+
+TEST(Golden, DefaultReport) {
+    ExpectGolden("default.txt", FullText(Analyze(StatsOptions{}, FixedRuns(), FixedProfile())));
+}
+
+TEST(Golden, HistogramAndProfile) {
+    StatsOptions options;
+    options.histogram = true;
+    options.profile = true;
+    options.pinCpu = 1;
+    ExpectGolden("histogram_profile.txt", FullText(Analyze(options, FixedRuns(), FixedProfile())));
+}
+
+TEST(Golden, Comparison) {
+    ComparedResult baseline;
+    baseline.label = "old.json";
+    baseline.run = "the baseline's run";
+    baseline.possessive = "the baseline's";
+    baseline.processor = "Example 16-Core Processor";
+    baseline.routines = {{"short", {}, ""}, {"long", {}, ""}};
+    for (int run = 0; run < 40; ++run) {
+        baseline.routines[0].cycles.push_back(5.7 + 0.001 * (run % 5));
+        baseline.routines[1].cycles.push_back(6.1 + 0.002 * (run % 7));
+    }
+    baseline.core = CoreState{0.1985, 0, 2, 80};
+    const Report report = Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), nullptr, &baseline);
+    ExpectGolden("comparison.txt", FullText(report));
+    ExpectGolden("comparison.csv", Render(OutputFormat::Csv, report));
+}
+
+TEST(Golden, MethodsTable) {
+    MethodsMeasured methods;
+    methods.rows = {MethodRunOf("div", 10, 22), MethodRunOf("shoup", 4, 11), MethodRunOf("ifma", 4, 11)};
+    methods.rows[2].supported = false;
+    ExpectGolden("methods.txt", FullText(Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods)));
+}
+
+TEST(Golden, JsonDocument) {
+    StatsOptions options;
+    options.precisionPercent = 0.5;
+    nlohmann::json document = nlohmann::json::parse(Render(OutputFormat::Json, Analyze(options, FixedRuns(), FixedProfile())));
+    document.erase("version");  // the build's, not the output's
+    ExpectGolden("report.json", document.dump(2) + "\n");
+}
+
+// The matrix: every kind of result in every format, from fixed runs.
+void ExpectMatrix(const std::string& name, const auto& result) {
+    ExpectGolden("matrix/" + name + ".txt", FullText(result));
+    nlohmann::json document = nlohmann::json::parse(Render(OutputFormat::Json, result));
+    document.erase("version");
+    if (document.contains("cpus"))
+        for (auto& cpu : document["cpus"]) cpu.erase("version");
+    ExpectGolden("matrix/" + name + ".json", document.dump(2) + "\n");
+    ExpectGolden("matrix/" + name + ".md", Render(OutputFormat::Markdown, result));
+    ExpectGolden("matrix/" + name + ".csv", Render(OutputFormat::Csv, result));
+}
+
+// Another processor's document, its kernels 5% slower and its probe 5% higher.
+ComparedResult OtherProcessor() {
+    Measurements slower = FixedRuns();
+    for (KernelSamples& kernel : slower.kernels) {
+        for (std::int64_t& ticks : kernel.ticks) ticks = ticks * 105 / 100;
+        for (std::int64_t& probe : kernel.probeTicks) probe = probe * 105 / 100;
+    }
+    static SystemProfile other = FixedProfile();
+    std::strcpy(other.BrandText, "Example 8-Core Processor");
+    return Saved(Analyze(StatsOptions{}, slower, other), "other.json");
+}
+
+ComparedResult AsBaseline(ComparedResult result) {
+    result.run = "the baseline's run";
+    result.possessive = "the baseline's";
+    return result;
+}
+
+Sweep TwoProcessors(const ComparedResult* baseline) {
+    Sweep sweep;
+    for (unsigned cpu : {0u, 1u}) {
+        ProcessorRun& processor = sweep.processors.emplace_back();
+        processor.cpu = cpu;
+        processor.coreType = "not hybrid";
+        processor.siblings = {cpu ^ 1u};
+        StatsOptions options;
+        options.allCpus = true;
+        options.pinCpu = cpu;
+        options.histogram = true;
+        processor.report = Analyze(options, FixedRuns(), FixedProfile(), nullptr, baseline);
+    }
+    return sweep;
+}
+
+TEST(GoldenMatrix, Run) { ExpectMatrix("run", Analyze(StatsOptions{}, FixedRuns(), FixedProfile())); }
+
+TEST(GoldenMatrix, RunWithBaseline) {
+    const ComparedResult baseline = AsBaseline(OtherProcessor());
+    ExpectMatrix("run_baseline", Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), nullptr, &baseline));
+}
+
+TEST(GoldenMatrix, RunWithMethods) {
+    const MethodsMeasured methods = MethodRows();
+    ExpectMatrix("run_methods", Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods));
+}
+
+TEST(GoldenMatrix, InterruptedRun) {
+    Measurements m = FixedRuns();
+    for (KernelSamples& kernel : m.kernels) kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
+    m.stopSignal = SIGINT;
+    ExpectMatrix("interrupted", Analyze(StatsOptions{}, m, FixedProfile()));
+}
+
+TEST(GoldenMatrix, InterruptedMethodsRun) {
+    const MethodsMeasured methods = MethodRows(1);
+    ExpectMatrix("interrupted_methods", Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods));
+}
+
+TEST(GoldenMatrix, Sweep) { ExpectMatrix("sweep", TwoProcessors(nullptr)); }
+
+TEST(GoldenMatrix, SweepWithBaseline) {
+    const ComparedResult baseline = AsBaseline(OtherProcessor());
+    ExpectMatrix("sweep_baseline", TwoProcessors(&baseline));
+}
+
+// Three files against a reference: another processor, a schema 2 document
+// and one whose long kernel has no clock-stable run.
+TEST(GoldenMatrix, CompareFourFiles) {
+    const Report reference = Analyze(StatsOptions{}, FixedRuns(), FixedProfile());
+    nlohmann::json schema2 = nlohmann::json::parse(Render(OutputFormat::Json, reference));
+    schema2["schema_version"] = 2;
+    schema2.erase("core");
+    for (auto& kernel : schema2["kernels"]) kernel.erase("run_core_quiet");
+    nlohmann::json emptyKernel = nlohmann::json::parse(Render(OutputFormat::Json, reference));
+    for (auto& stable : emptyKernel["kernels"]["long"]["run_clock_stable"]) stable = false;
+    std::vector<ComparedResult> files = {Saved(reference, "reference.json"), OtherProcessor()};
+    std::string error;
+    for (const auto& [label, document] : {std::pair{"schema2.json", schema2}, {"empty-long.json", emptyKernel}}) {
+        std::optional<ComparedResult> result = ParseSavedResult(document.dump(), error, label);
+        ASSERT_TRUE(result) << error;
+        files.push_back(*result);
+    }
+    ExpectMatrix("compare", CompareResults(files));
+}
+
+}  // namespace

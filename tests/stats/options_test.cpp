@@ -1,0 +1,186 @@
+// test64-stats' command line.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/parse_options.h"
+#include "engine/method_runs.h"
+
+namespace {
+
+TEST(StatsOptions, DefaultsWithoutArguments) {
+    const ParsedOptions defaults = ParseStatsOptions({});
+    ASSERT_FALSE(defaults.exitStatus);
+    EXPECT_EQ(defaults.options.runs, 101);
+    EXPECT_EQ(defaults.options.warmup, 5);
+    EXPECT_FALSE(defaults.options.pinCpu);
+    EXPECT_FALSE(defaults.options.precisionPercent);
+    EXPECT_EQ(defaults.options.maxSeconds, 10);
+    EXPECT_FALSE(defaults.options.baselinePath);
+    EXPECT_FALSE(defaults.options.format != OutputFormat::Text || defaults.options.histogram || defaults.options.profile);
+}
+
+// Every option string either gives the values it says or is refused with
+// status 2 and a message that quotes what was wrong.
+TEST(StatsOptions, TableOfArgumentsStatusesAndValues) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;               // 0: parsed, no exit
+        const char* errContains;  // for status 2
+        int runs = 101, warmup = 5;
+        std::optional<unsigned> pin = std::nullopt;
+        std::optional<double> precision = std::nullopt;
+        double maxSeconds = 10;
+    };
+    const Case cases[] = {
+        {{"--runs", "11", "--warmup", "0", "--pin", "1"}, 0, "", 11, 0, 1u},
+        {{"--runs=12", "--warmup=3"}, 0, "", 12, 3},
+        {{"--runs", "010"}, 0, "", 10},  // decimal, not octal
+        {{"--runs", "08"}, 0, "", 8},
+        {{"--pin", "0"}, 0, "", 101, 5, 0u},
+        {{"--precision", "0.5"}, 0, "", 101, 5, std::nullopt, 0.5},
+        {{"--precision", "2", "--max-seconds", "3.5"}, 0, "", 101, 5, std::nullopt, 2.0, 3.5},
+        {{"--runs", "0x10"}, 2, "not a number: '0x10'"},
+        {{"--runs", "2.5"}, 2, "not a number: '2.5'"},
+        {{"--runs", ""}, 2, "not a number: ''"},
+        {{"--runs="}, 2, "not a number: ''"},  // the same as an empty value, not a missing one
+        {{"--warmup="}, 2, "not a number: ''"},
+        {{"--runs", "\x1b[31m5"}, 2, "not a number: '\\e[31m5'"},  // control characters shown escaped
+        {{"--runs", "abc"}, 2, "not a number: 'abc'"},
+        {{"--runs", "+5"}, 2, "not a number: '+5'"},
+        {{"--runs", "1e3"}, 2, "not a number: '1e3'"},
+        {{"--pin", ""}, 2, "not a number: ''"},
+        {{"--pin", "x"}, 2, "not a number: 'x'"},
+        {{"--runs", "0"}, 2, "--runs"},
+        {{"--runs", "2000000"}, 2, "--runs"},
+        {{"--runs", "99999999999999999999"}, 2, "--runs"},
+        {{"--precision", "0"}, 2, "--precision"},
+        {{"--precision", "-1"}, 2, "--precision"},
+        {{"--precision", "nan"}, 2, "not a number: 'nan'"},
+        {{"--precision", "1", "--runs", "5"}, 2, "--runs"},
+        {{"--max-seconds", "5"}, 2, "--precision"},
+        {{"--json", "--histogram"}, 2, "--histogram"},
+        {{"--bogus"}, 2, "--bogus"},
+        {{"stray"}, 2, "stray"},
+        {{"--runs"}, 2, "--runs"},
+        {{"--json=maybe"}, 2, "--json"},
+        {{"-r", "3"}, 2, "-r 3"},  // quoted in the order given
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) shown += "[" + argument + "]";
+        SCOPED_TRACE(shown);
+        const ParsedOptions parsed = ParseStatsOptions(c.arguments);
+        EXPECT_EQ(parsed.out, "");
+        if (c.status != 0) {
+            EXPECT_EQ(parsed.exitStatus, c.status);
+            EXPECT_EQ(parsed.err.rfind("test64-stats: ", 0), 0u) << parsed.err;
+            EXPECT_NE(parsed.err.find(c.errContains), std::string::npos) << parsed.err;
+            EXPECT_NE(parsed.err.find("--help"), std::string::npos) << parsed.err;
+            continue;
+        }
+        ASSERT_FALSE(parsed.exitStatus) << parsed.err;
+        EXPECT_EQ(parsed.options.runs, c.runs);
+        EXPECT_EQ(parsed.options.warmup, c.warmup);
+        EXPECT_EQ(parsed.options.pinCpu, c.pin);
+        EXPECT_EQ(parsed.options.precisionPercent, c.precision);
+        EXPECT_EQ(parsed.options.maxSeconds, c.maxSeconds);
+    }
+}
+
+TEST(StatsOptions, MethodsTakesAllOrTheNamedOnes) {
+    const ParsedOptions all = ParseStatsOptions({"--methods", "--json"});
+    ASSERT_FALSE(all.exitStatus) << all.err;
+    EXPECT_TRUE(all.options.compareMethods && all.options.format == OutputFormat::Json);
+    EXPECT_TRUE(all.options.methods.empty());
+    EXPECT_FALSE(ParseStatsOptions({}).options.compareMethods);
+
+    for (const char* everything : {"all", "div,all"}) {
+        const ParsedOptions parsed = ParseStatsOptions({"--methods", everything});
+        ASSERT_FALSE(parsed.exitStatus) << parsed.err;
+        EXPECT_EQ(SelectedMethods(parsed.options).size(), Methods().size()) << everything;
+    }
+
+    const ParsedOptions some = ParseStatsOptions({"--methods", "shoup,div"});
+    ASSERT_FALSE(some.exitStatus) << some.err;
+    EXPECT_EQ(some.options.methods, (std::vector<std::string>{"shoup", "div"}));
+    // In the table's order, whatever the order named.
+    std::vector<std::string> selected;
+    for (const Method* method : SelectedMethods(some.options)) selected.push_back(method->name);
+    EXPECT_EQ(selected, (std::vector<std::string>{"div", "shoup"}));
+
+    for (const auto& [arguments, problem] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--methods", "foo"}, "unknown method 'foo'"},
+             {{"--methods", "div,,shoup"}, "unknown method ''"},
+             {{"--methods", "div,"}, "a name is missing after ','"},
+             {{"--methods", "short"}, "unknown method 'short'"}}) {
+        const ParsedOptions parsed = ParseStatsOptions(arguments);
+        EXPECT_EQ(parsed.exitStatus, 2) << arguments[1];
+        EXPECT_NE(parsed.err.find(problem), std::string::npos) << parsed.err;
+    }
+}
+
+TEST(StatsOptions, FlagsAndBaselineAreTaken) {
+    const ParsedOptions parsed = ParseStatsOptions({"--profile", "--histogram", "--baseline", "old.json"});
+    ASSERT_FALSE(parsed.exitStatus) << parsed.err;
+    EXPECT_TRUE(parsed.options.profile && parsed.options.histogram && parsed.options.format == OutputFormat::Text);
+    EXPECT_EQ(parsed.options.baselinePath, "old.json");
+    EXPECT_TRUE(ParseStatsOptions({"--json", "--profile"}).options.format == OutputFormat::Json);
+}
+
+TEST(StatsOptions, HelpPrintsTheOptionsAndWhichFigureToQuote) {
+    const ParsedOptions parsed = ParseStatsOptions({"--help"});
+    EXPECT_EQ(parsed.exitStatus, 0);
+    for (const char* option : {"--runs", "--warmup", "--precision", "--max-seconds", "--baseline", "--pin", "--json",
+                               "--histogram", "--profile", "cycles per product to compare",
+                               "ticks per product for wall time", "Core: quiet or shared", "run again later"})
+        EXPECT_NE(parsed.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(parsed.err, "");
+}
+
+TEST(OutputOptions, FormatAndJsonAndCompare) {
+    EXPECT_EQ(ParseStatsOptions({"--format", "markdown"}).options.format, OutputFormat::Markdown);
+    EXPECT_EQ(ParseStatsOptions({"--format", "csv"}).options.format, OutputFormat::Csv);
+    EXPECT_EQ(ParseStatsOptions({"--json"}).options.format, OutputFormat::Json);
+    EXPECT_EQ(ParseStatsOptions({"--format", "xml"}).exitStatus, 2);
+    EXPECT_EQ(ParseStatsOptions({"--json", "--format", "csv"}).exitStatus, 2);
+    EXPECT_EQ(ParseStatsOptions({"--histogram", "--format", "csv"}).exitStatus, 2);
+
+    const ParsedOptions compare = ParseStatsOptions({"compare", "a.json", "b.json", "--label", "A", "--label", "B"});
+    ASSERT_FALSE(compare.exitStatus) << compare.err;
+    EXPECT_TRUE(compare.options.compareFiles);
+    EXPECT_EQ(compare.options.files, (std::vector<std::string>{"a.json", "b.json"}));
+    EXPECT_EQ(compare.options.labels, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(ParseStatsOptions({"compare"}).exitStatus, 2);
+    EXPECT_EQ(ParseStatsOptions({"compare", "a.json", "--runs", "5"}).exitStatus, 2);
+    const ParsedOptions labels = ParseStatsOptions({"compare", "a.json", "b.json", "--label", "A"});
+    EXPECT_EQ(labels.exitStatus, 2);
+    EXPECT_NE(labels.err.find("1 labels for 2 files"), std::string::npos) << labels.err;
+}
+
+TEST(CpuList, TakesNumbersAndRangesOnce) {
+    std::string error;
+    EXPECT_EQ(ParseCpusOption("0,2,4-7", error), (std::vector<unsigned>{0, 2, 4, 5, 6, 7}));
+    EXPECT_EQ(ParseCpusOption("3,1,3,0-1", error), (std::vector<unsigned>{3, 1, 0}));
+    for (const char* bad :
+         {"", ",", "1,", ",1", "1,,2", "3-1", "-1", "+1", "1-", "a", "65536", "0-70000", "1 ", "0x1"}) {
+        EXPECT_FALSE(ParseCpusOption(bad, error)) << bad;
+        EXPECT_NE(error.find("not a list of processors"), std::string::npos) << bad;
+    }
+    EXPECT_TRUE(ParseStatsOptions({"--cpus", "all"}).options.allCpus);
+    EXPECT_EQ(ParseStatsOptions({"--cpus", "1-2"}).options.cpus, (std::vector<unsigned>{1, 2}));
+    EXPECT_EQ(ParseStatsOptions({"--cpus", "1", "--pin", "1"}).exitStatus, 2);
+    EXPECT_EQ(ParseStatsOptions({"--cpus", "x"}).exitStatus, 2);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// Saved documents that cannot fool or stall test64-stats: read within
+// bounds, checked field by field, their runs counted by this run's rules.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "documents/saved_document.h"
+#include "stats/fixtures.h"
+
+namespace {
+
+// A baseline document with the fields a comparison needs: of four runs,
+// one clock-unstable and one on a shared core.
+nlohmann::json BaselineDocument() {
+    nlohmann::json kernel = {{"run_ticks", {420000, 420700, 999999, 421400}},
+                             {"run_cycles_per_tick", {1.0, 1.0, 1.0, 1.0}},
+                             {"run_clock_stable", {true, true, false, true}},
+                             {"run_core_quiet", {true, true, true, false}}};
+    return {{"schema_version", kSchemaVersion},
+            {"core", {{"quiet_probe_cycles_per_op", 0.2}}},
+            {"kernels", {{"short", kernel}, {"long", kernel}}}};
+}
+
+nlohmann::json Document() {
+    nlohmann::json kernel = {{"run_ticks", {420000, 420700, 421400}},
+                             {"run_cycles_per_tick", {1.0, 1.0, 1.0}},
+                             {"run_clock_stable", {true, true, true}},
+                             {"run_core_quiet", {true, true, true}}};
+    return {{"schema_version", kSchemaVersion},
+            {"core", {{"quiet_probe_cycles_per_op", 0.2}}},
+            {"kernels", {{"short", kernel}, {"long", kernel}}}};
+}
+
+template <typename Edit>
+std::string Edited(Edit edit) {
+    nlohmann::json document = Document();
+    edit(document);
+    return document.dump();
+}
+
+class BaselineFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("test64-baselines-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+    std::filesystem::path dir_;
+};
+
+TEST(Baseline, TakesTheRunsItsDocumentCounted) {
+    std::string error;
+    const std::optional<ComparedResult> baseline = ParseSavedResult(BaselineDocument().dump(), error);
+    ASSERT_TRUE(baseline) << error;
+    EXPECT_EQ(baseline->routines[0].cycles, (std::vector<double>{6.0, 6.01}));
+    EXPECT_EQ(baseline->routines[1].cycles, (std::vector<double>{6.0, 6.01}));
+    ASSERT_TRUE(baseline->core);
+    EXPECT_EQ(baseline->core->quietProbe, 0.2);
+    EXPECT_EQ(baseline->core->sharedRuns, 2);
+    EXPECT_EQ(baseline->core->clockStableRuns, 6);
+
+    // A schema 2 document has no probe: every clock-stable run counts.
+    nlohmann::json old = BaselineDocument();
+    old["schema_version"] = 2;
+    old.erase("core");
+    for (const char* kernel : {"short", "long"}) old["kernels"][kernel].erase("run_core_quiet");
+    const std::optional<ComparedResult> older = ParseSavedResult(old.dump(), error);
+    ASSERT_TRUE(older) << error;
+    EXPECT_EQ(older->routines[0].cycles, (std::vector<double>{6.0, 6.01, 6.02}));
+    EXPECT_FALSE(older->core);
+
+    // A kernel without a counted run is kept, with why: the rest compares.
+    nlohmann::json unstable = BaselineDocument();
+    unstable["kernels"]["long"]["run_clock_stable"] = {false, false, false, false};
+    const std::optional<ComparedResult> noLong = ParseSavedResult(unstable.dump(), error);
+    ASSERT_TRUE(noLong) << error;
+    EXPECT_EQ(noLong->routines[1].missing, "no clock-stable run");
+    EXPECT_TRUE(noLong->routines[1].cycles.empty());
+    EXPECT_EQ(noLong->routines[0].cycles.size(), 2u);
+}
+
+TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
+    const auto edited = [](auto edit) {
+        nlohmann::json document = BaselineDocument();
+        edit(document);
+        return document.dump();
+    };
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "not a JSON document"},
+        {"{\"runs\": 5,", "not a JSON document"},
+        {"[1, 2]", "no schema_version"},
+        {"{\"runs\": 5}", "no schema_version"},
+        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected 2 to 3"},
+        {edited([](auto& d) { d["schema_version"] = 4; }), "schema_version 4, expected 2 to 3"},
+        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected 2 to 3"},
+        {edited([](auto& d) { d.erase("kernels"); }), "no kernels.short.run_ticks"},
+        {edited([](auto& d) { d["kernels"]["long"].erase("run_clock_stable"); }), "no kernels.long.run_clock_stable"},
+        {edited([](auto& d) { d["kernels"]["long"].erase("run_core_quiet"); }), "no kernels.long.run_core_quiet"},
+        {edited([](auto& d) { d["kernels"]["short"]["run_core_quiet"][0] = 1; }), "a factor and two flags"},
+        {edited([](auto& d) { d.erase("core"); }), "no core.quiet_probe_cycles_per_op"},
+        {edited([](auto& d) { d["kernels"]["short"]["run_cycles_per_tick"] = 1.0; }),
+         "no kernels.short.run_cycles_per_tick"},
+        {edited([](auto& d) { d["kernels"]["short"]["run_ticks"].push_back(5); }), "differ in length"},
+        {edited([](auto& d) { d["kernels"]["short"]["run_ticks"][1] = "many"; }), "run 1 is not"},
+    };
+    for (const auto& [text, problem] : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseSavedResult(text, error)) << text;
+        EXPECT_NE(error.find(problem), std::string::npos) << text << "\n" << error;
+    }
+}
+
+TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
+    const std::string fiveMegabyteNumber = "{\"schema_version\": " + std::string(5'000'000, '9') + "}";
+    const std::pair<std::string, std::string> cases[] = {
+        {Edited([](auto& d) {
+             d["kernels"]["short"]["run_cycles_per_tick"] = {0, 0, 0};
+         }),
+         "kernels.short.run_cycles_per_tick[0] = 0: not a clock factor (above 0, up to 100)"},
+        {Edited([](auto& d) { d["kernels"]["long"]["run_cycles_per_tick"][2] = -1.5; }),
+         "kernels.long.run_cycles_per_tick[2] = -1.5: not a clock factor"},
+        {Edited([](auto& d) { d["kernels"]["short"]["run_cycles_per_tick"][1] = 1e308; }),
+         "kernels.short.run_cycles_per_tick[1] = 1e+308: not a clock factor"},
+        {Edited([](auto& d) { d["kernels"]["short"]["run_ticks"][0] = -420000; }),
+         "kernels.short.run_ticks[0] = -420000: not a count of ticks (1 to 10^12)"},
+        {Edited([](auto& d) { d["kernels"]["short"]["run_ticks"][0] = 0; }), "run_ticks[0] = 0: not a count"},
+        {Edited([](auto& d) { d["kernels"]["long"]["run_ticks"][1] = 18446744073709551615ull; }),
+         "kernels.long.run_ticks[1] = 18446744073709551615: not a count of ticks"},
+        {Edited([](auto& d) { d["core"]["quiet_probe_cycles_per_op"] = -0.2; }),
+         "core.quiet_probe_cycles_per_op = -0.2: not a probe figure"},
+        {"{\"schema_version\": 1e999}", "not a JSON document (a number out of range: '1e999')"},
+        {fiveMegabyteNumber, "not a JSON document (a number out of range: '999999999999999999999999...')"},
+        {std::string(10'000'000, '['), "nested more than 32 deep: not a test64-stats --json document"},
+        {"{\"a\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"}", "no schema_version"},  // brackets in a string
+        {"{\"schema_version\": 3, \"cpus\": []}", "a --cpus document"},
+        {Edited([](auto& d) {
+             d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", 5}}};
+         }),
+         "methods[0].run_cycles is not an array"},
+        {Edited([](auto& d) {
+             d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", {1, -2}}}};
+         }),
+         "methods[0].run_cycles has -2: not cycles per product"},
+        {Edited([](auto& d) {
+             d["methods"] = {{{"operands", "x"}}};
+         }),
+         "methods[0] has no name and operands"},
+    };
+    for (const auto& [text, problem] : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseSavedResult(text, error)) << text.substr(0, 80);
+        EXPECT_NE(error.find(problem), std::string::npos) << error;
+        EXPECT_LT(error.size(), 160u) << error.substr(0, 200);
+    }
+}
+
+TEST_F(BaselineFiles, DevicesAndHugeFilesAreRefusedWithoutReadingThem) {
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+#ifndef _WIN32
+    EXPECT_FALSE(LoadSavedResult("/dev/zero", error));
+    EXPECT_EQ(error, "not a regular file or a pipe");
+#endif
+    // A sparse file of 513 MiB: its size alone refuses it.
+    const std::string huge = Path("huge.json");
+    std::ofstream(huge) << "{";
+    std::filesystem::resize_file(huge, kMaxBaselineBytes + (1 << 20));
+    EXPECT_FALSE(LoadSavedResult(huge, error));
+    EXPECT_EQ(error, "larger than 512 MiB: not a test64-stats --json document");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    EXPECT_FALSE(LoadSavedResult(dir_.string(), error));
+    EXPECT_FALSE(error.empty());
+    const std::string good = Path("good.json");
+    std::ofstream(good) << Document().dump();
+    const std::optional<ComparedResult> baseline = LoadSavedResult(good, error);
+    ASSERT_TRUE(baseline) << error;
+    EXPECT_EQ(baseline->label, "good.json");
+    EXPECT_EQ(baseline->run, "good.json's run");
+}
+
+}  // namespace
