@@ -36,7 +36,7 @@ void AddMethods(Report& report, std::span<const KernelSamples> kernelSamples, co
         row.productsPerIteration = run.method->productsPerIteration;
         row.modulus = run.modulus;
         row.supported = run.supported;
-        row.state = !run.reached ? RoutineState::NotReached
+        row.state = !run.reached   ? RoutineState::NotReached
                     : run.cutShort ? RoutineState::CutShort
                                    : RoutineState::Complete;
         if (!run.supported) {
@@ -57,7 +57,6 @@ void AddMethods(Report& report, std::span<const KernelSamples> kernelSamples, co
         if (div && row.cycles && row.cycles->median > 0) row.relativeToDiv = *div / row.cycles->median;
     }
 }
-
 
 void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors) {
     for (const KernelRoutine& kernel : kKernels) {

@@ -148,7 +148,8 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
         if (measured.stopSignal) kernel.state = RoutineState::CutShort;
         if (!options.precisionPercent) continue;
         kernel.precisionPercent = 100 * CyclePrecision(samples, report.core.quietProbe);
-        report.precisionMet = report.precisionMet.value_or(true) && *kernel.precisionPercent <= *options.precisionPercent;
+        report.precisionMet =
+            report.precisionMet.value_or(true) && *kernel.precisionPercent <= *options.precisionPercent;
     }
     if (methods) AddMethods(report, measured.kernels, methods->rows);
     if (baseline) CompareWithBaseline(report, *baseline);

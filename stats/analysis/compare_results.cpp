@@ -9,12 +9,6 @@
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string Percent(double fraction) {
     char text[32];
     std::snprintf(text, sizeof text, "%+.0f%%", 100 * fraction);
@@ -56,7 +50,8 @@ std::string WhyNotComparable(const ComparedResult& first, const ComparedResult& 
                    (core->sharedExcess > 0 ? ", probe " + Percent(core->sharedExcess) : "");
     }
     const std::optional<CoreState>&a = first.core, &b = other.core;
-    if (!a || !b || a->quietProbe <= 0 || b->quietProbe <= 0 || Trimmed(first.processor) != Trimmed(other.processor))
+    if (!a || !b || a->quietProbe <= 0 || b->quietProbe <= 0 ||
+        BrandName(first.processor) != BrandName(other.processor))
         return "";
     const double ratio = b->quietProbe / a->quietProbe;
     if (ratio > 1 + kSharedCoreBound)
@@ -78,14 +73,14 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
     bool sameProcessor = true;
     for (const ComparedResult& result : results) {
         comparison.labels.push_back(result.label);
-        comparison.processors.push_back(Trimmed(result.processor));
+        comparison.processors.push_back(BrandName(result.processor));
         comparison.notComparable.push_back(&result == &results.front() ? ""
                                                                        : WhyNotComparable(results.front(), result));
         comparison.coreKnown.push_back(result.core.has_value());
         sameProcessor = sameProcessor && comparison.processors.back() == comparison.processors.front();
         if (!result.core)
-            comparison.notes.push_back(result.label +
-                                       " has no core probe (schema_version 2): whether its core was shared is not known");
+            comparison.notes.push_back(
+                result.label + " has no core probe (schema_version 2): whether its core was shared is not known");
     }
     if (!sameProcessor)
         comparison.notes.push_back(
@@ -107,7 +102,7 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
 }
 
 ComparedResult AsCompared(const Report& report) {
-    ComparedResult result{"this run", "the current run", "this run's", Trimmed(report.profile->BrandText), {}, {}};
+    ComparedResult result{"this run", "the current run", "this run's", BrandName(report.profile->BrandText), {}, {}};
     const CoreAnalysis& core = report.core;
     result.core = CoreState{core.quietProbe, core.sharedExcess, core.sharedRuns, core.clockStableRuns};
     for (const RoutineResult& routine : report.routines) {

@@ -131,7 +131,8 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
         if (kernel.cycles) WarnOfVariation(name, "cycles per product", *kernel.cycles, warnings);
         WarnOfVariation(name, "ticks per product", *kernel.ticks, warnings);
         if (!report.options.precisionPercent || !kernel.cycles) continue;
-        const std::optional<Drift> drift = DriftOf(measured.kernels[k], kernel.runs, measured.blockEnds, *kernel.cycles);
+        const std::optional<Drift> drift =
+            DriftOf(measured.kernels[k], kernel.runs, measured.blockEnds, *kernel.cycles);
         if (drift)
             warnings.push_back({"drift", Format("%s kernel: the median cycles drifted during the runs, from %.3f to "
                                                 "%.3f between blocks (up to %.2f%% from the final median); the "

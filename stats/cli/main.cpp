@@ -7,9 +7,9 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <span>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -119,10 +119,9 @@ PrecisionOf PrecisionAgainst(std::optional<double> quietProbe) {
 std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedResult* baseline) {
     const bool onTerminal = IsTerminal(stderr);
     const int columns = onTerminal ? TerminalColumns(stderr) : 80;
-    const Measurements measured =
-        Measure(options, PrecisionAgainst(std::nullopt),
-                onTerminal ? [&](const Progress& p) { ShowProgress(options, p, columns); }
-                           : std::function<void(const Progress&)>());
+    const Measurements measured = Measure(options, PrecisionAgainst(std::nullopt),
+                                          onTerminal ? [&](const Progress& p) { ShowProgress(options, p, columns); }
+                                                     : std::function<void(const Progress&)>());
     if (onTerminal) ClearProgress(columns);
     if (measured.kernels.front().ticks.empty()) return std::nullopt;
     std::optional<MethodsMeasured> methods;
@@ -143,9 +142,9 @@ int RunSweep(const StatsOptions& options, const ComparedResult* baseline) {
     const std::vector<unsigned> cpus = options.allCpus ? allowed : options.cpus;
     for (unsigned cpu : cpus) {
         if (std::find(allowed.begin(), allowed.end(), cpu) == allowed.end()) {
-            std::fprintf(stderr,
-                         "test64-stats: --cpus: processor %u is offline or not allowed for this process (allowed: %s)\n",
-                         cpu, Joined(allowed, ",").c_str());
+            std::fprintf(
+                stderr, "test64-stats: --cpus: processor %u is offline or not allowed for this process (allowed: %s)\n",
+                cpu, Joined(allowed, ",").c_str());
             return kUsageError;
         }
     }
@@ -215,7 +214,8 @@ int Run(int argc, char** argv) {
     }
     const std::optional<Report> report = MeasureHere(options, baseline ? &*baseline : nullptr);
     if (!report) {
-        std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n", SignalName(StopSignal()));
+        std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
+                     SignalName(StopSignal()));
         return 128 + (StopSignal() == SIGTERM ? SIGTERM : SIGINT);
     }
     WriteResult(options.format, *report);

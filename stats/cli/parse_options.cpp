@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "engine/core_activity.h"
-#include "output/display_text.h"
 #include "method.h"
+#include "output/display_text.h"
 #include "version.h"
 
 namespace {

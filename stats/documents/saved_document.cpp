@@ -17,12 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // How deep the text's arrays and objects nest, counted outside strings;
 // it stops counting past limit.
 int NestingDepth(const std::string& text, int limit) {
@@ -153,9 +147,8 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const json& document, std
             error = where + " has no name and operands";
             return std::nullopt;
         }
-        const bool kernel = std::any_of(std::begin(kKernels), std::end(kKernels), [&](const KernelRoutine& k) {
-            return row.at("name") == k.name;
-        });
+        const bool kernel = std::any_of(std::begin(kKernels), std::end(kKernels),
+                                        [&](const KernelRoutine& k) { return row.at("name") == k.name; });
         // The kernels' rows repeat the kernels; an older document has no runs.
         if (kernel || !row.contains("run_cycles")) continue;
         const json& runs = row.at("run_cycles");
@@ -243,7 +236,8 @@ std::optional<ComparedResult> ParseSavedResult(const std::string& text, std::str
         result.routines.push_back(std::move(*cycles));
     }
     const json::json_pointer excess("/core/shared_probe_excess");
-    if (document.contains(excess) && document.at(excess).is_number() && std::isfinite(document.at(excess).get<double>()))
+    if (document.contains(excess) && document.at(excess).is_number() &&
+        std::isfinite(document.at(excess).get<double>()))
         core.sharedExcess = std::max(0.0, document.at(excess).get<double>());
     if (withCore) result.core = core;
     auto methods = MethodCycles(document, error);
@@ -251,7 +245,7 @@ std::optional<ComparedResult> ParseSavedResult(const std::string& text, std::str
     for (RoutineCycles& method : *methods) result.routines.push_back(std::move(method));
     const json::json_pointer brand("/profile/brand");
     if (document.contains(brand) && document.at(brand).is_string())
-        result.processor = Trimmed(document.at(brand).get<std::string>());
+        result.processor = BrandName(document.at(brand).get<std::string>());
     return result;
 }
 

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "kernels.h"
 #include "engine/system.h"
+#include "kernels.h"
 #include "x87_control.h"
 
 namespace {

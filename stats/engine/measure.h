@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/core_activity.h"
+#include "engine/samples.h"
 #include "kernels.h"
 #include "model/options.h"
-#include "engine/samples.h"
 
 // test64's kernels in the order each round runs them.
 struct KernelRoutine {

@@ -25,7 +25,7 @@ std::vector<const Method*> SelectedMethods(const StatsOptions& options) {
 }
 
 MethodsMeasured MeasureMethods(const StatsOptions& options, const PrecisionOf& precisionOf,
-                                      const std::function<void(const std::string&)>& onRow) {
+                               const std::function<void(const std::string&)>& onRow) {
     const CpuFeatures cpu = QueryCpuFeatures();
     const std::vector<const Method*> methods = SelectedMethods(options);
     const std::vector<OperandSet> sets = {OperandSet::Random50Bit, OperandSet::LargestModulus};
@@ -56,7 +56,9 @@ MethodsMeasured MeasureMethods(const StatsOptions& options, const PrecisionOf& p
             RunRounds(routines, options.warmup, {&warmThroughput, &warmLatency});
             run.cutShort = RunBlocks(
                                options, {&run.throughput, &run.latency},
-                               [&](int rounds) { RunRounds(routines, rounds, {&run.throughput, &run.latency}); },
+                               [&](int rounds) {
+                                   RunRounds(routines, rounds, {&run.throughput, &run.latency});
+                               },
                                precisionOf)
                                .stopped;
         }

@@ -17,8 +17,8 @@ struct MethodRun {
     OperandSet operands = OperandSet::Random50Bit;
     std::uint64_t modulus = 0;
     bool supported = false;
-    bool reached = true;    // false: a signal came before its runs began
-    bool cutShort = false;  // a signal stopped its runs before there were enough
+    bool reached = true;       // false: a signal came before its runs began
+    bool cutShort = false;     // a signal stopped its runs before there were enough
     KernelSamples throughput;  // per product: a run of kMethodIterations of independent products
     KernelSamples latency;     // per product: kLatencySteps dependent products
 };
@@ -46,4 +46,4 @@ std::uint64_t ModulusFor(const Method& method, OperandSet set);
 // onRow, if given, hears of each row as it begins ("shoup (random, 50-bit
 // m), 3 of 16").
 MethodsMeasured MeasureMethods(const StatsOptions& options, const PrecisionOf& precisionOf,
-                                      const std::function<void(const std::string&)>& onRow = {});
+                               const std::function<void(const std::string&)>& onRow = {});

@@ -45,11 +45,11 @@ struct RoutineCycles {
 
 // What a comparison reads of one result.
 struct ComparedResult {
-    std::string label;       // the column's name: a file's name, --label, "the baseline", "this run"
-    std::string run;         // how a sentence names its run: "a.json's run", "the current run"
-    std::string possessive;  // and its figures: "a.json's", "this run's"
-    std::string processor;   // the brand, trimmed
-    std::optional<CoreState> core;       // none for a schema 2 document
+    std::string label;                    // the column's name: a file's name, --label, "the baseline", "this run"
+    std::string run;                      // how a sentence names its run: "a.json's run", "the current run"
+    std::string possessive;               // and its figures: "a.json's", "this run's"
+    std::string processor;                // the brand, trimmed
+    std::optional<CoreState> core;        // none for a schema 2 document
     std::vector<RoutineCycles> routines;  // the kernels, then the methods' rows
 
     // Named label in the columns, and after it in sentences ("a.json's run").
@@ -60,9 +60,9 @@ struct ComparedResult {
 
 // One routine in one result, and against the first result.
 struct ComparedCell {
-    std::optional<Summary> cycles;       // none when the result has no counted run of it
-    std::string missing;                 // then why
-    std::optional<Comparison> against;   // none for the first result, and where either lacks the routine
+    std::optional<Summary> cycles;      // none when the result has no counted run of it
+    std::string missing;                // then why
+    std::optional<Comparison> against;  // none for the first result, and where either lacks the routine
 };
 
 struct RoutineAcrossResults {

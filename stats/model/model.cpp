@@ -30,6 +30,12 @@ const char* OperandSetName(OperandSet set) {
     return "fixed, 700*500 mod 100";
 }
 
+std::string BrandName(std::string_view brand) {
+    const std::size_t first = brand.find_first_not_of(' ');
+    if (first == std::string_view::npos) return "";
+    return std::string(brand.substr(first, brand.find_last_not_of(' ') - first + 1));
+}
+
 const char* CoreVerdictName(CoreVerdict verdict) { return verdict == CoreVerdict::Quiet ? "quiet" : "shared"; }
 
 void ComparedResult::Name(const std::string& name) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/activity.h"
@@ -61,6 +62,10 @@ enum class OperandSet {
 };
 
 const char* OperandSetName(OperandSet set);
+
+// A processor's brand as people read it: without the blanks that CPUID
+// pads it with (the report file keeps them).
+std::string BrandName(std::string_view brand);
 
 struct ClockAnalysis {
     // Cycles per tick over the clock-stable runs (all runs when none was
@@ -121,9 +126,9 @@ struct RoutineResult {
     std::vector<bool> runClockStable;
     std::vector<double> runProbeCycles;
 
-    ClockAnalysis clock;                  // over the routine's runs (the kernels: over both)
-    std::optional<double> clockChange;    // from the scalar routines' clock, when it differs
-    std::optional<double> relativeToDiv;  // div's median cycles over this row's: above 1 is faster
+    ClockAnalysis clock;                     // over the routine's runs (the kernels: over both)
+    std::optional<double> clockChange;       // from the scalar routines' clock, when it differs
+    std::optional<double> relativeToDiv;     // div's median cycles over this row's: above 1 is faster
     std::optional<double> precisionPercent;  // with --precision: the interval's reach; infinite without counted runs
     std::optional<Comparison> comparison;    // with a baseline that has the routine and a figure on both sides
     std::string notCompared;                 // with a baseline, why there is no comparison
@@ -169,8 +174,8 @@ struct Report {
 
     ClockAnalysis clock;
     CoreAnalysis core;
-    std::vector<RoutineResult> routines;  // the kernels, then with --methods the methods' rows
-    std::optional<bool> precisionMet;     // with --precision only
+    std::vector<RoutineResult> routines;           // the kernels, then with --methods the methods' rows
+    std::optional<bool> precisionMet;              // with --precision only
     std::optional<BaselineComparison> comparison;  // with --baseline only
     std::vector<Warning> warnings;
 
@@ -191,6 +196,6 @@ struct ProcessorRun {
 };
 
 struct Sweep {
-    std::vector<ProcessorRun> processors;    // those measured, in order
+    std::vector<ProcessorRun> processors;     // those measured, in order
     std::optional<Interruption> interrupted;  // processors lists the ones cut short and not reached
 };

@@ -180,21 +180,21 @@ json BaselineJson(const Report& r) {
     json kernels = json::object(), methods = json::object();
     for (const RoutineResult& routine : r.routines)
         (routine.IsKernel() ? kernels[routine.name] : methods[routine.RowName()]) = ComparisonJson(routine.comparison);
-    json comparison = {
-        {"baseline", r.comparison->path},
-        {"not_comparable", TextOrNull(r.comparison->notComparable)},
-        {"note", TextOrNull(Joined(r.comparison->notes, "; "))},
-        {"noise_threshold", r.settings.noiseThreshold},
-        {"significance", r.settings.significance},
-        {"bootstrap_resamples", r.settings.bootstrapResamples},
-        {"kernels", kernels}};
+    json comparison = {{"baseline", r.comparison->path},
+                       {"not_comparable", TextOrNull(r.comparison->notComparable)},
+                       {"note", TextOrNull(Joined(r.comparison->notes, "; "))},
+                       {"noise_threshold", r.settings.noiseThreshold},
+                       {"significance", r.settings.significance},
+                       {"bootstrap_resamples", r.settings.bootstrapResamples},
+                       {"kernels", kernels}};
     if (r.options.compareMethods) comparison["methods"] = methods;
     return comparison;
 }
 
 json ReportJson(const Report& r) {
     json warnings = json::array();
-    for (const Warning& warning : r.warnings) warnings.push_back({{"kind", warning.kind}, {"message", warning.message}});
+    for (const Warning& warning : r.warnings)
+        warnings.push_back({{"kind", warning.kind}, {"message", warning.message}});
     json kernels = json::object();
     json precision = nullptr;
     json reached = json::object();
@@ -257,8 +257,9 @@ std::string SweepJson(const Sweep& sweep) {
 std::string ComparisonJsonText(const ResultsComparison& c) {
     json files = json::array();
     for (std::size_t f = 0; f < c.labels.size(); ++f)
-        files.push_back(
-            {{"label", c.labels[f]}, {"processor", c.processors[f]}, {"not_comparable", TextOrNull(c.notComparable[f])}});
+        files.push_back({{"label", c.labels[f]},
+                         {"processor", c.processors[f]},
+                         {"not_comparable", TextOrNull(c.notComparable[f])}});
     json routines = json::array();
     for (const RoutineAcrossResults& routine : c.routines) {
         json cells = json::array(), against = json::array(), missing = json::array();

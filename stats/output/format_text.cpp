@@ -27,7 +27,8 @@ constexpr char kTableHeader[] =
 template <typename Count>
 std::string PerKernel(const Report& r, Count count) {
     std::vector<std::string> counts;
-    for (const RoutineResult* kernel : r.Kernels()) counts.push_back(kernel->name + " " + std::to_string(count(*kernel)));
+    for (const RoutineResult* kernel : r.Kernels())
+        counts.push_back(kernel->name + " " + std::to_string(count(*kernel)));
     return Joined(counts);
 }
 
@@ -63,7 +64,7 @@ std::string ContextText(const Report& r) {
                        std::to_string(r.settings.iterationsPerRun) + " iterations of " +
                        std::to_string(r.settings.productsPerIteration) + " products a run\n";
     text += InterruptionText(r.interrupted);
-    text += "Processor: " + Printable(r.profile->BrandText) + "\n";
+    text += "Processor: " + Printable(BrandName(r.profile->BrandText)) + "\n";
     text +=
         "Thread: " +
         (r.options.pinCpu ? "pinned to processor " + std::to_string(*r.options.pinCpu) : std::string("not pinned")) +
@@ -71,9 +72,9 @@ std::string ContextText(const Report& r) {
     text += "Clock: TSC ~" + Fixed(r.ticksPerSecond / 1e9, 2) + " GHz; core " + Fixed(r.clock.median) +
             " cycles per tick (median; " + Fixed(r.clock.lowest) + " to " + Fixed(r.clock.highest) +
             " from the 5th to the 95th percentile), from dependent IMULs before and after every run\n";
-    text += "Clock-stable runs: " + PerKernel(r, [](const RoutineResult& k) { return k.runs.ClockStable(); }) +
-            " of " + std::to_string(r.runs) + " (the two calibrations within " +
-            Fixed(100 * r.settings.clockStabilityBound, 0) + "%)\n";
+    text += "Clock-stable runs: " + PerKernel(r, [](const RoutineResult& k) { return k.runs.ClockStable(); }) + " of " +
+            std::to_string(r.runs) + " (the two calibrations within " + Fixed(100 * r.settings.clockStabilityBound, 0) +
+            "%)\n";
     text += CoreLine(r);
     int tooFast = 0;
     for (const RoutineResult* kernel : r.Kernels()) tooFast += kernel->runs.tooFast;
@@ -86,8 +87,9 @@ std::string ContextText(const Report& r) {
         for (const RoutineResult* kernel : r.Kernels())
             reached.push_back(kernel->name + " " + PercentText(kernel->precisionPercent.value_or(INFINITY)));
         text += "Precision: " + Joined(reached) + " of the median cycles; target +/-" +
-                PercentDigits(*r.options.precisionPercent) + "% " + (r.precisionMet.value_or(false) ? "met" : "not met") +
-                " after " + std::to_string(r.runs) + " runs in " + Fixed(r.seconds, 1) + " s\n";
+                PercentDigits(*r.options.precisionPercent) + "% " +
+                (r.precisionMet.value_or(false) ? "met" : "not met") + " after " + std::to_string(r.runs) +
+                " runs in " + Fixed(r.seconds, 1) + " s\n";
     }
     return text;
 }

@@ -64,4 +64,3 @@ std::string FormatMethods(const Report& report) {
             "   logarithmic, 24 # for div, 6 more for each doubling of speed)\n";
     return text;
 }
-

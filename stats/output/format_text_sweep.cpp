@@ -51,7 +51,7 @@ std::string SweepText(const Sweep& sweep) {
     const Report& first = sweep.processors.front().report;
     std::string text = SweepHeading(sweep);
     text += InterruptionText(sweep.interrupted);
-    text += "Processor: " + Printable(first.profile->BrandText) + "\n";
+    text += "Processor: " + Printable(BrandName(first.profile->BrandText)) + "\n";
     if (first.options.profile) text += "\n" + FormatProfile(*first.profile);
     text += "\nCore cycles per product (median [95% CI]; each run at its own clock; counted runs only)\n";
     char head[64];
@@ -72,7 +72,8 @@ std::string SweepText(const Sweep& sweep) {
         const std::string name = "Processor " + std::to_string(processor.cpu) + ": ";
         text += ComparisonText(processor.report, name);
         if (first.options.histogram) text += HistogramsText(processor.report, name);
-        if (first.options.compareMethods) text += "\n" + name.substr(0, name.size() - 1) + FormatMethods(processor.report);
+        if (first.options.compareMethods)
+            text += "\n" + name.substr(0, name.size() - 1) + FormatMethods(processor.report);
     }
     return text;
 }

@@ -77,7 +77,6 @@ void AppendRoutines(Table& table, const Report& report, const std::vector<std::s
     }
 }
 
-
 }  // namespace
 
 std::string StateNote(const RoutineResult& routine, const std::optional<Interruption>& interrupted) {
@@ -112,8 +111,8 @@ Table RoutineTable(const Sweep& sweep) {
             row.cells[0] = cpu;
             row.note = "not measured: interrupted by " + i->signal;
         }
-        table.notes.push_back("interrupted by " + i->signal + " during " + i->during + "; processors cut short: " +
-                              (i->cutShort.empty() ? "none" : Joined(i->cutShort)) +
+        table.notes.push_back("interrupted by " + i->signal + " during " + i->during +
+                              "; processors cut short: " + (i->cutShort.empty() ? "none" : Joined(i->cutShort)) +
                               "; not measured: " + (i->notReached.empty() ? "none" : Joined(i->notReached)));
     }
     return table;
@@ -164,8 +163,12 @@ Table ComparisonLongTable(const ResultsComparison& comparison) {
         for (std::size_t r = 0; r < routine.cells.size(); ++r) {
             const std::optional<Summary>& s = routine.cells[r].cycles;
             Table::Row& row = table.rows.emplace_back();
-            row.cells = {routine.name, comparison.labels[r], comparison.processors[r], s ? Fixed(s->median) : "missing",
-                         s ? Fixed(s->medianCi.low) : "", s ? Fixed(s->medianCi.high) : "",
+            row.cells = {routine.name,
+                         comparison.labels[r],
+                         comparison.processors[r],
+                         s ? Fixed(s->median) : "missing",
+                         s ? Fixed(s->medianCi.low) : "",
+                         s ? Fixed(s->medianCi.high) : "",
                          s ? std::to_string(s->count) : ""};
             AppendComparisonCells(row.cells, routine.cells[r].against);
             std::vector<std::string> notes;

@@ -42,7 +42,8 @@ std::string ComparisonRow(const RoutineResult& routine) {
 
 std::string ComparisonText(const Report& r, const std::string& heading) {
     if (!r.comparison) return "";
-    std::string text = "\n" + heading + "Compared with " + Printable(r.comparison->path) + " (median cycles per product)\n";
+    std::string text =
+        "\n" + heading + "Compared with " + Printable(r.comparison->path) + " (median cycles per product)\n";
     text += "          baseline  this run   change [95% CI]                p-value  verdict\n";
     for (const RoutineResult& routine : r.routines)
         if (routine.supported && (routine.IsKernel() || routine.comparison)) text += ComparisonRow(routine);

@@ -142,7 +142,7 @@ Report RunOf(const ComparedResult& result) {
     Report report;
     report.profile = &profile;
     if (result.core)
-        report.core = {result.core->quietProbe, 0, 0, result.core->sharedExcess, result.core->sharedRuns,
+        report.core = {result.core->quietProbe,     0, 0, result.core->sharedExcess, result.core->sharedRuns,
                        result.core->clockStableRuns};
     for (const RoutineCycles& routine : result.routines) {
         RoutineResult& kernel = report.routines.emplace_back();
@@ -167,16 +167,28 @@ TEST(CompareResults, OneRuleForFilesAndForABaseline) {
         std::string reason;  // in compare's words: a is first, b the other
     } cases[] = {
         {"quiet both", quiet, quiet, "Example", ""},
-        {"probe 5% up, same processor", quiet, {0.2079, 0, 1, 60}, "Example",
+        {"probe 5% up, same processor",
+         quiet,
+         {0.2079, 0, 1, 60},
+         "Example",
          "the core was shared in b's run: probe +5% over a's"},
-        {"probe 5% down, same processor", quiet, {0.1886, 0, 1, 60}, "Example",
+        {"probe 5% down, same processor",
+         quiet,
+         {0.1886, 0, 1, 60},
+         "Example",
          "the core was shared in a's run: probe +5% over b's"},
         {"probe 1.9% up, same processor", quiet, {0.2018, 0, 1, 60}, "Example", ""},
         {"probe 5% up, other processor", quiet, {0.2079, 0, 1, 60}, "Other", ""},
         {"probe 30% up, other processor", quiet, {0.26, 0, 1, 60}, "Other", ""},
-        {"other mostly shared", quiet, {0.198, 0.3, 31, 60}, "Other",
+        {"other mostly shared",
+         quiet,
+         {0.198, 0.3, 31, 60},
+         "Other",
          "the core was shared in b's run: 31 of 60 runs, probe +30%"},
-        {"first mostly shared", {0.198, 0.25, 40, 60}, quiet, "Example",
+        {"first mostly shared",
+         {0.198, 0.25, 40, 60},
+         quiet,
+         "Example",
          "the core was shared in a's run: 40 of 60 runs, probe +25%"},
         {"exactly half shared still compares", quiet, {0.198, 0.3, 30, 60}, "Example", ""},
     };

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/run_fates.h"
 #include "analysis/warnings.h"
 #include "engine/core_activity.h"
 #include "engine/core_type.h"
 #include "engine/measure.h"
-#include "analysis/run_fates.h"
 #include "stats/fixtures.h"
 
 namespace {
@@ -49,7 +49,6 @@ CoreTypeLeaves Amd(std::uint32_t coreEax, std::uint32_t coreEbx, std::uint32_t h
     leaves.amdTopology[1] = {0x40000004, 0, 0x0201};
     return leaves;
 }
-
 
 namespace fs = std::filesystem;
 
@@ -92,7 +91,6 @@ public:
 private:
     fs::path root_;
 };
-
 
 TEST(Precision, EnoughRunsFollowsTheTargetOrTheTime) {
     StatsOptions fixed;

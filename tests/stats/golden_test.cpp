@@ -62,8 +62,10 @@ MethodsMeasured MethodRows(int cutShortAt = 3) {
         double throughput, latency;
     } rows[] = {{"div", 10, 22}, {"shoup", 4, 11}, {"barrett", 4, 11}};
     for (int i = 0; i < 3; ++i) {
-        MethodRun& run = measured.rows.emplace_back(
-            MethodRunOf(rows[i].name, rows[i].throughput, rows[i].latency, i < cutShortAt ? 9 : i == cutShortAt ? 3 : 0));
+        MethodRun& run = measured.rows.emplace_back(MethodRunOf(rows[i].name, rows[i].throughput, rows[i].latency,
+                                                                i < cutShortAt    ? 9
+                                                                : i == cutShortAt ? 3
+                                                                                  : 0));
         run.cutShort = i == cutShortAt;
         run.reached = i <= cutShortAt;
     }
@@ -116,7 +118,8 @@ TEST(Golden, MethodsTable) {
 TEST(Golden, JsonDocument) {
     StatsOptions options;
     options.precisionPercent = 0.5;
-    nlohmann::json document = nlohmann::json::parse(Render(OutputFormat::Json, Analyze(options, FixedRuns(), FixedProfile())));
+    nlohmann::json document =
+        nlohmann::json::parse(Render(OutputFormat::Json, Analyze(options, FixedRuns(), FixedProfile())));
     document.erase("version");  // the build's, not the output's
     ExpectGolden("report.json", document.dump(2) + "\n");
 }
@@ -181,7 +184,8 @@ TEST(GoldenMatrix, RunWithMethods) {
 
 TEST(GoldenMatrix, InterruptedRun) {
     Measurements m = FixedRuns();
-    for (KernelSamples& kernel : m.kernels) kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
+    for (KernelSamples& kernel : m.kernels)
+        kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
     m.stopSignal = SIGINT;
     ExpectMatrix("interrupted", Analyze(StatsOptions{}, m, FixedProfile()));
 }

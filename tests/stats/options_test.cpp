@@ -27,7 +27,8 @@ TEST(StatsOptions, DefaultsWithoutArguments) {
     EXPECT_FALSE(defaults.options.precisionPercent);
     EXPECT_EQ(defaults.options.maxSeconds, 10);
     EXPECT_FALSE(defaults.options.baselinePath);
-    EXPECT_FALSE(defaults.options.format != OutputFormat::Text || defaults.options.histogram || defaults.options.profile);
+    EXPECT_FALSE(defaults.options.format != OutputFormat::Text || defaults.options.histogram ||
+                 defaults.options.profile);
 }
 
 // Every option string either gives the values it says or is refused with

@@ -30,7 +30,6 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-
 TEST(Report, DisplayFamilyAndModelCombineOnlyFor6And15) {
     struct Case {
         std::uint32_t family, extendedFamily, model, extendedModel, displayFamily, displayModel;
@@ -105,8 +104,9 @@ TEST(Tables, MarkdownAndCsvKeepEveryCellInItsColumn) {
     comparison.processors = {"x", "comma, \"quote\""};
     comparison.notComparable = {"", ""};
     comparison.coreKnown = {true, true};
-    comparison.routines.push_back({"r|1", {ComparedCell{std::nullopt, "no run", std::nullopt},
-                                           ComparedCell{std::nullopt, "not measured", std::nullopt}}});
+    comparison.routines.push_back({"r|1",
+                                   {ComparedCell{std::nullopt, "no run", std::nullopt},
+                                    ComparedCell{std::nullopt, "not measured", std::nullopt}}});
     EXPECT_EQ(Render(OutputFormat::Markdown, comparison),
               "| routine | a\\|b (cycles per product) | line break |\n|---|---:|---:|\n"
               "| r\\|1 | missing: no run | missing: not measured |\n");

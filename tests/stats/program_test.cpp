@@ -20,7 +20,6 @@
 
 namespace {
 
-
 TEST(StatsProgram, WritesJsonToStdout) {
     const ProcessResult run = RunProcess({TEST64_STATS, "--json", "--runs", "5", "--warmup", "0"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
