@@ -16,8 +16,8 @@
 #include <iterator>
 #include <regex>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "run_process.h"
@@ -109,51 +109,101 @@ bool CatchesSigterm(pid_t pid) {
     return false;
 }
 
-TEST(StatsTerminal, SigtermGivesTheDocumentSoFarAndStatus143) {
+// What a run that a signal reached printed, and how it ended.
+struct Signalled {
+    int status = -1;  // the exit status; -1 when a signal ended it
+    std::string out, err;
+};
+
+// Starts test64-stats with arguments, and once its handler is in place and
+// delay has passed, sends it signal.
+Signalled RunAndSignal(std::vector<std::string> arguments, int signal, std::chrono::milliseconds delay) {
     int out[2];
-    ASSERT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(out), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
-    const std::string errPath = "/tmp/test64-sigterm-" + std::to_string(getpid()) + ".err";
+    const std::string errPath = "/tmp/test64-signalled-" + std::to_string(getpid()) + ".err";
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> arguments = {TEST64_STATS, "--json", "--precision", "0.001", "--max-seconds", "60"};
+    arguments.insert(arguments.begin(), TEST64_STATS);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    // Until the handler is in place, and then while a few blocks of runs go by.
     for (int wait = 0; wait < 500 && !CatchesSigterm(pid); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    kill(pid, SIGTERM);
-    std::string text;
+    std::this_thread::sleep_for(delay);
+    kill(pid, signal);
+    Signalled result;
     char buffer[65536];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        result.out.append(buffer, static_cast<std::size_t>(n));
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     std::ifstream errFile(errPath);
-    const std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+    result.err.assign(std::istreambuf_iterator<char>(errFile), std::istreambuf_iterator<char>());
     std::remove(errPath.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; stderr: " << err;
-    EXPECT_EQ(WEXITSTATUS(status), 143) << err;
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    return result;
+}
+
+TEST(StatsTerminal, SigtermGivesTheDocumentSoFarAndStatus143) {
+    // While a few blocks of runs go by.
+    const Signalled run = RunAndSignal({"--json", "--precision", "0.001", "--max-seconds", "60"}, SIGTERM,
+                                       std::chrono::milliseconds(500));
+    EXPECT_EQ(run.status, 143) << run.err;
     // A machine that stalls the program for half a second before its first
     // round can leave it nothing to report: it says so instead.
-    if (text.empty()) {
-        EXPECT_EQ(err, "test64-stats: interrupted by SIGTERM before the first counted run\n");
+    if (run.out.empty()) {
+        EXPECT_EQ(run.err, "test64-stats: interrupted by SIGTERM before the first counted run\n");
         return;
     }
-    ASSERT_TRUE(nlohmann::json::accept(text)) << "stdout: " << text << "\nstderr: " << err;
-    const nlohmann::json document = nlohmann::json::parse(text);
+    ASSERT_TRUE(nlohmann::json::accept(run.out)) << "stdout: " << run.out << "\nstderr: " << run.err;
+    const nlohmann::json document = nlohmann::json::parse(run.out);
     EXPECT_EQ(document.at("interrupted").at("signal"), "SIGTERM");
     EXPECT_EQ(document.at("interrupted").at("runs"), document.at("runs"));
     EXPECT_GT(document.at("runs").get<int>(), 0);
+}
+
+// Whenever a signal comes (warm-up, kernels, methods, between processors,
+// after the last run), the document is whole with status 0, or marked
+// interrupted, naming what is missing, with status 130: never one without
+// the other. Which moment each delay hits depends on the machine; the
+// agreement holds at any.
+TEST(StatsTerminal, TheStatusAndTheInterruptedMarkAlwaysAgree) {
+    const std::vector<std::string> methods = {"--json", "--runs", "40", "--methods", "div,shoup"};
+    const std::vector<std::string> sweep = {"--json", "--runs", "200", "--cpus", "all"};
+    for (const auto& arguments : {methods, sweep}) {
+        for (int delay : {0, 60, 150, 300, 600, 1200}) {
+            SCOPED_TRACE(arguments.back() + " after " + std::to_string(delay) + " ms");
+            const Signalled run = RunAndSignal(arguments, SIGINT, std::chrono::milliseconds(delay));
+            if (run.out.empty()) {
+                EXPECT_EQ(run.status, 130);
+                EXPECT_EQ(run.err, "test64-stats: interrupted by SIGINT before the first counted run\n");
+                continue;
+            }
+            ASSERT_TRUE(nlohmann::json::accept(run.out)) << run.err;
+            const nlohmann::json document = nlohmann::json::parse(run.out);
+            const nlohmann::json& mark = document.at("interrupted");
+            EXPECT_EQ(run.status, mark.is_null() ? 0 : 130) << run.out.substr(0, 400);
+            if (!mark.is_null()) {
+                EXPECT_EQ(mark.at("signal"), "SIGINT");
+                EXPECT_FALSE(mark.at("cut_short").empty() && mark.at("not_reached").empty()) << mark.dump();
+            } else if (document.contains("cpus")) {
+                for (const nlohmann::json& cpu : document.at("cpus")) EXPECT_TRUE(cpu.at("interrupted").is_null());
+            } else {
+                EXPECT_EQ(document.at("methods").size(), 2 + 2 * 2u);  // the kernels, then two sets each
+                for (const nlohmann::json& row : document.at("methods"))
+                    EXPECT_FALSE(row.at("ticks_per_product").is_null()) << row.at("name");
+            }
+        }
+    }
 }
 
 }  // namespace
