@@ -6,14 +6,12 @@
 #include "analysis/comparison.h"
 #include "analysis/run_fates.h"
 #include "analysis/statistics.h"
+#include "analysis/wording.h"
 
 namespace {
 
-std::string Percent(double fraction) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%+.0f%%", 100 * fraction);
-    return text;
-}
+// "+5%".
+std::string Change(double fraction) { return Format("%+.0f%%", Percent(fraction)); }
 
 void AddName(std::vector<std::string>& names, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
@@ -47,7 +45,7 @@ std::string WhyNotComparable(const ComparedResult& first, const ComparedResult& 
         if (core && core->MostlyShared())
             return "the core was shared in " + result->run + ": " + std::to_string(core->sharedRuns) + " of " +
                    std::to_string(core->clockStableRuns) + " runs" +
-                   (core->sharedExcess > 0 ? ", probe " + Percent(core->sharedExcess) : "");
+                   (core->sharedExcess > 0 ? ", probe " + Change(core->sharedExcess) : "");
     }
     const std::optional<CoreState>&a = first.core, &b = other.core;
     if (!a || !b || a->quietProbe <= 0 || b->quietProbe <= 0 ||
@@ -55,10 +53,9 @@ std::string WhyNotComparable(const ComparedResult& first, const ComparedResult& 
         return "";
     const double ratio = b->quietProbe / a->quietProbe;
     if (ratio > 1 + kSharedCoreBound)
-        return "the core was shared in " + other.run + ": probe " + Percent(ratio - 1) + " over " + first.possessive;
+        return "the core was shared in " + other.run + ": probe " + Change(ratio - 1) + " over " + first.possessive;
     if (ratio < 1 / (1 + kSharedCoreBound))
-        return "the core was shared in " + first.run + ": probe " + Percent(1 / ratio - 1) + " over " +
-               other.possessive;
+        return "the core was shared in " + first.run + ": probe " + Change(1 / ratio - 1) + " over " + other.possessive;
     return "";
 }
 

@@ -5,17 +5,10 @@
 #include <cstdio>
 
 #include "analysis/statistics.h"
+#include "analysis/wording.h"
 #include "engine/core_clock.h"
 
 namespace {
-
-std::string Format(const char* format, auto... values) {
-    char text[320];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
-
-double Percent(double fraction) { return 100 * fraction; }
 
 void WarnOfVariation(const char* kernel, const char* unit, const Summary& s, std::vector<Warning>& warnings) {
     if (s.median <= 0 || s.mad / s.median <= kRelativeMadBound) return;
@@ -97,9 +90,10 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
     const CoreAnalysis& core = report.core;
     if (clock.median > 0 && (clock.highest - clock.lowest) / clock.median > kClockWanderBound)
         warnings.push_back(
-            {"clock_wander", Format("the core clock wandered from %.3f to %.3f cycles per tick (%.1f%%) during the "
-                                    "runs; compare cycles per product rather than ticks",
-                                    clock.lowest, clock.highest, 100 * (clock.highest - clock.lowest) / clock.median)});
+            {"clock_wander",
+             Format("the core clock wandered from %.3f to %.3f cycles per tick (%.1f%%) during the "
+                    "runs; compare cycles per product rather than ticks",
+                    clock.lowest, clock.highest, Percent((clock.highest - clock.lowest) / clock.median))});
     if (clock.runs > 0 && clock.unstableRuns > kUnstableShareBound * clock.runs)
         warnings.push_back(
             {"clock_unstable", Format("%d of %d runs (%.0f%%) were clock-unstable and are left out of the cycle "
@@ -127,7 +121,7 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
                                                        "%zu, so the one shown is the min to the max, at %.0f%%; add "
                                                        "runs (--runs or --precision)",
                                                        name, sample.count, kFewestForMedianInterval,
-                                                       100 * sample.medianCi.confidence)});
+                                                       Percent(sample.medianCi.confidence))});
         if (kernel.cycles) WarnOfVariation(name, "cycles per product", *kernel.cycles, warnings);
         WarnOfVariation(name, "ticks per product", *kernel.ticks, warnings);
         if (!report.options.precisionPercent || !kernel.cycles) continue;

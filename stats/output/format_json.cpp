@@ -21,7 +21,13 @@ json OrNull(const std::optional<T>& value) {
     return value ? json(*value) : json(nullptr);
 }
 
-json TextOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
+// A value that is there only when present says so: null when it is not.
+template <typename T>
+json OrNull(bool present, const T& value) {
+    return present ? json(value) : json(nullptr);
+}
+
+json TextOrNull(const std::string& text) { return OrNull(!text.empty(), text); }
 
 std::string JsonText(const json& document) {
     return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
@@ -139,7 +145,7 @@ json ComparisonJson(const std::optional<Comparison>& c) {
 }
 
 // A percentage that may be infinite (no stable run): null in JSON.
-json Percent(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
+json Percent(double value) { return OrNull(std::isfinite(value), value); }
 
 json MethodsJson(const std::vector<RoutineResult>& rows) {
     json methods = json::array();
@@ -148,7 +154,7 @@ json MethodsJson(const std::vector<RoutineResult>& rows) {
             {"name", row.name},
             {"domain", row.domain},
             {"operands", OperandSetName(row.operands)},
-            {"modulus", row.modulus == 0 ? json(nullptr) : json(row.modulus)},
+            {"modulus", OrNull(row.modulus != 0, row.modulus)},
             {"lanes", row.lanes},
             {"products_per_iteration", row.productsPerIteration},
             {"supported", row.supported},
@@ -159,7 +165,7 @@ json MethodsJson(const std::vector<RoutineResult>& rows) {
             {"ticks_per_product", SummaryOrNull(row.ticks)},
             {"relative_to_div", OrNull(row.relativeToDiv)},
             {"clock",
-             {{"median_cycles_per_tick", row.clock.median > 0 ? json(row.clock.median) : json(nullptr)},
+             {{"median_cycles_per_tick", OrNull(row.clock.median > 0, row.clock.median)},
               {"change_from_scalar", OrNull(row.clockChange)}}},
         });
     }
