@@ -466,6 +466,36 @@ TEST(StatsProgramEndToEnd, OutOfMemoryIsOneLineAndStatus1) {
 }
 #endif
 
+// test64-stats' CSV, as Python's csv module reads it: a row per line, none
+// empty, the same on Windows (whose text mode once doubled the CR).
+TEST(StatsProgramEndToEnd, CsvIsReadRowForRowByACsvReader) {
+    const fs::path dir = fs::temp_directory_path() / ("test64-csv-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const auto csvRows = [&](const std::vector<std::string>& arguments) {
+        const ProcessResult run = RunProcess(StatsCommand(arguments));
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(run.out.find("\r\r"), std::string::npos);
+        std::ofstream((dir / "out.csv").string(), std::ios::binary) << run.out;
+        const ProcessResult python =
+            RunProcess({"/usr/bin/python3", "-c",
+                        "import csv, sys\nrows = list(csv.reader(open(sys.argv[1], newline='')))\n"
+                        "print(len(rows), sum(1 for row in rows if not row), len(set(len(row) for row in rows)))",
+                        (dir / "out.csv").string()});
+        return python.out;
+    };
+    // A header and two kernels' rows, no empty row, every row as wide.
+    EXPECT_EQ(csvRows({"--runs", "12", "--warmup", "0", "--format", "csv"}), "3 0 1\n");
+    EXPECT_EQ(csvRows({"--runs", "12", "--warmup", "0", "--format", "csv", "--cpus", "0"}), "3 0 1\n");
+    for (const char* name : {"a.json", "b.json"}) {
+        ProcessOptions options;
+        options.stdoutPath = (dir / name).string();
+        EXPECT_EQ(RunProcess(StatsCommand({"--runs", "12", "--warmup", "0", "--json"}), options).exitStatus, 0);
+    }
+    // A row per routine and file.
+    EXPECT_EQ(csvRows({"compare", "--format", "csv", (dir / "a.json").string(), (dir / "b.json").string()}), "5 0 1\n");
+    fs::remove_all(dir);
+}
+
 #ifdef TEST64_EXE
 // The profile inside test64.exe reads the emulated processor's CPUID.
 TEST_F(Test64Run, ReportsTheBrandOfAnEmulatedProcessor) {

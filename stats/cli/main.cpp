@@ -17,6 +17,7 @@
 #include "analysis/compare_results.h"
 #include "analysis/run_fates.h"
 #include "cli/parse_options.h"
+#include "cli/progress.h"
 #include "cli/stdout_check.h"
 #include "documents/saved_document.h"
 #include "engine/core_type.h"
@@ -30,40 +31,6 @@
 namespace {
 
 constexpr int kUsageError = 2;
-
-// One line on a terminal, cut or padded to three less than the terminal's
-// width, so that it never wraps, each rewrite covers the last, and the
-// "^C" that the terminal echoes after it on Ctrl-C stays on its line.
-void ShowLine(const std::string& text, int columns) {
-    std::string shown = text;
-    shown.resize(static_cast<std::size_t>(std::max(columns - 3, 1)), ' ');
-    std::fprintf(stderr, "\r%s", shown.c_str());
-    std::fflush(stderr);
-}
-
-// The runs' progress, rewritten after a block of runs at most ten times a
-// second (and at once when a new series of runs begins).
-void ShowProgress(const StatsOptions& options, const Progress& progress, int columns) {
-    static double shownAt = -1;
-    if (shownAt >= 0 && progress.seconds >= shownAt && progress.seconds - shownAt < 0.1) return;
-    shownAt = progress.seconds;
-    char line[256];
-    if (options.precisionPercent)
-        std::snprintf(
-            line, sizeof line, "test64-stats: %d runs, %.1f s; median within +/-%s%% and +/-%s%% (target %s%%)",
-            progress.runs, progress.seconds, PercentDigits(100 * progress.precision.at(0)).c_str(),
-            PercentDigits(100 * progress.precision.at(1)).c_str(), PercentDigits(*options.precisionPercent).c_str());
-    else
-        std::snprintf(line, sizeof line, "test64-stats: %d of %d runs, %.1f s", progress.runs, options.runs,
-                      progress.seconds);
-    ShowLine(line, columns);
-}
-
-// Blanks the whole line, an echoed "^C" included.
-void ClearProgress(int columns) {
-    std::fprintf(stderr, "\r%*s\r", std::max(columns - 1, 1), "");
-    std::fflush(stderr);
-}
 
 // What an invocation exits with: its report's interruption decides, so
 // that the status and the mark always agree.
@@ -118,36 +85,41 @@ PrecisionOf PrecisionAgainst(std::optional<double> quietProbe) {
 // run.
 std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedResult* baseline) {
     const bool onTerminal = IsTerminal(stderr);
-    const int columns = onTerminal ? TerminalColumns(stderr) : 80;
-    const Measurements measured = Measure(options, PrecisionAgainst(std::nullopt),
-                                          onTerminal ? [&](const Progress& p) { ShowProgress(options, p, columns); }
-                                                     : std::function<void(const Progress&)>());
-    if (onTerminal) ClearProgress(columns);
+    const Measurements measured = Measure(
+        options, PrecisionAgainst(std::nullopt),
+        onTerminal ? [&](const Progress& p) { ShowProgress(options, p); } : std::function<void(const Progress&)>());
+    if (onTerminal) ClearProgress();
     if (measured.kernels.front().ticks.empty()) return std::nullopt;
     std::optional<MethodsMeasured> methods;
     if (options.compareMethods) {
         const auto onRow = [&](const std::string& row) {
-            if (onTerminal) ShowLine("test64-stats: methods: " + row, columns);
+            if (onTerminal) ShowLine("test64-stats: methods: " + row);
         };
         methods = MeasureMethods(options, PrecisionAgainst(QuietProbeCycles(measured.kernels)), onRow);
-        if (onTerminal) ClearProgress(columns);
+        if (onTerminal) ClearProgress();
     }
     return Analyze(options, measured, GlobalProfile, methods ? &*methods : nullptr, baseline);
+}
+
+// True when every processor is online and in the process's affinity mask
+// (the one rule for --pin and --cpus); otherwise says which is not.
+bool AllAllowed(const char* option, const std::vector<unsigned>& cpus) {
+    const std::vector<unsigned> allowed = AllowedCpus();
+    for (unsigned cpu : cpus) {
+        if (std::find(allowed.begin(), allowed.end(), cpu) != allowed.end()) continue;
+        std::fprintf(stderr,
+                     "test64-stats: %s: processor %u is offline or not allowed for this process (allowed: %s)\n",
+                     option, cpu, Joined(allowed, ",").c_str());
+        return false;
+    }
+    return true;
 }
 
 // --cpus: the same runs pinned to each processor in turn, until a signal
 // cuts one short or comes between two.
 int RunSweep(const StatsOptions& options, const ComparedResult* baseline) {
-    const std::vector<unsigned> allowed = AllowedCpus();
-    const std::vector<unsigned> cpus = options.allCpus ? allowed : options.cpus;
-    for (unsigned cpu : cpus) {
-        if (std::find(allowed.begin(), allowed.end(), cpu) == allowed.end()) {
-            std::fprintf(
-                stderr, "test64-stats: --cpus: processor %u is offline or not allowed for this process (allowed: %s)\n",
-                cpu, Joined(allowed, ",").c_str());
-            return kUsageError;
-        }
-    }
+    const std::vector<unsigned> cpus = options.allCpus ? AllowedCpus() : options.cpus;
+    if (!AllAllowed("--cpus", cpus)) return kUsageError;
     if (cpus.empty()) {
         std::fprintf(stderr, "test64-stats: --cpus all: the system names no processor this process may run on\n");
         return 1;
@@ -206,6 +178,7 @@ int Run(int argc, char** argv) {
     if (options.Sweep()) return RunSweep(options, baseline ? &*baseline : nullptr);
 
     if (options.pinCpu) {
+        if (!AllAllowed("--pin", {*options.pinCpu})) return kUsageError;
         std::string error;
         if (!PinThread(*options.pinCpu, error)) {
             std::fprintf(stderr, "test64-stats: %s\n", error.c_str());

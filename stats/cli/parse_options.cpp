@@ -81,9 +81,13 @@ OutputFormat FormatNamed(const std::string& name) {
 }
 
 // CLI11 2.1 names unexpected arguments last first; they are named here in
-// the order given instead.
+// the order given instead. It also keeps the "--" that ends the options
+// among them, though it has done its work: the arguments after it were
+// taken as they are.
 void RejectExtras(const CLI::App& app) {
-    const std::vector<std::string> extras = app.remaining();
+    std::vector<std::string> extras = app.remaining();
+    if (const auto separator = std::find(extras.begin(), extras.end(), "--"); separator != extras.end())
+        extras.erase(separator);
     if (extras.empty()) return;
     std::string named;
     for (const std::string& extra : extras) named += (named.empty() ? "" : " ") + extra;
@@ -127,8 +131,13 @@ ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
         "the first against the first (ratio, interval, verdict) by the rules of --baseline.",
         "test64-stats compare"};
     app.add_option("FILE", options.files, "--json documents; the first is the reference")->required();
+    // One value an occurrence, so that "--label a --label b a.json b.json"
+    // leaves the files to FILE.
     app.add_option("--label", options.labels, "A label for each file, in order (default: the files' names)")
-        ->type_name("LABEL");
+        ->type_name("LABEL")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     std::string format;
     CLI::Option* formatOption = AddFormatOption(app, format);
     bool json = false;
@@ -149,8 +158,12 @@ ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
 
 std::optional<std::vector<unsigned>> ParseCpusOption(const std::string& text, std::string& error) {
     std::vector<unsigned> cpus;
-    for (unsigned cpu : ParseCpuList(text))
-        if (std::find(cpus.begin(), cpus.end(), cpu) == cpus.end()) cpus.push_back(cpu);
+    std::vector<bool> taken;  // by number: linear however long the list
+    for (unsigned cpu : ParseCpuList(text)) {
+        if (cpu >= taken.size()) taken.resize(cpu + 1, false);
+        if (!taken[cpu]) cpus.push_back(cpu);
+        taken[cpu] = true;
+    }
     if (cpus.empty() || text.find_first_of("\n ") != std::string::npos) {
         error = "not a list of processors: '" + Printable(text) + "' (expected all, or numbers and ranges: 0,2,4-7)";
         return std::nullopt;

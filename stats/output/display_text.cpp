@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-std::string Printable(std::string_view text) {
+std::string Printable(std::string_view raw) {
+    const std::string text = ValidUtf8(raw);
     std::string shown;
     shown.reserve(text.size());
     for (const char c : text) {
@@ -60,4 +61,39 @@ std::string Hex32(unsigned value) {
     char text[16];
     std::snprintf(text, sizeof text, "%08x", value);
     return text;
+}
+
+std::string ValidUtf8(std::string_view text) {
+    std::string valid;
+    valid.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        // The sequence's length from its lead byte, and the range its
+        // second byte must lie in (no overlong forms, no surrogates, nothing
+        // past U+10FFFF).
+        std::size_t length = 1;
+        unsigned char low = 0x80, high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            length = 2;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            length = 3, low = lead == 0xe0 ? 0xa0 : 0x80, high = lead == 0xed ? 0x9f : 0xbf;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            length = 4, low = lead == 0xf0 ? 0x90 : 0x80, high = lead == 0xf4 ? 0x8f : 0xbf;
+        else if (lead >= 0x80)
+            length = 0;
+        bool ok = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; ok && k < length; ++k) {
+            const auto byte = static_cast<unsigned char>(text[i + k]);
+            ok = k == 1 ? byte >= low && byte <= high : byte >= 0x80 && byte <= 0xbf;
+        }
+        if (ok) {
+            valid.append(text.substr(i, length));
+            i += length;
+        } else {
+            valid += "\xef\xbf\xbd";
+            ++i;
+        }
+    }
+    return valid;
 }

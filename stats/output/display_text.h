@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-// Bytes below 0x20 and 0x7f as \n, \r, \t, \e or \xNN; the rest as they are.
+// Bytes below 0x20 and 0x7f as \n, \r, \t, \e or \xNN, and what is not
+// UTF-8 as U+FFFD (ValidUtf8); the rest as it is.
 std::string Printable(std::string_view text);
 
 // At most length bytes of text, then "..." when it was longer, printable.
@@ -44,3 +45,7 @@ std::string Joined(const Items& items, const std::string& separator = ", ") {
     }
     return text;
 }
+
+// The text with every byte sequence that is not UTF-8 replaced by U+FFFD,
+// as the JSON output does: a brand in a Windows code page, a hostile file.
+std::string ValidUtf8(std::string_view text);

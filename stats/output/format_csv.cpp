@@ -1,13 +1,28 @@
 // The table as CSV (RFC 4180): one header line, then a line per row, the
-// last column the row's caveats, so that each row stands alone; a cell with a
-// comma, a quote or a line break is quoted, its quotes doubled.
+// last column the row's caveats, so that each row stands alone; a cell with
+// a comma or a quote is quoted, its quotes doubled.
+#include <cstdlib>
+
+#include "output/display_text.h"
 #include "output/formats.h"
 #include "output/table.h"
 
 namespace {
 
-std::string Cell(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+bool IsNumber(const std::string& text) {
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size();
+}
+
+// A cell as text that a spreadsheet or a terminal takes as it is: control
+// characters escaped, invalid UTF-8 replaced, and a text that a spreadsheet
+// would run as a formula (=, +, -, @ first) behind a ' (OWASP's advice).
+std::string Cell(const std::string& raw) {
+    std::string text = Printable(raw);
+    if (!text.empty() && std::string("=+-@").find(text.front()) != std::string::npos && !IsNumber(text))
+        text.insert(0, "'");
+    if (text.find_first_of(",\"") == std::string::npos) return text;
     std::string quoted = "\"";
     for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";

@@ -1,21 +1,20 @@
 // The table as GitHub-flavoured Markdown: a header row, an alignment row
-// (numbers to the right), and a row per table row, each cell's pipes and
-// line breaks escaped so that a name cannot break the table; a note column
+// (numbers to the right), and a row per table row, each cell escaped so
+// that a name cannot break the table; a note column
 // where a row has a caveat, and the table's caveats as a list below it.
+#include "output/display_text.h"
 #include "output/formats.h"
 #include "output/table.h"
 
 namespace {
 
+// Control characters escaped, invalid UTF-8 replaced, and the backslash
+// and the pipe escaped, so that "p\|x" stays one cell.
 std::string Cell(const std::string& text) {
     std::string escaped;
-    for (char c : text) {
-        if (c == '|')
-            escaped += "\\|";
-        else if (c == '\n' || c == '\r')
-            escaped += ' ';
-        else
-            escaped += c;
+    for (char c : Printable(text)) {
+        if (c == '|' || c == '\\') escaped += '\\';
+        escaped += c;
     }
     return escaped;
 }

@@ -157,11 +157,24 @@ TEST(OutputOptions, FormatAndJsonAndCompare) {
     EXPECT_EQ(ParseStatsOptions({"--json", "--format", "csv"}).exitStatus, 2);
     EXPECT_EQ(ParseStatsOptions({"--histogram", "--format", "csv"}).exitStatus, 2);
 
-    const ParsedOptions compare = ParseStatsOptions({"compare", "a.json", "b.json", "--label", "A", "--label", "B"});
-    ASSERT_FALSE(compare.exitStatus) << compare.err;
-    EXPECT_TRUE(compare.options.compareFiles);
-    EXPECT_EQ(compare.options.files, (std::vector<std::string>{"a.json", "b.json"}));
-    EXPECT_EQ(compare.options.labels, (std::vector<std::string>{"A", "B"}));
+    // Every order the manual and --help give, and "--" before a file named
+    // like an option.
+    const std::vector<std::vector<std::string>> orders = {
+        {"compare", "a.json", "b.json", "--label", "A", "--label", "B"},
+        {"compare", "--label", "A", "--label", "B", "a.json", "b.json"},
+        {"compare", "--label=A", "--label=B", "a.json", "b.json"},
+        {"compare", "--label", "A", "a.json", "--label", "B", "b.json"},
+        {"compare", "--format", "csv", "--label", "A", "--label", "B", "a.json", "b.json"},
+        {"compare", "--label", "A", "--label", "B", "--", "a.json", "b.json"},
+    };
+    for (const std::vector<std::string>& order : orders) {
+        const ParsedOptions compare = ParseStatsOptions(order);
+        ASSERT_FALSE(compare.exitStatus) << compare.err;
+        EXPECT_TRUE(compare.options.compareFiles);
+        EXPECT_EQ(compare.options.files, (std::vector<std::string>{"a.json", "b.json"})) << order[1];
+        EXPECT_EQ(compare.options.labels, (std::vector<std::string>{"A", "B"})) << order[1];
+    }
+    EXPECT_EQ(ParseStatsOptions({"compare", "--", "-odd.json"}).options.files, std::vector<std::string>{"-odd.json"});
     EXPECT_EQ(ParseStatsOptions({"compare"}).exitStatus, 2);
     EXPECT_EQ(ParseStatsOptions({"compare", "a.json", "--runs", "5"}).exitStatus, 2);
     const ParsedOptions labels = ParseStatsOptions({"compare", "a.json", "b.json", "--label", "A"});
@@ -178,6 +191,10 @@ TEST(CpuList, TakesNumbersAndRangesOnce) {
         EXPECT_FALSE(ParseCpusOption(bad, error)) << bad;
         EXPECT_NE(error.find("not a list of processors"), std::string::npos) << bad;
     }
+    // Linear in the list's length: three copies of every processor number
+    // parse at once (a quadratic dedupe took seconds).
+    const std::string all = "0-65535";
+    EXPECT_EQ(ParseCpusOption(all + "," + all + "," + all, error)->size(), 65536u);
     EXPECT_TRUE(ParseStatsOptions({"--cpus", "all"}).options.allCpus);
     EXPECT_EQ(ParseStatsOptions({"--cpus", "1-2"}).options.cpus, (std::vector<unsigned>{1, 2}));
     EXPECT_EQ(ParseStatsOptions({"--cpus", "1", "--pin", "1"}).exitStatus, 2);

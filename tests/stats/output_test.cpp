@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "output/display_text.h"
 #include "output/formats.h"
 #include "output/table.h"
 #include "profile_display.h"
@@ -98,22 +99,86 @@ TEST(StatsJson, InvalidUtf8InTheProfileIsReplacedNotFatal) {
     EXPECT_EQ(document.at("profile").at("os_version").at("csd"), "Service Pack \xef\xbf\xbd \xef\xbf\xbd");
 }
 
-TEST(Tables, MarkdownAndCsvKeepEveryCellInItsColumn) {
-    ResultsComparison comparison;
-    comparison.labels = {"a|b", "line\nbreak"};
-    comparison.processors = {"x", "comma, \"quote\""};
-    comparison.notComparable = {"", ""};
-    comparison.coreKnown = {true, true};
-    comparison.routines.push_back({"r|1",
-                                   {ComparedCell{std::nullopt, "no run", std::nullopt},
-                                    ComparedCell{std::nullopt, "not measured", std::nullopt}}});
-    EXPECT_EQ(Render(OutputFormat::Markdown, comparison),
-              "| routine | a\\|b (cycles per product) | line break |\n|---|---:|---:|\n"
-              "| r\\|1 | missing: no run | missing: not measured |\n");
-    const std::string csv = Render(OutputFormat::Csv, comparison);
-    EXPECT_NE(csv.find("\r\nr|1,a|b,x,missing,,,,,,,,missing: no run\r\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("missing: not measured; another processor than the first file's"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\r\nr|1,\"line\nbreak\",\"comma, \"\"quote\"\"\",missing,"), std::string::npos) << csv;
+// The cells of one CSV line (RFC 4180: quoted cells, doubled quotes).
+std::vector<std::string> CsvCells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            cells.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+// The pipes of a Markdown line that separate cells: those not escaped.
+int CellSeparators(const std::string& line) {
+    int separators = 0, backslashes = 0;
+    for (char c : line) {
+        if (c == '|' && backslashes % 2 == 0) ++separators;
+        backslashes = c == '\\' ? backslashes + 1 : 0;
+    }
+    return separators;
+}
+
+// Names that come from files (labels, routines, brands) cannot break a
+// table, run as a spreadsheet formula, colour a terminal or carry invalid
+// UTF-8 into any format.
+TEST(Tables, HostileNamesStayTextInEveryFormat) {
+    const std::string hostile[] = {
+        "=HYPERLINK(\"http://x\",\"y\")",
+        "+1+2",
+        "-2+3",
+        "@SUM(A1)",
+        "p\\|x",
+        "ev|il\\|x",
+        "\x1b[31mred\x1b[0m",
+        "caf\xe9 \xc3",
+        "line\nbreak",
+        "comma, \"quote\"",
+    };
+    for (const std::string& name : hostile) {
+        SCOPED_TRACE(Printable(name));
+        ResultsComparison comparison;
+        comparison.labels = {name, "b.json"};
+        comparison.processors = {name, "x"};
+        comparison.notComparable = {"", ""};
+        comparison.coreKnown = {true, true};
+        comparison.routines.push_back({name,
+                                       {ComparedCell{std::nullopt, "no run", std::nullopt},
+                                        ComparedCell{std::nullopt, "not measured", std::nullopt}}});
+        for (OutputFormat format :
+             {OutputFormat::Text, OutputFormat::Json, OutputFormat::Markdown, OutputFormat::Csv}) {
+            const std::string out = Render(format, comparison);
+            EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+            EXPECT_EQ(ValidUtf8(out), out) << out;
+        }
+        std::istringstream csv(Render(OutputFormat::Csv, comparison));
+        std::string line;
+        std::getline(csv, line);
+        const std::size_t columns = CsvCells(line).size();
+        while (std::getline(csv, line)) {
+            ASSERT_EQ(line.back(), '\r');
+            line.pop_back();
+            const std::vector<std::string> cells = CsvCells(line);
+            EXPECT_EQ(cells.size(), columns) << line;
+            for (const std::string& cell : {cells[0], cells[1], cells[2]})
+                EXPECT_TRUE(cell.empty() || std::string("=+-@").find(cell[0]) == std::string::npos) << cell;
+        }
+        std::istringstream markdown(Render(OutputFormat::Markdown, comparison));
+        for (int row = 0; row < 3 && std::getline(markdown, line); ++row)
+            EXPECT_EQ(CellSeparators(line), 4) << line;  // three columns
+        const nlohmann::json document = nlohmann::json::parse(Render(OutputFormat::Json, comparison));
+        EXPECT_EQ(document.at("files")[0].at("label"), ValidUtf8(name));
+    }
 }
 
 }  // namespace

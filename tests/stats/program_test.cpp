@@ -116,6 +116,7 @@ TEST(StatsProgram, CompareAndCpusErrorsAreOneLineWithStatus2) {
         {{TEST64_STATS, "compare", dir + "/test64-missing.json"}, "test64-missing.json: No such file or directory"},
         {{TEST64_STATS, "compare", notJson, notJson, "--label", "one"}, "1 labels for 2 files"},
         {{TEST64_STATS, "--cpus", "65535", "--runs", "1"}, "processor 65535 is offline or not allowed"},
+        {{TEST64_STATS, "--pin", "65535", "--runs", "1"}, "--pin: processor 65535 is offline or not allowed"},
     };
     for (const auto& c : cases) {
         const ProcessResult run = RunProcess(c.argv);

@@ -1,0 +1,50 @@
+#include "cli/progress.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/system.h"
+#include "output/display_text.h"
+
+namespace {
+
+// The width the last line was written for.
+int shownColumns = 80;
+
+}  // namespace
+
+// Three less than the width, so that the line never wraps, each rewrite
+// covers the last, and the "^C" that the terminal echoes after it on
+// Ctrl-C stays on its line. The width is read for every line: read once,
+// a narrowed terminal would wrap every later line and leave its pieces.
+void ShowLine(const std::string& text) {
+    const int columns = TerminalColumns(stderr);
+    std::string shown = text;
+    shown.resize(static_cast<std::size_t>(std::max(columns - 3, 1)), ' ');
+    // Narrowed since the last line: that line may now wrap, so blank it first.
+    const char* blank = columns < shownColumns ? "\r\x1b[K" : "";
+    shownColumns = columns;
+    std::fprintf(stderr, "%s\r%s", blank, shown.c_str());
+    std::fflush(stderr);
+}
+
+void ShowProgress(const StatsOptions& options, const Progress& progress) {
+    static double shownAt = -1;
+    if (shownAt >= 0 && progress.seconds >= shownAt && progress.seconds - shownAt < 0.1) return;
+    shownAt = progress.seconds;
+    char line[256];
+    if (options.precisionPercent)
+        std::snprintf(
+            line, sizeof line, "test64-stats: %d runs, %.1f s; median within +/-%s%% and +/-%s%% (target %s%%)",
+            progress.runs, progress.seconds, PercentDigits(100 * progress.precision.at(0)).c_str(),
+            PercentDigits(100 * progress.precision.at(1)).c_str(), PercentDigits(*options.precisionPercent).c_str());
+    else
+        std::snprintf(line, sizeof line, "test64-stats: %d of %d runs, %.1f s", progress.runs, options.runs,
+                      progress.seconds);
+    ShowLine(line);
+}
+
+void ClearProgress() {
+    std::fprintf(stderr, "\r%*s\r", std::max(TerminalColumns(stderr) - 1, 1), "");
+    std::fflush(stderr);
+}
