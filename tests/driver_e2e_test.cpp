@@ -463,6 +463,42 @@ TEST(StatsProgramEndToEnd, OutOfMemoryIsOneLineAndStatus1) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "test64-stats: out of memory\n");
+
+    // A saved document larger than the memory left: one line and status 1
+    // whether the text, the fields read from it or the comparison runs out,
+    // never an abort from deep inside the JSON parser.
+    const fs::path dir = fs::temp_directory_path() / ("test64-oom-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string big = (dir / "big.json").string();
+    {
+        std::ofstream out(big);
+        constexpr int kRuns = 1'000'000;
+        out << "{\"schema_version\": 3, \"core\": {\"quiet_probe_cycles_per_op\": 0.2}, \"kernels\": {";
+        for (const char* kernel : {"short", "long"}) {
+            out << (kernel[0] == 's' ? "" : ", ") << '"' << kernel << "\": {";
+            const std::pair<const char*, const char*> fields[] = {{"run_ticks", "258000"},
+                                                                  {"run_cycles_per_tick", "1.63"},
+                                                                  {"run_clock_stable", "true"},
+                                                                  {"run_core_quiet", "true"}};
+            for (const auto& [field, value] : fields) {
+                out << (field == fields[0].first ? "" : ", ") << '"' << field << "\": [" << value;
+                for (int run = 1; run < kRuns; ++run) out << ", " << value;
+                out << ']';
+            }
+            out << '}';
+        }
+        out << "}}";
+    }
+    for (long limit : {60L << 20, 120L << 20, 200L << 20}) {
+        ProcessOptions limited;
+        limited.addressSpaceLimit = limit;
+        const ProcessResult compare = RunProcess(StatsCommand({"compare", big, big}), limited);
+        SCOPED_TRACE(limit);
+        if (compare.exitStatus == 0) continue;  // it fitted
+        EXPECT_EQ(compare.exitStatus, 1) << compare.err;
+        EXPECT_EQ(compare.err, "test64-stats: out of memory\n");
+    }
+    fs::remove_all(dir);
 }
 #endif
 

@@ -130,6 +130,9 @@ ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
         "file, each cell the median core cycles per product with its 95% interval, and every file after\n"
         "the first against the first (ratio, interval, verdict) by the rules of --baseline.",
         "test64-stats compare"};
+    // Options begin with "-" on every system: on Windows CLI11 would read a
+    // file such as /data/a.json as an option "/data".
+    app.allow_windows_style_options(false);
     app.add_option("FILE", options.files, "--json documents; the first is the reference")->required();
     // One value an occurrence, so that "--label a --label b a.json b.json"
     // leaves the files to FILE.
@@ -156,21 +159,6 @@ ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-std::optional<std::vector<unsigned>> ParseCpusOption(const std::string& text, std::string& error) {
-    std::vector<unsigned> cpus;
-    std::vector<bool> taken;  // by number: linear however long the list
-    for (unsigned cpu : ParseCpuList(text)) {
-        if (cpu >= taken.size()) taken.resize(cpu + 1, false);
-        if (!taken[cpu]) cpus.push_back(cpu);
-        taken[cpu] = true;
-    }
-    if (cpus.empty() || text.find_first_of("\n ") != std::string::npos) {
-        error = "not a list of processors: '" + Printable(text) + "' (expected all, or numbers and ranges: 0,2,4-7)";
-        return std::nullopt;
-    }
-    return cpus;
-}
-
 ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     if (!arguments.empty() && arguments.front() == "compare")
         return ParseCompareOptions(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
@@ -182,6 +170,7 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     std::string methods;
 
     CLI::App app{kDescription, "test64-stats"};
+    app.allow_windows_style_options(false);
     app.footer(
         "test64-stats compare [--label LABEL]... [--format FORMAT] FILE...\n"
         "  compares saved --json documents without measuring: a column per file, ratios to the first\n"

@@ -5,12 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/cpu_list.h"
 #include "model/options.h"
-
-// "0,2,4-7" -> 0 2 4 5 6 7, in the order given, each once; none, with a
-// reason in error, for anything else (an empty item, a reversed range, a
-// number past 65535).
-std::optional<std::vector<unsigned>> ParseCpusOption(const std::string& text, std::string& error);
 
 struct ParsedOptions {
     StatsOptions options;

@@ -3,54 +3,52 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-std::optional<std::string> ReadWithin(const std::string& path, std::uintmax_t limit, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        return std::nullopt;
+namespace {
+
+std::string TooLarge(std::uintmax_t limit) {
+    return "larger than " + std::to_string(limit >> 20) + " MiB: not a test64-stats --json document";
+}
+
+}  // namespace
+
+BoundedFile::BoundedFile(const std::string& path, std::uintmax_t limit) : limit_(limit) {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) {
+        error_ = std::strerror(errno);
+        return;
     }
     // A device such as /dev/zero never ends; a pipe does, and is read
     // within the same bound as a file.
     struct stat status {};
-    if (fstat(fileno(file), &status) != 0) {
-        error = std::strerror(errno);
-        std::fclose(file);
-        return std::nullopt;
+    if (fstat(fileno(file_), &status) != 0) {
+        error_ = std::strerror(errno);
+        return;
     }
     const bool regular = (status.st_mode & S_IFMT) == S_IFREG, pipe = (status.st_mode & S_IFMT) == S_IFIFO;
-    if (!regular && !pipe) {
-        error = (status.st_mode & S_IFMT) == S_IFDIR ? "Is a directory" : "not a regular file or a pipe";
-        std::fclose(file);
-        return std::nullopt;
+    if (!regular && !pipe)
+        error_ = (status.st_mode & S_IFMT) == S_IFDIR ? "Is a directory" : "not a regular file or a pipe";
+    else if (regular && static_cast<std::uintmax_t>(status.st_size) > limit)
+        error_ = TooLarge(limit);
+}
+
+BoundedFile::~BoundedFile() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+BoundedFile::int_type BoundedFile::underflow() {
+    if (!error_.empty() || file_ == nullptr) return traits_type::eof();
+    const std::size_t n = std::fread(buffer_, 1, sizeof buffer_, file_);
+    if (n == 0) {
+        if (std::ferror(file_)) error_ = std::strerror(errno != 0 ? errno : EIO);
+        return traits_type::eof();
     }
-    const std::string tooLarge =
-        "larger than " + std::to_string(limit >> 20) + " MiB: not a test64-stats --json document";
-    if (regular && static_cast<std::uintmax_t>(status.st_size) > limit) {
-        error = tooLarge;
-        std::fclose(file);
-        return std::nullopt;
+    read_ += n;
+    if (read_ > limit_) {
+        error_ = TooLarge(limit_);
+        return traits_type::eof();
     }
-    std::string text;
-    if (regular) text.reserve(static_cast<std::size_t>(status.st_size));
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (text.size() + n > limit) {
-            error = tooLarge;
-            std::fclose(file);
-            return std::nullopt;
-        }
-        text.append(buffer, n);
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (failed) {
-        error = std::strerror(readError);
-        return std::nullopt;
-    }
-    return text;
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(buffer_[0]);
 }

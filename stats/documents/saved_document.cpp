@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "analysis/run_fates.h"
+#include "documents/document_fields.h"
 #include "documents/read_within.h"
 #include "engine/measure.h"
 #include "output/display_text.h"
@@ -16,40 +18,6 @@
 namespace {
 
 using nlohmann::json;
-
-// How deep the text's arrays and objects nest, counted outside strings;
-// it stops counting past limit.
-int NestingDepth(const std::string& text, int limit) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit) break;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
-// The quoted token in one of the parser's messages ("... parsing '1e999'"),
-// cut short.
-std::string QuotedToken(const std::string& message) {
-    const std::size_t close = message.rfind('\'');
-    const std::size_t open =
-        close == std::string::npos || close == 0 ? std::string::npos : message.rfind('\'', close - 1);
-    return open == std::string::npos ? "" : Excerpt(std::string_view(message).substr(open + 1, close - open - 1));
-}
 
 // A positive count below kMaxRunTicks, or none.
 std::optional<std::int64_t> TickCount(const json& value) {
@@ -75,22 +43,22 @@ std::string Indexed(const std::string& field, std::size_t run, const json& value
 // One kernel's counted runs, rebuilt by the one rule (CountRuns) from
 // run_ticks, run_cycles_per_tick, run_clock_stable and (schema 3 on)
 // run_core_quiet; its shared and clock-stable runs are added to core's.
-std::optional<RoutineCycles> KernelCycles(const json& document, const char* kernel, bool withCore, CoreState& core,
-                                          std::string& error) {
+std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const char* kernel, bool withCore,
+                                          CoreState& core, std::string& error) {
     const std::string where = std::string("kernels.") + kernel + ".";
     std::vector<const char*> names = {"run_ticks", "run_cycles_per_tick", "run_clock_stable"};
     if (withCore) names.push_back("run_core_quiet");
-    std::vector<const json*> fields;
+    std::vector<const DocumentFields::Values*> fields;
+    const auto arrays = document.kernels.find(kernel);
     for (const char* name : names) {
-        const json::json_pointer pointer("/kernels/" + std::string(kernel) + "/" + name);
-        if (!document.contains(pointer) || !document.at(pointer).is_array()) {
+        if (arrays == document.kernels.end() || !arrays->second.contains(name)) {
             error = "no " + where + name;
             return std::nullopt;
         }
-        fields.push_back(&document.at(pointer));
+        fields.push_back(&arrays->second.at(name));
     }
-    const json& ticks = *fields[0];
-    for (const json* field : fields) {
+    const DocumentFields::Values& ticks = *fields[0];
+    for (const DocumentFields::Values* field : fields) {
         if (field->size() != ticks.size()) {
             error = where + "run_ticks, run_cycles_per_tick, run_clock_stable" +
                     (withCore ? " and run_core_quiet" : "") + " differ in length";
@@ -131,33 +99,30 @@ std::optional<RoutineCycles> KernelCycles(const json& document, const char* kern
 
 // The methods rows' counted throughput cycles (run_cycles); a document
 // without them, or rows without a figure, give none.
-std::optional<std::vector<RoutineCycles>> MethodCycles(const json& document, std::string& error) {
+std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& document, std::string& error) {
     std::vector<RoutineCycles> methods;
-    if (!document.contains("methods")) return methods;
-    const json& rows = document.at("methods");
-    if (!rows.is_array()) {
+    if (!document.methods) return methods;
+    if (!document.methodsArray) {
         error = "methods is not an array";
         return std::nullopt;
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const json& row = rows[i];
+    for (std::size_t i = 0; i < document.methodRows.size(); ++i) {
+        const DocumentFields::MethodRow& row = document.methodRows[i];
         const std::string where = "methods[" + std::to_string(i) + "]";
-        if (!row.is_object() || !row.contains("name") || !row.at("name").is_string() || !row.contains("operands") ||
-            !row.at("operands").is_string()) {
+        if (!row.object || !row.name || !row.name->is_string() || !row.operands || !row.operands->is_string()) {
             error = where + " has no name and operands";
             return std::nullopt;
         }
         const bool kernel = std::any_of(std::begin(kKernels), std::end(kKernels),
-                                        [&](const KernelRoutine& k) { return row.at("name") == k.name; });
+                                        [&](const KernelRoutine& k) { return *row.name == k.name; });
         // The kernels' rows repeat the kernels; an older document has no runs.
-        if (kernel || !row.contains("run_cycles")) continue;
-        const json& runs = row.at("run_cycles");
-        if (!runs.is_array()) {
+        if (kernel || !row.runCycles) continue;
+        if (!row.runCyclesArray) {
             error = where + ".run_cycles is not an array";
             return std::nullopt;
         }
         std::vector<double> cycles;
-        for (const json& figure : runs) {
+        for (const json& figure : row.cycles) {
             if (!figure.is_number() || !std::isfinite(figure.get<double>()) || figure.get<double>() <= 0 ||
                 figure.get<double>() > kMaxRunTicks) {
                 error = where + ".run_cycles has " + Excerpt(figure.dump()) + ": not cycles per product";
@@ -165,51 +130,26 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const json& document, std
             }
             cycles.push_back(figure.get<double>());
         }
-        const std::string name = row.at("name").get<std::string>() + " (" + row.at("operands").get<std::string>() + ")";
-        methods.push_back({name, std::move(cycles), cycles.empty() ? "no counted run" : ""});
+        const std::string name = row.name->get<std::string>() + " (" + row.operands->get<std::string>() + ")";
+        const std::string missing = cycles.empty() ? "no counted run" : "";
+        methods.push_back({name, std::move(cycles), missing});
     }
     return methods;
 }
 
-// The text as JSON, within the depth a document has; none, with why.
-std::optional<json> ParsedJson(const std::string& text, std::string& error) {
-    // The parser recurses as deep as the text nests: a document nested ten
-    // million deep would need gigabytes, so the depth is checked first.
-    if (NestingDepth(text, kMaxBaselineDepth) > kMaxBaselineDepth) {
-        error = "nested more than " + std::to_string(kMaxBaselineDepth) + " deep: not a test64-stats --json document";
-        return std::nullopt;
-    }
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
-        error = "not a JSON document (syntax error at byte " + std::to_string(e.byte) + ")";
-        return std::nullopt;
-    } catch (const json::exception& e) {
-        // A number too large for a double (1e999), among others.
-        const std::string token = QuotedToken(e.what());
-        error = "not a JSON document (" + std::string(e.id == 406 ? "a number out of range" : "unreadable") +
-                (token.empty() ? "" : ": '" + token + "'") + ")";
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
-std::optional<ComparedResult> ParseSavedResult(const std::string& text, std::string& error, const std::string& label) {
-    const std::optional<json> parsed = ParsedJson(text, error);
-    if (!parsed) return std::nullopt;
-    const json& document = *parsed;
-    if (!document.is_object() || !document.contains("schema_version")) {
+// The result that a document's fields make, named label; none, with why.
+std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std::string& label, std::string& error) {
+    if (!document.schemaVersion) {
         error = "no schema_version: not a test64-stats --json document, or one too old to compare with";
         return std::nullopt;
     }
-    const json& version = document.at("schema_version");
+    const json& version = *document.schemaVersion;
     if (!version.is_number_integer() || version < kOldestBaselineSchema || version > kSchemaVersion) {
         error = "schema_version " + Excerpt(version.dump()) + ", expected " + std::to_string(kOldestBaselineSchema) +
                 " to " + std::to_string(kSchemaVersion);
         return std::nullopt;
     }
-    if (document.contains("cpus")) {
+    if (document.cpus) {
         error = "a --cpus document, of several processors: take one processor's (run with --pin)";
         return std::nullopt;
     }
@@ -218,14 +158,13 @@ std::optional<ComparedResult> ParseSavedResult(const std::string& text, std::str
     result.Name(label);
     CoreState core;
     if (withCore) {
-        const json::json_pointer pointer("/core/quiet_probe_cycles_per_op");
-        if (!document.contains(pointer) || !document.at(pointer).is_number()) {
+        if (!document.quietProbe || !document.quietProbe->is_number()) {
             error = "no core.quiet_probe_cycles_per_op";
             return std::nullopt;
         }
-        core.quietProbe = document.at(pointer).get<double>();
+        core.quietProbe = document.quietProbe->get<double>();
         if (!std::isfinite(core.quietProbe) || core.quietProbe <= 0 || core.quietProbe > kMaxCyclesPerTick) {
-            error = "core.quiet_probe_cycles_per_op = " + Excerpt(document.at(pointer).dump()) +
+            error = "core.quiet_probe_cycles_per_op = " + Excerpt(document.quietProbe->dump()) +
                     ": not a probe figure (above 0, up to 100)";
             return std::nullopt;
         }
@@ -235,22 +174,35 @@ std::optional<ComparedResult> ParseSavedResult(const std::string& text, std::str
         if (!cycles) return std::nullopt;
         result.routines.push_back(std::move(*cycles));
     }
-    const json::json_pointer excess("/core/shared_probe_excess");
-    if (document.contains(excess) && document.at(excess).is_number() &&
-        std::isfinite(document.at(excess).get<double>()))
-        core.sharedExcess = std::max(0.0, document.at(excess).get<double>());
+    if (document.sharedExcess && document.sharedExcess->is_number() &&
+        std::isfinite(document.sharedExcess->get<double>()))
+        core.sharedExcess = std::max(0.0, document.sharedExcess->get<double>());
     if (withCore) result.core = core;
     auto methods = MethodCycles(document, error);
     if (!methods) return std::nullopt;
     for (RoutineCycles& method : *methods) result.routines.push_back(std::move(method));
-    const json::json_pointer brand("/profile/brand");
-    if (document.contains(brand) && document.at(brand).is_string())
-        result.processor = BrandName(document.at(brand).get<std::string>());
+    if (document.brand && document.brand->is_string()) result.processor = BrandName(document.brand->get<std::string>());
     return result;
 }
 
+}  // namespace
+
+std::optional<ComparedResult> ParseSavedResult(const std::string& text, std::string& error, const std::string& label) {
+    std::istringstream stream(text);
+    const std::optional<DocumentFields> fields = ReadDocumentFields(stream, kMaxBaselineDepth, error);
+    return fields ? ResultOf(*fields, label, error) : std::nullopt;
+}
+
 std::optional<ComparedResult> LoadSavedResult(const std::string& path, std::string& error) {
-    const std::optional<std::string> text = ReadWithin(path, kMaxBaselineBytes, error);
-    if (!text) return std::nullopt;
-    return ParseSavedResult(*text, error, std::filesystem::path(path).filename().string());
+    BoundedFile file(path, kMaxBaselineBytes);
+    std::istream stream(&file);
+    const std::optional<DocumentFields> fields =
+        file.Error().empty() ? ReadDocumentFields(stream, kMaxBaselineDepth, error) : std::nullopt;
+    // The file's own fault (too large, unreadable) says more than the
+    // parser's word on a text cut short.
+    if (!file.Error().empty()) {
+        error = file.Error();
+        return std::nullopt;
+    }
+    return fields ? ResultOf(*fields, std::filesystem::path(path).filename().string(), error) : std::nullopt;
 }

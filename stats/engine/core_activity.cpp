@@ -105,31 +105,6 @@ ActivityDuring Between(const CoreActivity& before, const CoreActivity& after, do
     return during;
 }
 
-std::vector<unsigned> ParseCpuList(const std::string& text) {
-    constexpr unsigned long kLargest = 65535;
-    std::string list = text;
-    while (!list.empty() && (list.back() == '\n' || list.back() == ' ')) list.pop_back();
-    const auto number = [](const std::string& item, unsigned long& value) {
-        if (item.empty() || item.size() > 5 || item.find_first_not_of("0123456789") != std::string::npos) return false;
-        value = std::stoul(item);
-        return value <= kLargest;
-    };
-    std::vector<unsigned> cpus;
-    std::stringstream items(list);
-    std::string item;
-    while (std::getline(items, item, ',')) {
-        const std::size_t dash = item.find('-');
-        unsigned long first = 0, last = 0;
-        const bool valid = dash == std::string::npos
-                               ? number(item, first) && number(item, last)
-                               : number(item.substr(0, dash), first) && number(item.substr(dash + 1), last);
-        if (!valid || first > last) return {};
-        for (unsigned long cpu = first; cpu <= last; ++cpu) cpus.push_back(static_cast<unsigned>(cpu));
-    }
-    if (!list.empty() && list.back() == ',') return {};
-    return cpus;
-}
-
 // A record is a 32-bit relationship and a 32-bit size, then for a core
 // (relationship 0) a byte of flags, a byte of efficiency class, 20 reserved
 // bytes and a 16-bit group count at offset 30; the group masks, each a

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cpu_list.h"
 #include "model/activity.h"
 
 // Cumulative busy and total time of some processors, in one unit of the
@@ -45,10 +46,6 @@ CoreActivity ReadCoreActivity(unsigned cpu);
 // sys/devices/system/cpu/cpuN/topology/thread_siblings_list, proc/stat and
 // proc/pressure/cpu. What a file lacks stays unset.
 CoreActivity ReadProcActivity(const std::string& root, unsigned cpu);
-
-// "0-3,8" -> 0 1 2 3 8 (a line feed may follow); nothing for a malformed
-// list: an empty item, a sign, a reversed range, a number past 65535.
-std::vector<unsigned> ParseCpuList(const std::string& text);
 
 // Windows: a core of the records that
 // GetLogicalProcessorInformationEx(RelationProcessorCore) returns.

@@ -170,6 +170,12 @@ Sweep TwoProcessors(const ComparedResult* baseline) {
     return sweep;
 }
 
+// Windows names SIGINT "Ctrl-C": the golden files name it as Linux does.
+Report SignalNamedSigint(Report report) {
+    if (report.interrupted) report.interrupted->signal = "SIGINT";
+    return report;
+}
+
 TEST(GoldenMatrix, Run) { ExpectMatrix("run", Analyze(StatsOptions{}, FixedRuns(), FixedProfile())); }
 
 TEST(GoldenMatrix, RunWithBaseline) {
@@ -187,12 +193,13 @@ TEST(GoldenMatrix, InterruptedRun) {
     for (KernelSamples& kernel : m.kernels)
         kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
     m.stopSignal = SIGINT;
-    ExpectMatrix("interrupted", Analyze(StatsOptions{}, m, FixedProfile()));
+    ExpectMatrix("interrupted", SignalNamedSigint(Analyze(StatsOptions{}, m, FixedProfile())));
 }
 
 TEST(GoldenMatrix, InterruptedMethodsRun) {
     const MethodsMeasured methods = MethodRows(1);
-    ExpectMatrix("interrupted_methods", Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods));
+    ExpectMatrix("interrupted_methods",
+                 SignalNamedSigint(Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods)));
 }
 
 TEST(GoldenMatrix, Sweep) { ExpectMatrix("sweep", TwoProcessors(nullptr)); }

@@ -1,0 +1,128 @@
+#include "documents/document_fields.h"
+
+#include "output/display_text.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The kernels' per-run arrays that the comparison reads.
+bool IsRunField(const std::string& key) {
+    return key == "run_ticks" || key == "run_cycles_per_tick" || key == "run_clock_stable" || key == "run_core_quiet";
+}
+
+class FieldReader : public nlohmann::json_sax<json> {
+public:
+    FieldReader(DocumentFields& fields, int maxDepth, std::string& error)
+        : fields_(fields), maxDepth_(maxDepth), error_(error) {}
+
+    bool null() override { return Scalar(json(nullptr)); }
+    bool boolean(bool value) override { return Scalar(json(value)); }
+    bool number_integer(number_integer_t value) override { return Scalar(json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return Scalar(json(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return Scalar(json(value)); }
+    bool string(string_t& value) override { return Scalar(json(std::move(value))); }
+    bool binary(binary_t&) override { return Scalar(json(nullptr)); }
+    bool start_object(std::size_t) override { return Open(false); }
+    bool start_array(std::size_t) override { return Open(true); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& key) override {
+        frames_.back().key = key;
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) override {
+        if (e.id == 406)  // a number too large for a double (1e999)
+            error_ = "not a JSON document (a number out of range: '" + Excerpt(token) + "')";
+        else
+            error_ = "not a JSON document (syntax error at byte " + std::to_string(position) + ")";
+        return false;
+    }
+
+private:
+    struct Frame {
+        bool array = false;
+        std::string key;                            // the member being read, in an object
+        DocumentFields::Values* collect = nullptr;  // where an array's scalars go
+    };
+
+    // The key of frame `depth`, or "" past the frames.
+    const std::string& Key(std::size_t depth) const {
+        static const std::string none;
+        return depth < frames_.size() ? frames_[depth].key : none;
+    }
+
+    // What a scalar or a container at the current place is to the fields.
+    bool Scalar(json value) {
+        if (frames_.empty()) return true;
+        const std::size_t depth = frames_.size();
+        Frame& here = frames_.back();
+        const std::string& top = Key(0);
+        if (here.array) {
+            if (here.collect) here.collect->push_back(std::move(value));
+            if (depth == 2 && top == "methods") fields_.methodRows.emplace_back();  // a row that is no object
+            return true;
+        }
+        if (depth == 1) {
+            if (top == "schema_version") fields_.schemaVersion = std::move(value);
+            if (top == "cpus") fields_.cpus = true;
+            if (top == "methods") fields_.methods = true;
+        } else if (depth == 2 && top == "core") {
+            if (here.key == "quiet_probe_cycles_per_op") fields_.quietProbe = std::move(value);
+            if (here.key == "shared_probe_excess") fields_.sharedExcess = std::move(value);
+        } else if (depth == 2 && top == "profile" && here.key == "brand") {
+            fields_.brand = std::move(value);
+        } else if (depth == 3 && top == "methods" && frames_[1].array) {
+            DocumentFields::MethodRow& row = fields_.methodRows.back();
+            if (here.key == "name") row.name = std::move(value);
+            if (here.key == "operands") row.operands = std::move(value);
+            if (here.key == "run_cycles") row.runCycles = true;
+        }
+        return true;
+    }
+
+    bool Open(bool array) {
+        if (static_cast<int>(frames_.size()) >= maxDepth_) {
+            error_ = "nested more than " + std::to_string(maxDepth_) + " deep: not a test64-stats --json document";
+            return false;
+        }
+        Frame frame{array, "", nullptr};
+        const std::size_t depth = frames_.size();
+        const std::string& top = Key(0);
+        if (depth > 0 && frames_.back().array && frames_.back().collect) {
+            frames_.back().collect->push_back(json(nullptr));  // a container where a scalar belongs
+        } else if (depth == 1) {
+            if (top == "cpus") fields_.cpus = true;
+            if (top == "methods") fields_.methods = true, fields_.methodsArray = array;
+        } else if (depth == 2 && top == "methods" && frames_[1].array) {
+            fields_.methodRows.emplace_back().object = !array;
+        } else if (depth == 3 && top == "kernels" && array && IsRunField(Key(2))) {
+            frame.collect = &fields_.kernels[Key(1)][Key(2)];
+        } else if (depth == 3 && top == "methods" && frames_[1].array && Key(2) == "run_cycles") {
+            fields_.methodRows.back().runCycles = true;
+            fields_.methodRows.back().runCyclesArray = array;
+            if (array) frame.collect = &fields_.methodRows.back().cycles;
+        }
+        frames_.push_back(std::move(frame));
+        return true;
+    }
+
+    bool Close() {
+        frames_.pop_back();
+        return true;
+    }
+
+    DocumentFields& fields_;
+    const int maxDepth_;
+    std::string& error_;
+    std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+std::optional<DocumentFields> ReadDocumentFields(std::istream& text, int maxDepth, std::string& error) {
+    DocumentFields fields;
+    FieldReader reader(fields, maxDepth, error);
+    if (!json::sax_parse(text, &reader)) return std::nullopt;
+    return fields;
+}

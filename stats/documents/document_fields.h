@@ -1,0 +1,38 @@
+// The fields of a saved document that a comparison reads, taken in one
+// pass over its text (nlohmann/json's SAX parser) without building the
+// document: a run's arrays that nothing reads (the probes, the summaries)
+// are never held, and when memory runs out the error is an exception like
+// any other, never an allocation inside a destructor.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <istream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct DocumentFields {
+    using Values = std::vector<nlohmann::json>;  // scalars only: a nested container reads as null
+
+    std::optional<nlohmann::json> schemaVersion;
+    bool cpus = false;                                       // a --cpus document
+    std::optional<nlohmann::json> quietProbe, sharedExcess;  // core.quiet_probe_cycles_per_op, core.shared_probe_excess
+    std::optional<nlohmann::json> brand;                     // profile.brand
+    // kernels.NAME.FIELD for run_ticks, run_cycles_per_tick, run_clock_stable
+    // and run_core_quiet, where it is an array.
+    std::map<std::string, std::map<std::string, Values>> kernels;
+    bool methods = false, methodsArray = false;
+    struct MethodRow {
+        bool object = false;
+        std::optional<nlohmann::json> name, operands;
+        bool runCycles = false, runCyclesArray = false;
+        Values cycles;
+    };
+    std::vector<MethodRow> methodRows;
+};
+
+// The fields of the text that the stream gives; none, with why, for text
+// that is not JSON or nests deeper than maxDepth.
+std::optional<DocumentFields> ReadDocumentFields(std::istream& text, int maxDepth, std::string& error);
