@@ -87,6 +87,27 @@ TEST_P(MethodTest, EdgeValuesAtEveryEdgeModulus) {
     }
 }
 
+// a*b a multiple of m though neither a nor b is 0: the remainder is 0, not
+// m, which a final correction that compares with > instead of >= returns.
+TEST_P(MethodTest, ProductsThatAreMultiplesOfTheModulusLeaveZero) {
+    const Method& method = *GetParam();
+    const std::uint64_t triples[][3] = {
+        {2, 3, 6},
+        {3, 5, 15},
+        {1023, 1100586419201, (std::uint64_t{1} << 50) - 1},  // 2^50 - 1 = 1023 * 1100586419201
+        {2147483649, 2147483647, (std::uint64_t{1} << 62) - 1},
+        {5841766656398140290u, 8550832287438039515u, 9355616502726325587u},
+    };
+    for (const auto& [a, b, m] : triples) {
+        if (m > method.largestModulus || (method.oddModulusOnly && m % 2 == 0)) continue;
+        MethodOperands operands;
+        operands.m = m;
+        for (int lane = 0; lane < kMaxLanes; ++lane) operands.a[lane] = a, operands.b[lane] = b;
+        ExpectCorrect(method, operands, cpu_);
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST_P(MethodTest, RandomTriplesAtSeveralModulusSizes) {
     const Method& method = *GetParam();
     std::mt19937_64 random(20261213);

@@ -256,6 +256,18 @@ TEST(Drift, BlockMediansThatMoveBeyondTheIntervalWarn) {
         << a.warnings[0].message;
     // Without --precision there are no blocks to speak of.
     EXPECT_TRUE(WarningKinds(Analyze(StatsOptions{}, m, FixedProfile())).empty());
+
+    // Twenty steady blocks, one of them a little off: at 95% for each block
+    // alone one block in twenty misses by chance, so the confidence is
+    // shared among them and this one does not warn.
+    Measurements steady = KernelMeasurements();
+    for (int run = 0; run < 400; ++run) {
+        const double offset = run >= 380 ? 0.0035 : 0;
+        AddRun(steady.kernels[0], 6 + offset + 0.001 * ((run * 7) % 11), 1.4, 1.4);
+        AddRun(steady.kernels[1], 6.2 + 0.001 * (run % 7), 1.4, 1.4);
+        if (run % 20 == 19) steady.blockEnds.push_back(run + 1);
+    }
+    EXPECT_TRUE(WarningKinds(Analyze(options, steady, FixedProfile())).empty());
 }
 
 }  // namespace

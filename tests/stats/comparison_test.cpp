@@ -105,6 +105,16 @@ TEST(Comparison, EachThresholdAtItsEdge) {
     EXPECT_LT(unsure.pValue, 0.5);
     EXPECT_GT(unsure.ratioCi.low, 1.01);
     EXPECT_EQ(unsure.verdict, Verdict::NoChange);
+    // Significant, the median more than 1% higher, but an interval that
+    // reaches below 1%: not shown to be slower by more than the noise.
+    std::vector<double> spread;
+    for (int run = 0; run < 101; ++run) spread.push_back(6.075 + 0.03 * (((run * 29) % 13) - 6) / 6.0);
+    const Comparison edge = Compare(cycles, spread);
+    EXPECT_LT(edge.pValue, 0.05);
+    EXPECT_GT(edge.ratio, 1.01);
+    EXPECT_LT(edge.ratioCi.low, 1.01);
+    EXPECT_EQ(edge.verdict, Verdict::NoChange)
+        << edge.ratio << " [" << edge.ratioCi.low << ", " << edge.ratioCi.high << "]";
 }
 
 TEST(Comparison, MannWhitneyOnSmallTables) {

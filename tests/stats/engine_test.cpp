@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/run_fates.h"
@@ -203,7 +205,27 @@ TEST(CoreActivity, ABusySiblingStealAndPressureEachWarn) {
     proc.Stat("120 0 70 1560 0 0 0 10", "201 0 101 1448 0 0 0 0");
     proc.Pressure(1'310'000);
     EXPECT_TRUE(ActivityWarnings(Between(quietBefore, proc.Read(0), 1.0), 202).empty());
+
+    // A sibling waiting on its disk (iowait) is idle, not busy.
+    const CoreActivity waitingBefore = proc.Read(0);
+    proc.Stat("130 0 80 1950 0 0 0 10", "202 0 102 1449 398 0 0 0");
+    const ActivityDuring waiting = Between(waitingBefore, proc.Read(0), 1.0);
+    ASSERT_TRUE(waiting.siblingBusy);
+    EXPECT_DOUBLE_EQ(*waiting.siblingBusy, 2.0 / 401);
 }
+
+#ifdef __linux__
+// The thread's involuntary switches, not its voluntary ones: sleeping fifty
+// times is fifty voluntary switches, and no sign of other work.
+TEST(CoreActivity, SleepingIsNoPreemption) {
+    const unsigned cpu = CurrentCpu();
+    const CoreActivity before = ReadCoreActivity(cpu);
+    for (int sleep = 0; sleep < 50; ++sleep) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const ActivityDuring during = Between(before, ReadCoreActivity(cpu), 0.01);
+    ASSERT_TRUE(during.involuntarySwitches);
+    EXPECT_LT(*during.involuntarySwitches, 25);
+}
+#endif
 
 TEST(CoreActivity, NoSiblingsNoFilesAndPreemptions) {
     FakeProc proc;

@@ -135,6 +135,7 @@ int CellSeparators(const std::string& line) {
 TEST(Tables, HostileNamesStayTextInEveryFormat) {
     const std::string hostile[] = {
         "=HYPERLINK(\"http://x\",\"y\")",
+        "say \"hi\"",
         "+1+2",
         "-2+3",
         "@SUM(A1)",
@@ -172,6 +173,12 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
             EXPECT_EQ(cells.size(), columns) << line;
             for (const std::string& cell : {cells[0], cells[1], cells[2]})
                 EXPECT_TRUE(cell.empty() || std::string("=+-@").find(cell[0]) == std::string::npos) << cell;
+        }
+        // A quote makes a quoted cell, with a comma or without (RFC 4180).
+        if (name.find('"') != std::string::npos && name[0] != '=') {
+            std::string doubled;
+            for (char c : Printable(name)) doubled += c == '"' ? "\"\"" : std::string(1, c);
+            EXPECT_NE(Render(OutputFormat::Csv, comparison).find('"' + doubled + '"'), std::string::npos);
         }
         std::istringstream markdown(Render(OutputFormat::Markdown, comparison));
         for (int row = 0; row < 3 && std::getline(markdown, line); ++row)

@@ -241,6 +241,31 @@ TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
     Measurements m = Series(false);
     for (std::size_t run = 0; run < 15; ++run) m.kernels[0].probeTicks[run] = m.kernels[0].probeTicks[run] * 7 / 10;
     EXPECT_NEAR(QuietProbeCycles(m.kernels), kQuietProbe, 0.001);
+
+    // Nor do the probes of clock-unstable runs, whose clock is not known:
+    // a third of the runs unstable, their probes reading 0.8% low (less
+    // than the too-fast rule would catch).
+    Measurements unstable = Series(false);
+    for (KernelSamples& kernel : unstable.kernels)
+        for (std::size_t run = 0; run < 40; run += 3) {
+            kernel.clocks[run].after = kernel.clocks[run].before * 1.05;
+            // 0.992 at the run's own factor, 1.435 where the ticks were taken at 1.4
+            kernel.probeTicks[run] = kernel.probeTicks[run] * 9678 / 10000;
+        }
+    EXPECT_NEAR(QuietProbeCycles(unstable.kernels), kQuietProbe, 0.001);
+}
+
+// With every run's clock unstable, the clock is still given (over all the
+// runs), since it is on such machines that it matters; no cycle figure is.
+TEST(PerRunClock, EveryRunUnstableStillGivesTheClock) {
+    Measurements m = Series(false);
+    for (KernelSamples& kernel : m.kernels)
+        for (RunClock& clock : kernel.clocks) clock.after = clock.before * 1.05;
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
+    EXPECT_NEAR(a.clock.median, 1.4 * 1.025, 1e-3);
+    EXPECT_EQ(a.clock.unstableRuns, 120);
+    EXPECT_FALSE(a.routines[0].cycles);
+    EXPECT_NE(Render(OutputFormat::Text, a).find("core 1.435 cycles per tick"), std::string::npos);
 }
 
 }  // namespace
