@@ -136,6 +136,7 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
     const std::string hostile[] = {
         "=HYPERLINK(\"http://x\",\"y\")",
         "say \"hi\"",
+        "over\xc0\xaflong",
         "+1+2",
         "-2+3",
         "@SUM(A1)",
@@ -160,7 +161,8 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
              {OutputFormat::Text, OutputFormat::Json, OutputFormat::Markdown, OutputFormat::Csv}) {
             const std::string out = Render(format, comparison);
             EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
-            EXPECT_EQ(ValidUtf8(out), out) << out;
+            // The JSON library's own check of UTF-8: dumping invalid text throws.
+            EXPECT_NO_THROW(nlohmann::json(out).dump()) << Printable(out);
         }
         std::istringstream csv(Render(OutputFormat::Csv, comparison));
         std::string line;
@@ -186,6 +188,15 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
         const nlohmann::json document = nlohmann::json::parse(Render(OutputFormat::Json, comparison));
         EXPECT_EQ(document.at("files")[0].at("label"), ValidUtf8(name));
     }
+    // A name that is a number is no formula: it stays as it is.
+    ResultsComparison numeric;
+    numeric.labels = {"a.json"};
+    numeric.processors = {"x"};
+    numeric.notComparable = {""};
+    numeric.coreKnown = {true};
+    numeric.routines.push_back({"-1.5", {ComparedCell{std::nullopt, "no run", std::nullopt}}});
+    EXPECT_NE(Render(OutputFormat::Csv, numeric).find("\r\n-1.5,a.json,"), std::string::npos);
+    {}
 }
 
 }  // namespace

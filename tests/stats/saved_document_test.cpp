@@ -1,22 +1,28 @@
 // Saved documents that cannot fool or stall test64-stats: read within
 // bounds, checked field by field, their runs counted by this run's rules.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "documents/read_within.h"
 #include "documents/saved_document.h"
 #include "stats/fixtures.h"
 
@@ -175,6 +181,23 @@ TEST_F(BaselineFiles, DevicesAndHugeFilesAreRefusedWithoutReadingThem) {
 #ifndef _WIN32
     EXPECT_FALSE(LoadSavedResult("/dev/zero", error));
     EXPECT_EQ(error, "not a regular file or a pipe");
+
+    // A pipe has no size to refuse it by: it is read up to the bound.
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);  // the writer outlives the reader that stops
+    std::thread writer([&] { std::ofstream(fifo) << std::string(300'000, ' '); });
+    std::size_t bytes = 0;
+    std::string fault;
+    {
+        BoundedFile piped(fifo, 100'000);
+        std::istream in(&piped);
+        bytes = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()).size();
+        fault = piped.Error();
+    }
+    writer.join();
+    EXPECT_LE(bytes, 100'000u);
+    EXPECT_EQ(fault, "larger than 0 MiB: not a test64-stats --json document");
 #endif
     // A sparse file of 513 MiB: its size alone refuses it.
     const std::string huge = Path("huge.json");
