@@ -37,6 +37,9 @@ public:
     ~Terminal() { Tmux({"kill-server"}); }
 
     std::string Screen() const { return Tmux({"capture-pane", "-p"}).out; }
+    // Everything printed, the scrollback too, wrapped rows joined.
+    std::string History() const { return Tmux({"capture-pane", "-p", "-J", "-S", "-"}).out; }
+    void Resize(int columns) const { Tmux({"resize-window", "-x", std::to_string(columns), "-y", "60"}); }
     void Keys(const char* keys) const { Tmux({"send-keys", keys}); }
 
     // The screen once the command has ended; empty after a minute without.
@@ -82,6 +85,25 @@ TEST(StatsTerminal, TheProgressLineLeavesNothingBehind) {
         EXPECT_EQ(screen.rfind(first, 0), 0u) << screen;
         EXPECT_NE(screen.find("status=0"), std::string::npos) << screen;
     }
+}
+
+// Narrowed while the runs go on, the terminal keeps no piece of the
+// progress lines written since: each is cut to the width the terminal has
+// then. The one line written before may stay whole in tmux's history, where
+// tmux moves the rows it wraps that line into.
+TEST(StatsTerminal, ANarrowedTerminalKeepsNoPieceOfTheProgressLine) {
+    const Terminal terminal(std::string(TEST64_STATS) + " --precision 0.001 --max-seconds 3");
+    for (int wait = 0; wait < 100 && !HasProgressLine(terminal.Screen()); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    terminal.Resize(20);
+    ASSERT_NE(terminal.ScreenWhenDone(), "");
+    const std::string history = terminal.History();
+    static const std::regex piece(R"(test64-stats: \d+ runs, |median within|\(target \d)");
+    const auto pieces =
+        std::distance(std::sregex_iterator(history.begin(), history.end(), piece), std::sregex_iterator());
+    EXPECT_LE(pieces, 3) << history;  // the one line from before, whole: three matches
+    EXPECT_NE(history.find("status=0"), std::string::npos) << history;
 }
 
 TEST(StatsTerminal, CtrlCStopsTheRunsAndPrintsWhatWasMeasured) {

@@ -9,7 +9,7 @@
 namespace {
 
 // The width the last line was written for.
-int shownColumns = 80;
+int shownColumns = 0;
 
 }  // namespace
 
@@ -21,10 +21,12 @@ void ShowLine(const std::string& text) {
     const int columns = TerminalColumns(stderr);
     std::string shown = text;
     shown.resize(static_cast<std::size_t>(std::max(columns - 3, 1)), ' ');
-    // Narrowed since the last line: that line may now wrap, so blank it first.
-    const char* blank = columns < shownColumns ? "\r\x1b[K" : "";
+    // Narrowed since the last line: its end is blanked first. The rows that
+    // the terminal wrapped it into are the terminal's to keep (tmux moves
+    // them into its history); every line from now on fits.
+    const char* back = shownColumns != 0 && columns < shownColumns ? "\r\x1b[K" : "\r";
     shownColumns = columns;
-    std::fprintf(stderr, "%s\r%s", blank, shown.c_str());
+    std::fprintf(stderr, "%s%s", back, shown.c_str());
     std::fflush(stderr);
 }
 
@@ -46,5 +48,6 @@ void ShowProgress(const StatsOptions& options, const Progress& progress) {
 
 void ClearProgress() {
     std::fprintf(stderr, "\r%*s\r", std::max(TerminalColumns(stderr) - 1, 1), "");
+    shownColumns = 0;
     std::fflush(stderr);
 }
