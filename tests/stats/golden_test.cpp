@@ -115,6 +115,28 @@ TEST(Golden, MethodsTable) {
     ExpectGolden("methods.txt", FullText(Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods)));
 }
 
+// Three saved documents: a reference with the methods table, the same
+// processor on a core that was shared (its quiet probe 10% higher, so not
+// comparable), and another processor, 5% slower and without methods.
+TEST(Golden, CompareFiles) {
+    MethodsMeasured methods;
+    methods.rows = {MethodRunOf("shoup", 2.08, 10)};
+    Measurements shared = FixedRuns(), slower = FixedRuns();
+    for (KernelSamples& kernel : shared.kernels)
+        for (std::int64_t& probe : kernel.probeTicks) probe = probe * 11 / 10;
+    for (KernelSamples& kernel : slower.kernels)
+        for (std::int64_t& ticks : kernel.ticks) ticks = ticks * 105 / 100;
+    static SystemProfile other = FixedProfile();
+    std::strcpy(other.BrandText, "Example 8-Core Processor");
+    const ResultsComparison comparison =
+        CompareResults({Saved(Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods), "reference.json"),
+                        Saved(Analyze(StatsOptions{}, shared, FixedProfile()), "shared.json"),
+                        Saved(Analyze(StatsOptions{}, slower, other), "other.json")});
+    ExpectGolden("compare.txt", Render(OutputFormat::Text, comparison));
+    ExpectGolden("compare.md", Render(OutputFormat::Markdown, comparison));
+    ExpectGolden("compare.csv", Render(OutputFormat::Csv, comparison));
+}
+
 TEST(Golden, JsonDocument) {
     StatsOptions options;
     options.precisionPercent = 0.5;
