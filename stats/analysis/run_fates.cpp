@@ -10,6 +10,22 @@ std::optional<Summary> CycleSummary(const CountedRuns& runs) {
     return Summarize(runs.cycles);
 }
 
+JudgeRuns RunsJudge(std::optional<double> quietProbe) {
+    return [quietProbe](const std::vector<const KernelSamples*>& samples) {
+        const double quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples);
+        std::vector<RunsJudged> judged;
+        for (const KernelSamples* routine : samples) {
+            const CountedRuns runs = CountRuns(*routine, quiet);
+            const std::optional<Summary> cycles = CycleSummary(runs);
+            // While most runs are on a shared core the few others give no
+            // figure, so none of them counts yet.
+            judged.push_back({cycles ? static_cast<int>(runs.cycles.size()) : 0, runs.sharedCore, runs.clockUnstable,
+                              cycles ? cycles->RelativeHalfWidth() : INFINITY});
+        }
+        return judged;
+    };
+}
+
 double CyclePrecision(const KernelSamples& samples, double quietProbe) {
     const std::optional<Summary> cycles = CycleSummary(CountRuns(samples, quietProbe));
     return cycles ? cycles->RelativeHalfWidth() : INFINITY;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/statistics.h"
+#include "engine/measure.h"
 #include "engine/samples.h"
 #include "model/report.h"
 
@@ -27,6 +28,11 @@ constexpr double kSharedCoreBound = 0.02;
 // clock-stable runs were; below it, a few runs whose probe an interrupt
 // stretched are left out without calling the core shared.
 constexpr double kSharedShareBound = 0.10;
+
+// The engine's judge of runs so far (for its stopping rule and progress
+// line): each routine's runs counted against quietProbe, or, without one,
+// against the quiet figure of the routines judged together (the kernels).
+JudgeRuns RunsJudge(std::optional<double> quietProbe);
 
 // The estimators over the counted runs; none when no run counts or most
 // were on a shared core.

@@ -69,24 +69,13 @@ int RunCompare(const StatsOptions& options) {
     return 0;
 }
 
-// --precision's measure: each routine's, with the quiet probe figure of
-// the routines judged (the kernels) or the one given (the methods').
-PrecisionOf PrecisionAgainst(std::optional<double> quietProbe) {
-    return [quietProbe](const std::vector<const KernelSamples*>& samples) {
-        const double quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples);
-        std::vector<double> precision;
-        for (const KernelSamples* routine : samples) precision.push_back(CyclePrecision(*routine, quiet));
-        return precision;
-    };
-}
-
 // The runs of the kernels (and of the methods, if asked) where the thread
 // is, and what they say; none when a signal came before the first counted
 // run.
 std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedResult* baseline) {
     const bool onTerminal = IsTerminal(stderr);
     const Measurements measured = Measure(
-        options, PrecisionAgainst(std::nullopt),
+        options, RunsJudge(std::nullopt),
         onTerminal ? [&](const Progress& p) { ShowProgress(options, p); } : std::function<void(const Progress&)>());
     if (onTerminal) ClearProgress();
     if (measured.kernels.front().ticks.empty()) return std::nullopt;
@@ -95,7 +84,7 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedRes
         const auto onRow = [&](const std::string& row) {
             if (onTerminal) ShowLine("test64-stats: methods: " + row);
         };
-        methods = MeasureMethods(options, PrecisionAgainst(QuietProbeCycles(measured.kernels)), onRow);
+        methods = MeasureMethods(options, RunsJudge(QuietProbeCycles(measured.kernels)), onRow);
         if (onTerminal) ClearProgress();
     }
     return Analyze(options, measured, GlobalProfile, methods ? &*methods : nullptr, baseline);

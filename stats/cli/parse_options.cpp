@@ -184,7 +184,9 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
         ->capture_default_str();
     CLI::Option* runsOption =
         app.add_option("--runs", options.runs,
-                       "Counted runs of each kernel, short and long alternating (1 to " + maxRuns + ")")
+                       "Runs of each kernel that count (clock stable, quiet core), short and long alternating; "
+                       "runs left out are made up for within --max-seconds (1 to " +
+                           maxRuns + ")")
             ->type_name("N")
             ->transform(kCount)
             ->check(CLI::Range(1, kMaxRuns).description(""))
@@ -198,13 +200,13 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
             ->check(CLI::Range(0.001, 100.0).description(""))
             ->excludes(runsOption);
     app.add_option("--max-seconds", options.maxSeconds,
-                   "With --precision: stop after this many seconds all the same (up to 86400); "
-                   "the kernels and each --methods row have this time each")
+                   "Stop adding runs after this many seconds all the same: with --precision, however precise; "
+                   "otherwise, once --runs runs have run, however many counted (up to 86400); the kernels "
+                   "and each --methods row have this time each")
         ->type_name("S")
         ->check(kDecimal)
         ->check(CLI::Range(0.001, 86400.0).description(""))
-        ->capture_default_str()
-        ->needs(precisionOption);
+        ->capture_default_str();
     CLI::Option* baselineOption =
         app.add_option("--baseline", baseline, "Compare each kernel's cycles with those of an earlier --json document")
             ->type_name("FILE");

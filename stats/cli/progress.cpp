@@ -41,9 +41,14 @@ void ShowProgress(const StatsOptions& options, const Progress& progress) {
             progress.runs, progress.seconds, PercentDigits(100 * progress.precision.at(0)).c_str(),
             PercentDigits(100 * progress.precision.at(1)).c_str(), PercentDigits(*options.precisionPercent).c_str());
     else
-        std::snprintf(line, sizeof line, "test64-stats: %d of %d runs, %.1f s", progress.runs, options.runs,
+        std::snprintf(line, sizeof line, "test64-stats: %d of %d runs, %.1f s", progress.counted, options.runs,
                       progress.seconds);
-    ShowLine(line);
+    std::string shown = line;
+    // Why it takes longer than it would on a quiet core.
+    if (progress.leftOut >= 0.05)
+        shown += std::string("; ") + (progress.mostlyShared ? "core shared" : "clock unstable") + ": " +
+                 std::to_string(static_cast<int>(100 * progress.leftOut + 0.5)) + "% of runs left out";
+    ShowLine(shown);
 }
 
 void ClearProgress() {

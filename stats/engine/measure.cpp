@@ -12,16 +12,39 @@ namespace {
 
 // Runs between two looks at the progress: small at first, so a short
 // --precision run stops soon, then a tenth of what is done, so that the
-// looks cost nothing next to the runs.
-int NextBlock(const StatsOptions& options, int done) {
-    const int block = std::max(10, done / 10);
-    return std::min(block, (options.precisionPercent ? kMaxRuns : options.runs) - done);
+// looks cost nothing next to the runs; never more than the runs that
+// still have to count.
+int NextBlock(const StatsOptions& options, const Progress& progress) {
+    const int block = std::max(10, progress.runs / 10);
+    const int wanted = options.precisionPercent ? kMaxRuns : std::max(options.runs - progress.counted, 1);
+    return std::max(std::min({block, wanted, kMaxRuns - progress.runs}), 1);
+}
+
+// The judgement in the progress: the fewest counted, each precision, and
+// what share of the runs was left out, and mostly why.
+void Judged(const std::vector<RunsJudged>& judged, Progress& progress) {
+    progress.precision.clear();
+    progress.counted = judged.empty() ? progress.runs : kMaxRuns;
+    int shared = 0, unstable = 0, counted = 0, runs = 0;
+    for (const RunsJudged& routine : judged) {
+        progress.counted = std::min(progress.counted, routine.counted);
+        progress.precision.push_back(routine.precision);
+        shared += routine.sharedCore;
+        unstable += routine.clockUnstable;
+        counted += routine.counted;
+        runs += progress.runs;
+    }
+    progress.leftOut = runs > 0 ? 1 - static_cast<double>(counted) / runs : 0;
+    progress.mostlyShared = shared >= unstable;
 }
 
 }  // namespace
 
 bool EnoughRuns(const StatsOptions& options, const Progress& progress) {
-    if (!options.precisionPercent) return progress.runs >= options.runs;
+    if (progress.runs >= kMaxRuns) return true;
+    if (!options.precisionPercent)
+        return progress.counted >= options.runs ||
+               (progress.runs >= options.runs && progress.seconds >= options.maxSeconds);
     const double target = *options.precisionPercent / 100;
     const bool met = !progress.precision.empty() && std::all_of(progress.precision.begin(), progress.precision.end(),
                                                                 [&](double precision) { return precision <= target; });
@@ -44,17 +67,17 @@ void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vecto
 }
 
 Progress RunBlocks(const StatsOptions& options, const std::vector<const KernelSamples*>& samples,
-                   const std::function<void(int)>& runBlock, const PrecisionOf& precisionOf,
+                   const std::function<void(int)>& runBlock, const JudgeRuns& judge,
                    const std::function<void(const Progress&)>& onBlock, std::vector<int>* blockEnds) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Progress progress;
     while (!StopSignal()) {
-        runBlock(NextBlock(options, progress.runs));
+        runBlock(NextBlock(options, progress));
         progress.runs = static_cast<int>(samples.front()->ticks.size());
         progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (blockEnds) blockEnds->push_back(progress.runs);
-        if (options.precisionPercent) progress.precision = precisionOf(samples);
+        Judged(judge ? judge(samples) : std::vector<RunsJudged>{}, progress);  // no judge: every run counts
         if (onBlock) onBlock(progress);
         if (EnoughRuns(options, progress)) return progress;
     }
@@ -62,7 +85,7 @@ Progress RunBlocks(const StatsOptions& options, const std::vector<const KernelSa
     return progress;
 }
 
-Measurements Measure(const StatsOptions& options, const PrecisionOf& precisionOf,
+Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
                      const std::function<void(const Progress&)>& onBlock) {
     Measurements measured;
 
@@ -102,7 +125,7 @@ Measurements Measure(const StatsOptions& options, const PrecisionOf& precisionOf
     const CoreActivity activityBefore = ReadCoreActivity(cpu);
     std::vector<const KernelSamples*> samples;
     for (const KernelSamples& kernel : measured.kernels) samples.push_back(&kernel);
-    const Progress progress = RunBlocks(options, samples, runBlock, precisionOf, onBlock, &measured.blockEnds);
+    const Progress progress = RunBlocks(options, samples, runBlock, judge, onBlock, &measured.blockEnds);
     measured.stopSignal = progress.stopped ? StopSignal() : 0;
     measured.seconds = progress.seconds;
     measured.activity = Between(activityBefore, ReadCoreActivity(cpu), measured.seconds);

@@ -29,23 +29,34 @@ struct Measurements {
     int stopSignal = 0;          // the signal that stopped the runs before there were enough, or 0
 };
 
+// What the analysis says of one routine's runs so far.
+struct RunsJudged {
+    int counted = 0;        // runs that count: clock-stable, quiet core, not too fast
+    int sharedCore = 0;     // runs left out for a shared core...
+    int clockUnstable = 0;  // ...and for an unstable clock
+    double precision = 0;   // the relative half-width of its median cycles' CI; infinite without a figure
+};
+
+// The analysis' judgement of the routines' runs (which runs count is its
+// call), after every block.
+using JudgeRuns = std::function<std::vector<RunsJudged>(const std::vector<const KernelSamples*>&)>;
+
 // Where the runs stand after each block: for the progress line, and for
-// --precision's stopping rule.
+// the stopping rule.
 struct Progress {
-    int runs = 0;  // counted runs of each kernel so far
+    int runs = 0;     // runs of each routine so far
+    int counted = 0;  // the fewest runs that count among the routines
     double seconds = 0;
-    std::vector<double> precision;  // each kernel's relative half-width of
-                                    // its median cycles' CI
+    std::vector<double> precision;  // each routine's relative half-width of its median cycles' CI
+    double leftOut = 0;             // the share of the runs left out so far, 0 to 1
+    bool mostlyShared = false;      // more of them for a shared core than for an unstable clock
     bool stopped = false;           // a signal stopped the runs before there were enough
 };
 
-// Each routine's precision so far, for --precision's stopping rule: the
-// relative half-width of its median cycles' interval, judged by the
-// analysis (which runs count is its call).
-using PrecisionOf = std::function<std::vector<double>(const std::vector<const KernelSamples*>&)>;
-
-// True when --precision's target is met or its time is up, or (without
-// --precision) when --runs runs are done.
+// True when --precision's target is met or its time is up; without
+// --precision, when --runs runs of each routine count, or, once that many
+// have run, when the time is up (--max-seconds): runs left out for a
+// shared core or an unstable clock are made up for within that time.
 bool EnoughRuns(const StatsOptions& options, const Progress& progress);
 
 // A routine that runs once and returns the ticks it took.
@@ -59,12 +70,11 @@ void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vecto
 
 // Blocks of counted runs until EnoughRuns, or until a signal asks to stop
 // (StopSignal, at the end of a round): runBlock(n) adds n rounds to the
-// samples. With --precision, the samples' precision is judged after every
-// block by precisionOf; onBlock and blockEnds (if given) see the progress
-// after each block. A signal that comes when there are enough runs stops
-// nothing.
+// samples. The samples' runs are judged after every block by judge;
+// onBlock and blockEnds (if given) see the progress after each block. A
+// signal that comes when there are enough runs stops nothing.
 Progress RunBlocks(const StatsOptions& options, const std::vector<const KernelSamples*>& samples,
-                   const std::function<void(int)>& runBlock, const PrecisionOf& precisionOf,
+                   const std::function<void(int)>& runBlock, const JudgeRuns& judge,
                    const std::function<void(const Progress&)>& onBlock = {}, std::vector<int>* blockEnds = nullptr);
 
 // The warm-up runs, then blocks of counted runs, short and long
@@ -73,5 +83,5 @@ Progress RunBlocks(const StatsOptions& options, const std::vector<const KernelSa
 // onBlock sees the progress after each block. Each block runs
 // in the kernels' x87 mode (SetKernelFpuMode); between blocks and on
 // return the caller's mode is back.
-Measurements Measure(const StatsOptions& options, const PrecisionOf& precisionOf,
+Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
                      const std::function<void(const Progress&)>& onBlock = {});

@@ -24,7 +24,7 @@ std::vector<const Method*> SelectedMethods(const StatsOptions& options) {
     return selected;
 }
 
-MethodsMeasured MeasureMethods(const StatsOptions& options, const PrecisionOf& precisionOf,
+MethodsMeasured MeasureMethods(const StatsOptions& options, const JudgeRuns& judge,
                                const std::function<void(const std::string&)>& onRow) {
     const CpuFeatures cpu = QueryCpuFeatures();
     const std::vector<const Method*> methods = SelectedMethods(options);
@@ -59,7 +59,7 @@ MethodsMeasured MeasureMethods(const StatsOptions& options, const PrecisionOf& p
                                [&](int rounds) {
                                    RunRounds(routines, rounds, {&run.throughput, &run.latency});
                                },
-                               precisionOf)
+                               judge)
                                .stopped;
         }
     }

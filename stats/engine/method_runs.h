@@ -40,10 +40,10 @@ std::uint64_t ModulusFor(const Method& method, OperandSet set);
 // Warm-up and counted runs of each selected method on each operand set,
 // throughput and latency alternating, as many as the kernels' (--runs or,
 // with --precision, until each row's own medians are that precise, judged
-// by precisionOf); the unsupported ones are listed, not run. A signal that
+// by judge); the unsupported ones are listed, not run. A signal that
 // asks to stop (StopSignal) ends it early: the row being measured is cut
 // short, and the later ones are listed as not reached.
 // onRow, if given, hears of each row as it begins ("shoup (random, 50-bit
 // m), 3 of 16").
-MethodsMeasured MeasureMethods(const StatsOptions& options, const PrecisionOf& precisionOf,
+MethodsMeasured MeasureMethods(const StatsOptions& options, const JudgeRuns& judge,
                                const std::function<void(const std::string&)>& onRow = {});

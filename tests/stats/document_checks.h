@@ -8,9 +8,11 @@
 #include "model/report.h"
 #include "system_profile.h"
 
-inline void ExpectConsistentDocument(const nlohmann::json& document, int runs) {
+// runsAsked: --runs; runs left out are made up for, so there may be more.
+inline void ExpectConsistentDocument(const nlohmann::json& document, int runsAsked) {
     EXPECT_EQ(document.at("schema_version"), kSchemaVersion);
-    EXPECT_EQ(document.at("runs"), runs);
+    const int runs = document.at("runs").get<int>();
+    EXPECT_GE(runs, runsAsked);
     EXPECT_TRUE(document.at("warnings").is_array());
     EXPECT_EQ(document.at("profile").at("brand"), GlobalProfile.BrandText);
     EXPECT_GT(document.at("clock").at("cycles_per_tick_estimate").get<double>(), 0);

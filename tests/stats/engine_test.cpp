@@ -115,47 +115,68 @@ TEST(Calibration, TheFastestSegmentLessTheReadingsIsTheClock) {
     EXPECT_EQ(CyclesPerTickOfSegments({}, reading, cycles), 0);
 }
 
-TEST(Precision, EnoughRunsFollowsTheTargetOrTheTime) {
+// Progress after runs runs, counted of them counting, at seconds.
+Progress At(int runs, int counted, double seconds, std::vector<double> precision = {}) {
+    Progress progress;
+    progress.runs = runs;
+    progress.counted = counted;
+    progress.seconds = seconds;
+    progress.precision = std::move(precision);
+    return progress;
+}
+
+TEST(Precision, EnoughRunsFollowsTheCountedRunsTheTargetOrTheTime) {
     StatsOptions fixed;
     fixed.runs = 30;
-    EXPECT_FALSE(EnoughRuns(fixed, {20, 1, {0, 0}}));
-    EXPECT_TRUE(EnoughRuns(fixed, {30, 1, {0, 0}}));
+    fixed.maxSeconds = 10;
+    EXPECT_FALSE(EnoughRuns(fixed, At(20, 20, 1)));
+    EXPECT_TRUE(EnoughRuns(fixed, At(30, 30, 1)));
+    // Runs left out are made up for: 30 run, 24 counted, time left.
+    EXPECT_FALSE(EnoughRuns(fixed, At(30, 24, 1)));
+    EXPECT_TRUE(EnoughRuns(fixed, At(45, 30, 2)));
+    // Within the time only: then the figure is what the counted runs give.
+    EXPECT_TRUE(EnoughRuns(fixed, At(300, 12, 10)));
+    // The time bounds only the making up: --runs runs always run.
+    EXPECT_FALSE(EnoughRuns(fixed, At(20, 5, 11)));
 
     StatsOptions adaptive;
     adaptive.precisionPercent = 0.5;
     adaptive.maxSeconds = 10;
-    EXPECT_FALSE(EnoughRuns(adaptive, {20, 1, {0.004, 0.006}}));  // long is not there yet
-    EXPECT_TRUE(EnoughRuns(adaptive, {20, 1, {0.004, 0.005}}));
-    EXPECT_FALSE(EnoughRuns(adaptive, {20, 9.9, {INFINITY, INFINITY}}));
-    EXPECT_TRUE(EnoughRuns(adaptive, {20, 10, {INFINITY, INFINITY}}));  // out of time
+    EXPECT_FALSE(EnoughRuns(adaptive, At(20, 20, 1, {0.004, 0.006})));  // long is not there yet
+    EXPECT_TRUE(EnoughRuns(adaptive, At(20, 20, 1, {0.004, 0.005})));
+    EXPECT_FALSE(EnoughRuns(adaptive, At(20, 0, 9.9, {INFINITY, INFINITY})));
+    EXPECT_TRUE(EnoughRuns(adaptive, At(20, 0, 10, {INFINITY, INFINITY})));  // out of time
 }
 
 // The block loop that the kernels and every methods row share: --runs
 // runs exactly; --precision stops each series once its own medians are
 // precise enough, so a noisier one runs longer.
 TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
-    const auto runsUntilEnough = [](const StatsOptions& options, double spread) {
+    const auto runsUntilEnough = [](const StatsOptions& options, double spread, int sharedEvery = 0) {
         KernelSamples throughput, latency;
         int added = 0;
         const auto runBlock = [&](int rounds) {
             for (int round = 0; round < rounds; ++round, ++added) {
                 const double jitter = spread * ((added * 37) % 100) / 100;  // evenly spread, in no order
-                AddRun(throughput, 2 + jitter, 1.7, 1.7);
-                AddRun(latency, 10 + jitter, 1.7, 1.7);
+                const double probe = sharedEvery && added % sharedEvery == 0 ? 1.3 * kQuietProbe : kQuietProbe;
+                AddRun(throughput, 2 + jitter, 1.7, 1.7, probe);
+                AddRun(latency, 10 + jitter, 1.7, 1.7, probe);
             }
         };
-        const PrecisionOf precision = [](const std::vector<const KernelSamples*>& samples) {
-            std::vector<double> reached;
-            for (const KernelSamples* routine : samples) reached.push_back(CyclePrecision(*routine, kQuietProbe));
-            return reached;
-        };
-        const Progress progress = RunBlocks(options, {&throughput, &latency}, runBlock, precision);
+        const Progress progress = RunBlocks(options, {&throughput, &latency}, runBlock, RunsJudge(kQuietProbe));
         EXPECT_EQ(static_cast<int>(latency.ticks.size()), progress.runs);
         return progress;
     };
     StatsOptions fixed;
     fixed.runs = 123;
     EXPECT_EQ(runsUntilEnough(fixed, 0.5).runs, 123);
+    EXPECT_EQ(runsUntilEnough(fixed, 0.5).counted, 123);
+    // A third of the runs on a shared core: the runs go on until 123 count.
+    const Progress shared = runsUntilEnough(fixed, 0.5, 3);
+    EXPECT_GE(shared.counted, 123);
+    EXPECT_GE(shared.runs, 123 * 3 / 2);
+    EXPECT_TRUE(shared.mostlyShared);
+    EXPECT_NEAR(shared.leftOut, 1.0 / 3, 0.02);
 
     StatsOptions precise;
     precise.precisionPercent = 1;

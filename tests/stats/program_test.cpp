@@ -138,7 +138,8 @@ TEST(StatsProgram, CpusAllGivesADocumentPerProcessor) {
         EXPECT_TRUE(cpu.at("core_type").is_string());
         EXPECT_TRUE(cpu.at("siblings").is_array());
         EXPECT_EQ(cpu.at("pinned_cpu"), cpu.at("cpu"));
-        EXPECT_EQ(cpu.at("kernels").at("short").at("run_ticks").size(), 12u);
+        EXPECT_GE(cpu.at("runs").get<int>(), 12);
+        EXPECT_EQ(cpu.at("kernels").at("short").at("run_ticks").size(), cpu.at("runs").get<std::size_t>());
     }
 }
 
