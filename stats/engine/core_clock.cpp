@@ -47,17 +47,6 @@ double MeasureCyclesPerTick() {
     return CyclesPerTickOfSegments(segments, readingTicks, kSegmentCycles);
 }
 
-std::int64_t MeasureProbeTicks() {
-    constexpr std::uint64_t kSegmentIterations = kProbeIterations / kProbeSegments;
-    static_assert(kSegmentIterations * kProbeSegments == kProbeIterations);
-    std::uint64_t fastest = UINT64_MAX;
-    for (int segment = 0; segment < kProbeSegments; ++segment)
-        fastest = std::min(fastest, TicksOfIndependentAdds(kSegmentIterations));
-    const double readings = ReadingTicks();
-    return static_cast<std::int64_t>(
-        std::llround(kProbeSegments * std::max(static_cast<double>(fastest) - readings, 1.0) + readings));
-}
-
 bool RunClock::Stable() const { return std::fabs(after - before) <= kClockStabilityBound * CyclesPerTick(); }
 
 double EstimateTicksPerSecond() {

@@ -57,12 +57,6 @@ double CyclesPerTickOfSegments(const std::vector<std::uint64_t>& segmentTicks, d
 // Core cycles per tick, from one calibration chain in segments.
 double MeasureCyclesPerTick();
 
-// The probe's ticks, taken with the same care: its kProbeIterations in
-// segments, as if all ran as fast as the fastest segment, in one pair of
-// readings. A sibling's work slows every segment; an interruption, one.
-constexpr int kProbeSegments = 4;
-std::int64_t MeasureProbeTicks();
-
 // The clock around one kernel run: the calibrations just before and just
 // after it.
 struct RunClock {
