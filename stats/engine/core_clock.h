@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 extern "C" std::uint64_t TicksOfDependentImuls(std::uint64_t iterations);
 extern "C" std::uint64_t TicksOfIndependentAdds(std::uint64_t iterations);
@@ -41,20 +40,7 @@ inline double ProbeCyclesPerOp(std::int64_t probeTicks, double cyclesPerTick) {
     return static_cast<double>(probeTicks) * cyclesPerTick / (kProbeIterations * kProbeAddsPerIteration);
 }
 
-// The chain runs in this many segments, each timed on its own: an
-// interruption (an interrupt, a hypervisor's exit) adds ticks only to the
-// segment it falls in, so the fastest segment is the chain as it runs
-// undisturbed, while a change of the clock moves every segment alike.
-constexpr int kCalibrationSegments = 8;
-
-// Core cycles per tick from one calibration's segments, each of
-// cyclesPerSegment core cycles: the fastest segment's ticks, less
-// readingTicks, the fenced readings' own cost, which at 30,000 cycles a
-// segment would otherwise read the clock some 0.2% fast.
-double CyclesPerTickOfSegments(const std::vector<std::uint64_t>& segmentTicks, double readingTicks,
-                               double cyclesPerSegment);
-
-// Core cycles per tick, from one calibration chain in segments.
+// Core cycles per tick, from one calibration chain.
 double MeasureCyclesPerTick();
 
 // The clock around one kernel run: the calibrations just before and just

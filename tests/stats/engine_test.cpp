@@ -94,27 +94,6 @@ private:
     fs::path root_;
 };
 
-// The calibration in segments: an interruption in one segment moves
-// nothing, a change of the clock moves every segment and the figure, and
-// the readings' own ticks are no part of the chain's.
-TEST(Calibration, TheFastestSegmentLessTheReadingsIsTheClock) {
-    const double cycles = 30'000, reading = 40;
-    const std::vector<std::uint64_t> quiet(8, 18'790);  // 18,750 ticks of chain at 1.6 cycles a tick, and the readings
-    EXPECT_DOUBLE_EQ(CyclesPerTickOfSegments(quiet, reading, cycles), 1.6);
-    std::vector<std::uint64_t> interrupted = quiet;
-    interrupted[3] += 4'000;  // a few microseconds elsewhere
-    EXPECT_DOUBLE_EQ(CyclesPerTickOfSegments(interrupted, reading, cycles), 1.6);
-    const RunClock oneSegmentHit{CyclesPerTickOfSegments(quiet, reading, cycles),
-                                 CyclesPerTickOfSegments(interrupted, reading, cycles)};
-    EXPECT_TRUE(oneSegmentHit.Stable());
-    // The clock stepped from 1.6 to 1.5 cycles a tick between the two
-    // calibrations: every segment of the second takes 20,000 ticks.
-    const std::vector<std::uint64_t> slower(8, 20'040);
-    EXPECT_DOUBLE_EQ(CyclesPerTickOfSegments(slower, reading, cycles), 1.5);
-    EXPECT_FALSE((RunClock{1.6, CyclesPerTickOfSegments(slower, reading, cycles)}.Stable()));
-    EXPECT_EQ(CyclesPerTickOfSegments({}, reading, cycles), 0);
-}
-
 // Progress after runs runs, counted of them counting, at seconds.
 Progress At(int runs, int counted, double seconds, std::vector<double> precision = {}) {
     Progress progress;
