@@ -10,8 +10,8 @@ std::optional<Summary> CycleSummary(const CountedRuns& runs) {
     return Summarize(runs.cycles);
 }
 
-JudgeRuns RunsJudge(std::optional<double> quietProbe) {
-    return [quietProbe](const std::vector<const KernelSamples*>& samples) {
+JudgeRuns RunsJudge(std::optional<double> quietProbe, bool everyRunCounts) {
+    return [quietProbe, everyRunCounts](const std::vector<const KernelSamples*>& samples) {
         const double quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples);
         std::vector<RunsJudged> judged;
         for (const KernelSamples* routine : samples) {
@@ -19,8 +19,11 @@ JudgeRuns RunsJudge(std::optional<double> quietProbe) {
             const std::optional<Summary> cycles = CycleSummary(runs);
             // While most runs are on a shared core the few others give no
             // figure, so none of them counts yet.
-            judged.push_back({cycles ? static_cast<int>(runs.cycles.size()) : 0, runs.sharedCore, runs.clockUnstable,
-                              cycles ? cycles->RelativeHalfWidth() : INFINITY});
+            const int counted = everyRunCounts ? static_cast<int>(runs.fates.size())
+                                : cycles       ? static_cast<int>(runs.cycles.size())
+                                               : 0;
+            judged.push_back(
+                {counted, runs.sharedCore, runs.clockUnstable, cycles ? cycles->RelativeHalfWidth() : INFINITY});
         }
         return judged;
     };

@@ -32,7 +32,11 @@ constexpr double kSharedShareBound = 0.10;
 // The engine's judge of runs so far (for its stopping rule and progress
 // line): each routine's runs counted against quietProbe, or, without one,
 // against the quiet figure of the routines judged together (the kernels).
-JudgeRuns RunsJudge(std::optional<double> quietProbe);
+// With every run counting, runs left out are not made up for (the
+// methods' rows: a wide vector row may run at a clock or a probe figure of
+// its own, and is not to run for --max-seconds on that account), and only
+// --precision's figure is judged.
+JudgeRuns RunsJudge(std::optional<double> quietProbe, bool everyRunCounts = false);
 
 // The estimators over the counted runs; none when no run counts or most
 // were on a shared core.

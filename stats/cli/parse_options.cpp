@@ -202,7 +202,7 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     app.add_option("--max-seconds", options.maxSeconds,
                    "Stop adding runs after this many seconds all the same: with --precision, however precise; "
                    "otherwise, once --runs runs have run, however many counted (up to 86400); the kernels "
-                   "and each --methods row have this time each")
+                   "and, with --precision, each --methods row have this time each")
         ->type_name("S")
         ->check(kDecimal)
         ->check(CLI::Range(0.001, 86400.0).description(""))
