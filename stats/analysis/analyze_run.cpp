@@ -78,6 +78,7 @@ RoutineResult AnalyzeKernel(const KernelSamples& samples, double quietProbe) {
     kernel.cycles = CycleSummary(kernel.runs);
     kernel.runTicks = samples.ticks;
     for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
+        kernel.runCycles.push_back(samples.RunCycles(run));
         kernel.runCyclesPerTick.push_back(samples.clocks[run].CyclesPerTick());
         kernel.runClockStable.push_back(samples.clocks[run].Stable());
         kernel.runProbeCycles.push_back(samples.RunProbeCycles(run));

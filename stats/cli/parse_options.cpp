@@ -63,13 +63,14 @@ constexpr char kDescription[] =
     "figures, and most runs shared means no figure. On a shared core, run again later,\n"
     "pin the thread to another core (--pin), or compare only runs marked quiet.\n";
 
-const char* const kFormatNames[] = {"text", "json", "markdown", "csv"};
+const char* const kFormatNames[] = {"text", "json", "markdown", "csv", "html"};
 
 CLI::Option* AddFormatOption(CLI::App& app, std::string& format) {
     return app
         .add_option("--format", format,
                     "Write the results as text, json, markdown (a GitHub table) or csv (a header line and a row "
-                    "per routine); --json is --format json")
+                    "per routine) or html (one page of charts and tables that needs no network); --json is "
+                    "--format json")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>(std::begin(kFormatNames), std::end(kFormatNames))));
 }
@@ -77,6 +78,7 @@ CLI::Option* AddFormatOption(CLI::App& app, std::string& format) {
 OutputFormat FormatNamed(const std::string& name) {
     if (name == "json") return OutputFormat::Json;
     if (name == "markdown") return OutputFormat::Markdown;
+    if (name == "html") return OutputFormat::Html;
     return name == "csv" ? OutputFormat::Csv : OutputFormat::Text;
 }
 

@@ -7,7 +7,7 @@
 
 constexpr int kMaxRuns = 1'000'000;  // bounds the memory the samples take
 
-enum class OutputFormat { Text, Json, Markdown, Csv };
+enum class OutputFormat { Text, Json, Markdown, Csv, Html };
 
 struct StatsOptions {
     int warmup = 5;                            // runs of each kernel not counted

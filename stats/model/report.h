@@ -122,6 +122,7 @@ struct RoutineResult {
     // Every run in order (kernels): the raw count, its clock factor,
     // whether the clock held, and the core probe's cycles per ADD.
     std::vector<std::int64_t> runTicks;
+    std::vector<double> runCycles;  // cycles per product at the run's own clock, counted or not
     std::vector<double> runCyclesPerTick;
     std::vector<bool> runClockStable;
     std::vector<double> runProbeCycles;

@@ -57,7 +57,8 @@ std::string NoCyclesReason(const CountedRuns& runs) {
     return "no counted run";
 }
 
-// The context: what ran, where, at what clock, on what core.
+}  // namespace
+
 std::string ContextText(const Report& r) {
     std::string text = "test64-stats: " + std::to_string(r.runs) + " runs of each kernel after " +
                        std::to_string(r.options.warmup) + " warm-up runs; " +
@@ -93,6 +94,8 @@ std::string ContextText(const Report& r) {
     }
     return text;
 }
+
+namespace {
 
 std::string RunText(const Report& r) {
     std::string text = ContextText(r);

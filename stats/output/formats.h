@@ -22,6 +22,7 @@ extern const Renderer kTextRenderer;      // format_text.cpp
 extern const Renderer kJsonRenderer;      // format_json.cpp
 extern const Renderer kMarkdownRenderer;  // format_markdown.cpp
 extern const Renderer kCsvRenderer;       // format_csv.cpp
+extern const Renderer kHtmlRenderer;      // format_html.cpp
 
 // The renderer of a format.
 const Renderer& RendererFor(OutputFormat format);

@@ -8,6 +8,8 @@ const Renderer& RendererFor(OutputFormat format) {
             return kMarkdownRenderer;
         case OutputFormat::Csv:
             return kCsvRenderer;
+        case OutputFormat::Html:
+            return kHtmlRenderer;
         case OutputFormat::Text:
             break;
     }

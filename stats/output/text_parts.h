@@ -7,6 +7,10 @@
 #include "model/report.h"
 #include "output/table.h"
 
+// The context of a run, a line each: what ran, where, at what clock, on
+// what core, and what a signal cut short.
+std::string ContextText(const Report& report);
+
 // "6.000 [5.999, 6.001]".
 std::string WithCi(const Summary& summary);
 

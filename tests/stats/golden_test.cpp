@@ -156,6 +156,7 @@ void ExpectMatrix(const std::string& name, const auto& result) {
     ExpectGolden("matrix/" + name + ".json", document.dump(2) + "\n");
     ExpectGolden("matrix/" + name + ".md", Render(OutputFormat::Markdown, result));
     ExpectGolden("matrix/" + name + ".csv", Render(OutputFormat::Csv, result));
+    ExpectGolden("matrix/" + name + ".html", Render(OutputFormat::Html, result));
 }
 
 // Another processor's document, its kernels 5% slower and its probe 5% higher.

@@ -146,6 +146,8 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
         "caf\xe9 \xc3",
         "line\nbreak",
         "comma, \"quote\"",
+        "<img src=x onerror=alert(1)>",
+        "</title><script>alert('x')</script>",
     };
     for (const std::string& name : hostile) {
         SCOPED_TRACE(Printable(name));
@@ -158,12 +160,17 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
                                        {ComparedCell{std::nullopt, "no run", std::nullopt},
                                         ComparedCell{std::nullopt, "not measured", std::nullopt}}});
         for (OutputFormat format :
-             {OutputFormat::Text, OutputFormat::Json, OutputFormat::Markdown, OutputFormat::Csv}) {
+             {OutputFormat::Text, OutputFormat::Json, OutputFormat::Markdown, OutputFormat::Csv, OutputFormat::Html}) {
             const std::string out = Render(format, comparison);
             EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
             // The JSON library's own check of UTF-8: dumping invalid text throws.
             EXPECT_NO_THROW(nlohmann::json(out).dump()) << Printable(out);
         }
+        // In the page, as text only: no element or attribute of its making.
+        const std::string page = Render(OutputFormat::Html, comparison);
+        for (const char* element : {"<img", "<script", "alert('x')"})
+            EXPECT_EQ(page.find(element), std::string::npos) << element;
+        EXPECT_EQ(page.find("onerror=alert(1)>"), std::string::npos);
         std::istringstream csv(Render(OutputFormat::Csv, comparison));
         std::string line;
         std::getline(csv, line);

@@ -1,0 +1,79 @@
+// One HTML page of a result, for people who would rather look than read:
+// the context in words, then charts, each beside the table of its numbers.
+// The charts are SVG that this program writes (svg_plot.h): the page needs
+// no script, no network and no other file, and its policy forbids all
+// three, so that a hostile label can only ever show as text.
+#include "output/display_text.h"
+#include "output/formats.h"
+#include "output/html.h"
+#include "output/html_charts.h"
+#include "output/table.h"
+#include "output/text_parts.h"
+
+namespace {
+
+// The text's lines, a paragraph each.
+std::string Paragraphs(const std::string& text, const std::string& kind) {
+    std::string html;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) html += "<p class=\"" + kind + "\">" + Escaped(text.substr(start, end - start)) + "</p>\n";
+        start = end + 1;
+    }
+    return html;
+}
+
+std::string Warnings(const Report& report) {
+    std::string html;
+    for (const Warning& warning : report.warnings)
+        html += "<p class=\"warning\">" + Escaped("warning: " + warning.message) + "</p>\n";
+    return html;
+}
+
+std::string RunBody(const Report& r) {
+    std::string body = Paragraphs(ContextText(r), "context") + Warnings(r);
+    for (const RoutineResult* kernel : r.Kernels())
+        body += Section("The " + kernel->name + " kernel, run by run", KernelFigures(r, *kernel));
+    body += r.options.compareMethods ? Section("Methods", MethodsFigure(r))
+                                     : Section("Figures", HtmlTable(RoutineTable(r)));
+    if (r.comparison) body += Section("Compared with " + r.comparison->path, BaselineFigure(r));
+    return body;
+}
+
+std::string RunPage(const Report& r) {
+    return HtmlPage("test64-stats: " + BrandName(r.profile->BrandText), RunBody(r));
+}
+
+std::string SweepPage(const Sweep& sweep) {
+    std::string body = "<p class=\"context\">" +
+                       Escaped(std::to_string(sweep.processors.size()) + " processors measured") + "</p>\n" +
+                       Paragraphs(InterruptionText(sweep.interrupted), "interrupted");
+    body += Section("Each processor's kernels", SweepFigure(sweep));
+    for (const ProcessorRun& p : sweep.processors)
+        body += "<details><summary>" +
+                Escaped("Processor " + std::to_string(p.cpu) + " (" + p.coreType + "), run by run") + "</summary>\n" +
+                RunBody(p.report) + "</details>\n";
+    const std::string brand =
+        sweep.processors.empty() ? "" : BrandName(sweep.processors.front().report.profile->BrandText);
+    return HtmlPage("test64-stats: processors of " + brand, body);
+}
+
+std::string ComparisonPage(const ResultsComparison& c) {
+    std::string body;
+    for (std::size_t r = 0; r < c.labels.size(); ++r) {
+        std::string line = c.labels[r] + ": " + c.processors[r];
+        if (r == 0) line += " (the reference)";
+        if (!c.notComparable[r].empty()) line += "; not comparable: " + c.notComparable[r];
+        if (!c.coreKnown[r]) line += "; core state not known (schema_version 2)";
+        body += "<p class=\"context\">" + Escaped(line) + "</p>\n";
+    }
+    for (const std::string& note : c.notes) body += "<p class=\"warning\">" + Escaped("note: " + note) + "</p>\n";
+    body += Section("Each routine in each result, and each ratio to the first", ComparisonFigures(c));
+    return HtmlPage("test64-stats: " + std::to_string(c.labels.size()) + " results compared", body);
+}
+
+}  // namespace
+
+const Renderer kHtmlRenderer = {RunPage, SweepPage, ComparisonPage};

@@ -1,0 +1,129 @@
+#include <algorithm>
+#include <cmath>
+
+#include "output/display_text.h"
+#include "output/html.h"
+#include "output/html_charts.h"
+#include "output/svg_plot.h"
+#include "output/table.h"
+#include "output/text_parts.h"
+
+namespace {
+
+constexpr int kRowHeight = 22;
+
+// The plot's x axis over every interval given, and the extra values.
+PlotAxis Over(const std::vector<Interval>& intervals, std::vector<double> extra, std::string label) {
+    for (const Interval& i : intervals) extra.insert(extra.end(), {i.low, i.high});
+    std::erase_if(extra, [](double v) { return !std::isfinite(v); });
+    if (extra.empty()) return PlotAxis::Linear(0, 1, std::move(label));
+    const auto [low, high] = std::minmax_element(extra.begin(), extra.end());
+    return PlotAxis::Around(*low, *high, std::move(label));
+}
+
+// The kind of a later result's cell: its verdict, or the first result's.
+std::string CellKind(const ResultsComparison& c, std::size_t result, const ComparedCell& cell) {
+    if (result == 0) return "reference";
+    if (!c.notComparable[result].empty()) return "not-comparable";
+    return cell.against ? ClassName(VerdictName(cell.against->verdict)) : "no-change";
+}
+
+const std::vector<std::pair<std::string, std::string>> kVerdictLegend = {{"reference", "the first result"},
+                                                                         {"no-change", "no change"},
+                                                                         {"faster", "faster"},
+                                                                         {"slower", "slower"},
+                                                                         {"not-comparable", "not comparable"}};
+
+}  // namespace
+
+std::string SweepFigure(const Sweep& sweep) {
+    std::vector<std::string> names, kernels;
+    std::vector<Interval> intervals;
+    for (const ProcessorRun& p : sweep.processors) {
+        for (const RoutineResult* k : p.report.Kernels()) {
+            names.push_back("processor " + std::to_string(p.cpu) + " " + k->name);
+            if (k->cycles) intervals.push_back(k->cycles->medianCi);
+            if (kernels.size() < p.report.Kernels().size()) kernels.push_back(k->name);
+        }
+    }
+    const std::vector<std::string> notReached =
+        sweep.interrupted ? sweep.interrupted->notReached : std::vector<std::string>{};
+    for (const std::string& cpu : notReached)
+        for (const std::string& kernel : kernels) names.push_back("processor " + cpu + " " + kernel);
+    SvgPlot plot("sweep", 560, kRowHeight * static_cast<int>(std::max<std::size_t>(names.size(), 1)),
+                 Over(intervals, {}, "cycles per product"), PlotAxis::Categories(names));
+    std::vector<std::pair<std::string, std::string>> legend;
+    double row = 0;
+    for (const ProcessorRun& p : sweep.processors) {
+        const bool shared = p.report.core.verdict == CoreVerdict::Shared;
+        const std::string kind = ClassName(p.coreType) + (shared ? " shared" : "");
+        if (std::none_of(legend.begin(), legend.end(), [&](const auto& l) { return l.first == ClassName(p.coreType); }))
+            legend.push_back({ClassName(p.coreType), p.coreType});
+        for (const RoutineResult* k : p.report.Kernels()) {
+            if (k->cycles)
+                plot.Whisker(k->cycles->medianCi.low, k->cycles->median, k->cycles->medianCi.high, row, kind,
+                             "processor " + std::to_string(p.cpu) + " " + k->name + ": " + WithCi(*k->cycles) + " (" +
+                                 p.coreType + (shared ? ", core shared" : "") + ")");
+            else
+                plot.Missing(row, "no-figure", NoFigure(*k));
+            ++row;
+        }
+    }
+    for (std::size_t i = 0; i < notReached.size() * kernels.size(); ++i)
+        plot.Missing(row++, "not-reached", "not measured: interrupted by " + sweep.interrupted->signal);
+    legend.push_back({"shared", "core shared"});
+    plot.Legend(legend);
+    return Figure(plot.Svg("Each processor's kernels"), HtmlTable(RoutineTable(sweep)));
+}
+
+std::string ComparisonFigures(const ResultsComparison& c) {
+    std::string panels = "<div class=\"figure-row\">";
+    std::vector<std::string> ratioNames;
+    std::vector<Interval> ratioIntervals;
+    for (const RoutineAcrossResults& routine : c.routines) {
+        std::vector<Interval> intervals;
+        for (const ComparedCell& cell : routine.cells)
+            if (cell.cycles) intervals.push_back(cell.cycles->medianCi);
+        SvgPlot plot("figures " + routine.name, 360, kRowHeight * static_cast<int>(c.labels.size()),
+                     Over(intervals, {}, routine.name + ": cycles per product"), PlotAxis::Categories(c.labels));
+        for (std::size_t r = 0; r < routine.cells.size(); ++r) {
+            const ComparedCell& cell = routine.cells[r];
+            if (!cell.cycles) {
+                plot.Missing(static_cast<double>(r), "missing", "missing: " + cell.missing);
+                continue;
+            }
+            std::string tip = c.labels[r] + ": " + WithCi(*cell.cycles);
+            if (cell.against) tip += "; x" + Fixed(cell.against->ratio, 4) + " " + VerdictName(cell.against->verdict);
+            plot.Whisker(cell.cycles->medianCi.low, cell.cycles->median, cell.cycles->medianCi.high,
+                         static_cast<double>(r), CellKind(c, r, cell), tip);
+            if (r > 0 && cell.against) ratioIntervals.push_back(cell.against->ratioCi);
+        }
+        panels += plot.Svg(routine.name + " in each result");
+        for (std::size_t r = 1; r < routine.cells.size(); ++r) ratioNames.push_back(routine.name + " - " + c.labels[r]);
+    }
+    panels += "</div>\n";
+
+    SvgPlot ratios("ratios", 560, kRowHeight * static_cast<int>(std::max<std::size_t>(ratioNames.size(), 1)),
+                   Over(ratioIntervals, {1 - c.noiseThreshold, 1 + c.noiseThreshold}, "median over the first result's"),
+                   PlotAxis::Categories(ratioNames));
+    ratios.BandX(1 - c.noiseThreshold, 1 + c.noiseThreshold, "noise",
+                 "within " + Fixed(100 * c.noiseThreshold, 0) + "%: no change");
+    ratios.LineX(1, "reference", "x1");
+    double row = 0;
+    for (const RoutineAcrossResults& routine : c.routines) {
+        for (std::size_t r = 1; r < routine.cells.size(); ++r, ++row) {
+            const ComparedCell& cell = routine.cells[r];
+            if (const std::optional<Comparison>& a = cell.against) {
+                ratios.Whisker(a->ratioCi.low, a->ratio, a->ratioCi.high, row, CellKind(c, r, cell),
+                               ratioNames[static_cast<std::size_t>(row)] + ": x" + Fixed(a->ratio, 4) + " " +
+                                   VerdictName(a->verdict));
+            } else {
+                ratios.Missing(row, "missing",
+                               cell.cycles ? "missing in " + c.labels.front() + ": " + routine.cells.front().missing
+                                           : "missing: " + cell.missing);
+            }
+        }
+    }
+    ratios.Legend(kVerdictLegend);
+    return panels + Figure(ratios.Svg("Each result's ratio to the first"), HtmlTable(ComparisonTable(c)));
+}

@@ -1,0 +1,253 @@
+#include "output/html_charts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "output/display_text.h"
+#include "output/html.h"
+#include "output/svg_plot.h"
+#include "output/table.h"
+#include "output/text_parts.h"
+
+namespace {
+
+constexpr int kWide = 820, kRowHeight = 22;
+
+const char* FateKind(RunFate fate) {
+    switch (fate) {
+        case RunFate::ClockUnstable:
+            return "clock-unstable";
+        case RunFate::SharedCore:
+            return "shared-core";
+        case RunFate::TooFast:
+            return "too-fast";
+        case RunFate::Counted:
+            break;
+    }
+    return "counted";
+}
+
+const char* FateName(RunFate fate) {
+    switch (fate) {
+        case RunFate::ClockUnstable:
+            return "clock unstable";
+        case RunFate::SharedCore:
+            return "shared core";
+        case RunFate::TooFast:
+            return "too fast";
+        case RunFate::Counted:
+            break;
+    }
+    return "counted";
+}
+
+constexpr RunFate kFates[] = {RunFate::Counted, RunFate::ClockUnstable, RunFate::SharedCore, RunFate::TooFast};
+
+// The range that the figures lie in, wild ones aside: within Tukey's
+// outer fences (3 IQR beyond the quartiles), widened to take in the given
+// bounds. A few wild runs would otherwise flatten the rest; they are drawn
+// at the edge, faded.
+std::pair<double, double> MostOf(std::vector<double> figures, std::vector<double> include) {
+    std::erase_if(figures, [](double v) { return !std::isfinite(v); });
+    std::sort(figures.begin(), figures.end());
+    double low = INFINITY, high = -INFINITY;
+    if (!figures.empty()) {
+        const double q1 = figures[figures.size() / 4], q3 = figures[figures.size() * 3 / 4];
+        low = std::max(figures.front(), q1 - 3 * (q3 - q1));
+        high = std::min(figures.back(), q3 + 3 * (q3 - q1));
+    }
+    for (double v : include)
+        if (std::isfinite(v)) low = std::min(low, v), high = std::max(high, v);
+    if (!std::isfinite(low)) return {0, 1};
+    return {low, high};
+}
+
+// Dots, one per run, pinned to the axis where they lie outside; the
+// counted runs drawn last, over the others.
+void RunDots(SvgPlot& plot, const PlotAxis& y, const std::vector<double>& figures, const std::vector<RunFate>& fates) {
+    const double radius = figures.size() > 2000 ? 1.2 : 2;
+    for (bool counted : {false, true}) {
+        for (std::size_t run = 0; run < figures.size(); ++run) {
+            const RunFate fate = run < fates.size() ? fates[run] : RunFate::ClockUnstable;
+            if ((fate == RunFate::Counted) != counted) continue;
+            const double v = figures[run];
+            const bool inside = std::isfinite(v) && v >= y.low && v <= y.high;
+            const double at = inside ? v : (std::isfinite(v) && v > y.high ? y.high : y.low);
+            plot.Dot(static_cast<double>(run + 1), at, std::string(FateKind(fate)) + (inside ? "" : " clipped"),
+                     radius);
+        }
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> FateLegend(const CountedRuns& runs) {
+    std::vector<std::pair<std::string, std::string>> legend;
+    for (RunFate fate : kFates) {
+        const auto count = std::count(runs.fates.begin(), runs.fates.end(), fate);
+        legend.push_back({FateKind(fate), std::string(FateName(fate)) + " (" + std::to_string(count) + ")"});
+    }
+    return legend;
+}
+
+// Bins over the range that most counted runs lie in; the few beyond it
+// fall into the end bins, so that every counted run is in one bar.
+std::string Histogram(const RoutineResult& kernel) {
+    const std::vector<double>& cycles = kernel.runs.cycles;
+    if (cycles.empty()) return "";
+    const auto [lowest, highest] = MostOf(cycles, {});
+    const int bins = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(cycles.size()))), 1, 30);
+    const double width = highest > lowest ? (highest - lowest) / bins : 1;
+    std::vector<int> counts(bins, 0);
+    int beyond = 0;
+    for (double v : cycles) {
+        const int bin = static_cast<int>(std::floor((v - lowest) / width));
+        if (v < lowest || v > highest) ++beyond;
+        ++counts[std::clamp(bin, 0, bins - 1)];
+    }
+    const int most = *std::max_element(counts.begin(), counts.end());
+    SvgPlot plot("histogram " + kernel.name, 360, 160,
+                 PlotAxis::Linear(lowest, lowest + width * bins, "cycles per product"),
+                 PlotAxis::Linear(0, most * 1.1, "counted runs"));
+    for (int b = 0; b < bins; ++b) {
+        const double from = lowest + width * b, to = from + width;
+        const std::string range =
+            (b == 0 ? "up to " : "from " + Short(from) + " ") + (b == bins - 1 ? "and above" : "to " + Short(to));
+        if (counts[b] > 0)
+            plot.Bar(from, to, counts[b], counts[b], "bar", std::to_string(counts[b]) + " runs " + range);
+    }
+    std::string caption;
+    if (beyond > 0)
+        caption = "<p class=\"caption\">" +
+                  Escaped(std::to_string(beyond) + " counted runs lie beyond the axis and are in its end bars") +
+                  "</p>";
+    return plot.Svg("Histogram of the counted runs of " + kernel.name) + caption;
+}
+
+Table FatesTable(const Report& report, const RoutineResult& kernel) {
+    Table table;
+    table.columns = {{"runs of " + kernel.name}, {"count", true}, {"share", true}};
+    const double all = static_cast<double>(kernel.runs.fates.size());
+    for (RunFate fate : kFates) {
+        const auto count = std::count(kernel.runs.fates.begin(), kernel.runs.fates.end(), fate);
+        table.rows.push_back({{FateName(fate), std::to_string(count),
+                               all > 0 ? PercentDigits(100 * static_cast<double>(count) / all) + "%" : ""},
+                              ""});
+    }
+    table.rows.push_back({{"all", std::to_string(kernel.runs.fates.size()), ""}, ""});
+    table.notes.push_back(kernel.cycles ? "median " + WithCi(*kernel.cycles) + " cycles per product (95% CI)"
+                                        : "no figure: " + NoFigure(kernel));
+    table.notes.push_back("core probe: quiet " + Fixed(report.core.quietProbe, 4) + " cycles per add; shared above " +
+                          Fixed(report.core.quietProbe * (1 + report.settings.sharedBound), 4));
+    return table;
+}
+
+}  // namespace
+
+std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
+    const std::size_t runs = kernel.runCycles.size();
+    if (runs == 0) return "<p>" + Escaped(kernel.name + ": no run") + "</p>\n";
+    const PlotAxis x = PlotAxis::Linear(0.5, static_cast<double>(runs) + 0.5, "run, in order");
+
+    std::vector<double> bounds;
+    if (kernel.cycles) bounds = {kernel.cycles->medianCi.low, kernel.cycles->medianCi.high};
+    const auto [low, high] = MostOf(kernel.runCycles, bounds);
+    const PlotAxis y = PlotAxis::Around(low, high, "cycles per product");
+    SvgPlot plot("runs " + kernel.name, kWide, 240, x, y);
+    if (const std::optional<Summary>& s = kernel.cycles) {
+        plot.BandY(s->medianCi.low, s->medianCi.high, "interval", "95% CI of the median " + WithCi(*s));
+        plot.LineY(s->median, "median", "median " + Short(s->median));
+    }
+    RunDots(plot, y, kernel.runCycles, kernel.runs.fates);
+    plot.Legend(FateLegend(kernel.runs));
+
+    const double quiet = report.core.quietProbe, bound = quiet * (1 + report.settings.sharedBound);
+    const auto [probeLow, probeHigh] = MostOf(kernel.runProbeCycles, {quiet, bound});
+    const PlotAxis probeY = PlotAxis::Around(probeLow, probeHigh, "probe cycles per add");
+    SvgPlot probe("probe " + kernel.name, kWide, 140, x, probeY);
+    probe.LineY(quiet, "quiet", "quiet " + Short(quiet), true);
+    probe.LineY(bound, "shared-bound", "shared above " + Short(bound));
+    RunDots(probe, probeY, kernel.runProbeCycles, kernel.runs.fates);
+
+    const std::string charts = "<div class=\"charts\">" +
+                               plot.Svg("Cycles per product of every run of " + kernel.name) + "<br>" +
+                               probe.Svg("The core probe beside every run of " + kernel.name) + "</div>";
+    return Figure(charts, "<div>" + HtmlTable(FatesTable(report, kernel)) + Histogram(kernel) + "</div>");
+}
+
+std::string MethodsFigure(const Report& report) {
+    std::vector<std::string> names;
+    std::vector<double> figures;
+    for (const RoutineResult& routine : report.routines) {
+        names.push_back(routine.RowName());
+        for (const std::optional<Summary>& s : {routine.cycles, routine.latency})
+            if (s && s->medianCi.low > 0) figures.insert(figures.end(), {s->medianCi.low, s->medianCi.high});
+    }
+    const auto [low, high] = figures.empty() ? std::pair{1.0, 10.0}
+                                             : std::pair{*std::min_element(figures.begin(), figures.end()),
+                                                         *std::max_element(figures.begin(), figures.end())};
+    SvgPlot plot("methods", 560, kRowHeight * static_cast<int>(names.size()),
+                 PlotAxis::Log(low, high, "cycles per product (log scale)"), PlotAxis::Categories(names));
+    for (std::size_t row = 0; row < report.routines.size(); ++row) {
+        const RoutineResult& r = report.routines[row];
+        const double y = static_cast<double>(row);
+        if (r.name == "div" && r.operands == OperandSet::Random50Bit && r.cycles)
+            plot.LineX(r.cycles->median, "reference", "div " + Short(r.cycles->median));
+        if (!r.supported) {
+            plot.Missing(y, "unsupported", "not supported: needs " + r.needs);
+        } else if (!r.cycles) {
+            const std::string state = StateNote(r, report.interrupted);
+            plot.Missing(y, "no-figure", state.empty() ? NoFigure(r) : state);
+        } else {
+            plot.BeginMark("row", r.RowName());
+            plot.Whisker(r.cycles->medianCi.low, r.cycles->median, r.cycles->medianCi.high, y, "throughput",
+                         "throughput " + WithCi(*r.cycles), r.latency ? -4 : 0);
+            if (r.latency)
+                plot.Whisker(r.latency->medianCi.low, r.latency->median, r.latency->medianCi.high, y, "latency",
+                             "latency " + WithCi(*r.latency), 4);
+            plot.EndMark();
+        }
+    }
+    plot.Legend({{"throughput", "throughput"}, {"latency", "latency"}});
+    return Figure(plot.Svg("Each method's cycles per product, div as the reference"), HtmlTable(RoutineTable(report)));
+}
+
+std::string BaselineFigure(const Report& report) {
+    const double noise = report.settings.noiseThreshold;
+    std::vector<const RoutineResult*> rows;
+    std::vector<std::string> names;
+    std::vector<double> ratios = {1 - noise, 1 + noise};
+    Table table;
+    table.columns = {{"routine"},          {"ratio to the baseline", true},
+                     {"95% CI low", true}, {"95% CI high", true},
+                     {"p", true},          {"verdict"}};
+    for (const RoutineResult& r : report.routines) {
+        if (!r.supported) continue;
+        rows.push_back(&r);
+        names.push_back(r.RowName());
+        const std::optional<Comparison>& c = r.comparison;
+        if (c) ratios.insert(ratios.end(), {c->ratioCi.low, c->ratioCi.high});
+        table.rows.push_back(
+            {{r.RowName(), c ? Fixed(c->ratio, 4) : "", c ? Fixed(c->ratioCi.low, 4) : "",
+              c ? Fixed(c->ratioCi.high, 4) : "", c ? (c->pValue < 1e-4 ? "< 0.0001" : Short(c->pValue)) : "",
+              c ? VerdictName(c->verdict) : "not compared: " + r.notCompared},
+             ""});
+    }
+    if (!report.comparison->notComparable.empty())
+        table.notes.push_back("not comparable with the baseline: " + report.comparison->notComparable);
+    for (const std::string& note : report.comparison->notes) table.notes.push_back(note);
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    SvgPlot plot("baseline ratios", 560, kRowHeight * static_cast<int>(names.size()),
+                 PlotAxis::Around(*low, *high, "this run's median over the baseline's"), PlotAxis::Categories(names));
+    plot.BandX(1 - noise, 1 + noise, "noise", "within " + Fixed(100 * noise, 0) + "%: no change");
+    plot.LineX(1, "reference", "x1");
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const std::optional<Comparison>& c = rows[row]->comparison;
+        if (!c) {
+            plot.Missing(static_cast<double>(row), "not-compared", "not compared: " + rows[row]->notCompared);
+            continue;
+        }
+        plot.Whisker(c->ratioCi.low, c->ratio, c->ratioCi.high, static_cast<double>(row),
+                     ClassName(VerdictName(c->verdict)),
+                     rows[row]->RowName() + ": x" + Fixed(c->ratio, 4) + " " + VerdictName(c->verdict));
+    }
+    return Figure(plot.Svg("Each routine against the baseline " + report.comparison->path), HtmlTable(table));
+}

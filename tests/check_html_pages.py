@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""test64-stats' HTML pages in a real browser (headless Chromium).
+
+Each page is loaded from disk; the browser must log nothing to its console
+(the page runs no script and fetches nothing, so any message is a fault),
+and the DOM it built must hold, per chart, one mark per run or row of the
+document the page shows, and the table beside it. The pages are the golden
+matrix's (each beside the JSON document of the same result) and the real
+program's, among them a comparison of three files with a missing routine,
+a "not comparable" file, a hostile label and a hostile processor brand,
+which must show as text. A screenshot of every page goes to the output
+directory.
+
+usage: check_html_pages.py TEST64_STATS GOLDEN_MATRIX_DIR OUTPUT_DIR
+"""
+import html.parser
+import json
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HOSTILE_LABEL = "<img src=x onerror=alert(1)>"
+HOSTILE_BRAND = "<script>alert(2)</script>"
+failures = []
+
+
+def fail(page, message):
+    failures.append(f"{page}: {message}")
+
+
+class Dom(html.parser.HTMLParser):
+    """The parts of a page that the checks read, in document order."""
+
+    def __init__(self):
+        super().__init__()
+        self.charts = []  # (name, marks: [(tag, classes, attrs)])
+        self.tables = []  # rows in each table's body
+        self.tags = set()
+        self.text = []
+        self._chart = None
+        self._in_body = False
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        self.tags.add(tag)
+        classes = (attrs.get("class") or "").split()
+        if tag == "svg" and "chart" in classes:
+            self._chart = (attrs.get("data-chart", ""), [])
+            self.charts.append(self._chart)
+        elif self._chart is not None and "mark" in classes:
+            self._chart[1].append((tag, classes, attrs))
+        if tag == "table":
+            self.tables.append(0)
+        elif tag == "tbody":
+            self._in_body = True
+        elif tag == "tr" and self._in_body:
+            self.tables[-1] += 1
+
+    def handle_endtag(self, tag):
+        if tag == "svg":
+            self._chart = None
+        elif tag == "tbody":
+            self._in_body = False
+
+    def handle_data(self, data):
+        self.text.append(data)
+
+    def chart(self, name, occurrence=0):
+        found = [marks for chart_name, marks in self.charts if chart_name == name]
+        return found[occurrence] if occurrence < len(found) else None
+
+
+def load(browser, page, out):
+    """The page's DOM as the browser built it; checks its console and the
+    elements that must never be there, and saves a screenshot."""
+    profile = tempfile.mkdtemp(prefix="chromium-")
+    try:
+        run = subprocess.run(
+            [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+             "--user-data-dir=" + profile, "--enable-logging=stderr", "--v=0",
+             "--window-size=1400,2600", "--screenshot=" + str(out / (page.stem + ".png")),
+             "--dump-dom", page.resolve().as_uri()],
+            capture_output=True, text=True, timeout=120)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+    if run.returncode != 0:
+        fail(page.name, f"chromium exited with {run.returncode}: {run.stderr[-500:]}")
+    for line in run.stderr.splitlines():
+        if ":CONSOLE" in line or "Uncaught" in line:
+            fail(page.name, "console: " + line)
+    dom = Dom()
+    dom.feed(run.stdout)
+    # Tables in order with the charts before them, for "the table beside".
+    dom.table_rows_after = {}
+    chart_index = -1
+    for match in re.finditer(r'<svg class="chart"|<tbody>(.*?)</tbody>', run.stdout, re.S):
+        if match.group(0).startswith("<svg"):
+            chart_index += 1
+        elif chart_index >= 0 and chart_index not in dom.table_rows_after:
+            dom.table_rows_after[chart_index] = match.group(1).count("<tr>")
+    if not dom.tables:
+        fail(page.name, "no table")
+    for tag in ("script", "img", "iframe", "object"):
+        if tag in dom.tags:
+            fail(page.name, f"a <{tag}> element in the DOM")
+    return dom
+
+
+def expect_marks(page, dom, name, count, occurrence=0):
+    marks = dom.chart(name, occurrence)
+    if marks is None:
+        fail(page, f"no chart {name!r}")
+    elif len(marks) != count:
+        fail(page, f"chart {name!r} #{occurrence}: {len(marks)} marks, the document has {count}")
+    return marks or []
+
+
+def check_run_document(page, dom, doc, occurrence=0):
+    """A run's charts against its JSON document (a sweep's processor's too)."""
+    for name, kernel in doc["kernels"].items():
+        runs = len(kernel["run_ticks"])
+        if runs == 0:
+            continue
+        expect_marks(page, dom, "runs " + name, runs, occurrence)
+        expect_marks(page, dom, "probe " + name, runs, occurrence)
+        counted = kernel["estimated_cycles_per_product"]
+        bars = dom.chart("histogram " + name, occurrence)
+        if counted and bars is not None:
+            total = sum(int(attrs["data-count"]) for _, _, attrs in bars)
+            if total != counted["count"]:
+                fail(page, f"histogram {name}: {total} runs in its bars, the document counts {counted['count']}")
+        elif counted:
+            fail(page, f"no histogram of {name}")
+    if doc.get("methods"):
+        expect_marks(page, dom, "methods", len(doc["methods"]), occurrence)
+    if doc.get("comparison"):
+        rows = [m for m in doc["methods"] if m["supported"]] if doc.get("methods") else list(doc["kernels"])
+        expect_marks(page, dom, "baseline ratios", len(rows), occurrence)
+
+
+def check_golden(browser, golden, out):
+    for page in sorted(golden.glob("*.html")):
+        doc = json.loads(page.with_suffix(".json").read_text())
+        dom = load(browser, page, out)
+        if "files" in doc:
+            files = len(doc["files"])
+            for routine in doc["routines"]:
+                marks = expect_marks(page.name, dom, "figures " + routine["name"], files)
+                missing = sum(1 for cell in routine["cycles_per_product"] if cell is None)
+                if sum(1 for _, classes, _ in marks if "missing" in classes) != missing:
+                    fail(page.name, f"figures {routine['name']}: not {missing} missing marks")
+            expect_marks(page.name, dom, "ratios", (files - 1) * len(doc["routines"]))
+        elif "cpus" in doc:
+            kernels = [k for cpu in doc["cpus"] for k in cpu["kernels"]]
+            not_reached = (doc.get("interrupted") or {}).get("not_reached") or []
+            per_cpu = len(doc["cpus"][0]["kernels"]) if doc["cpus"] else 0
+            expect_marks(page.name, dom, "sweep", len(kernels) + per_cpu * len(not_reached))
+            for occurrence, cpu in enumerate(doc["cpus"]):
+                check_run_document(page.name, dom, cpu, occurrence)
+        else:
+            check_run_document(page.name, dom, doc)
+
+
+def program(stats, *args, stdout=None):
+    run = subprocess.run([stats, *args], capture_output=True, text=True, timeout=300)
+    if run.returncode != 0:
+        sys.exit(f"test64-stats {' '.join(args)} exited with {run.returncode}: {run.stderr[-500:]}")
+    if stdout is not None:
+        stdout.write_text(run.stdout)
+    return run.stdout
+
+
+def check_program(browser, stats, out):
+    short = ["--max-seconds", "1"]
+    page = out / "program_run.html"
+    program(stats, "--runs", "20", *short, "--format", "html", stdout=page)
+    dom = load(browser, page, out)
+    runs = int(re.search(r"(\d+) runs of each kernel", "".join(dom.text)).group(1))
+    for kernel in ("short", "long"):
+        expect_marks(page.name, dom, "runs " + kernel, runs)
+        expect_marks(page.name, dom, "probe " + kernel, runs)
+
+    for name, args in (("program_methods", ["--methods", "div,barrett"]), ("program_sweep", ["--cpus", "all"])):
+        page = out / (name + ".html")
+        program(stats, "--runs", "10", *short, *args, "--format", "html", stdout=page)
+        dom = load(browser, page, out)
+        chart = "methods" if name == "program_methods" else "sweep"
+        position = next(i for i, (chart_name, _) in enumerate(dom.charts) if chart_name == chart)
+        expect_marks(page.name, dom, chart, dom.table_rows_after.get(position, -1))
+
+    # Three files: the second has no clock-stable run of the long kernel,
+    # the third's core was shared in three runs of four (not comparable)
+    # and its brand is hostile.
+    documents = [json.loads(program(stats, "--runs", "10", *short, "--json")) for _ in range(3)]
+    long = documents[1]["kernels"]["long"]
+    long["run_clock_stable"] = [False] * len(long["run_clock_stable"])
+    documents[2]["core"]["verdict"] = "shared"
+    for kernel in documents[2]["kernels"].values():
+        kernel["run_core_quiet"] = [run % 4 == 0 for run in range(len(kernel["run_core_quiet"]))]
+    documents[2]["profile"]["brand"] = HOSTILE_BRAND
+    paths = []
+    for i, doc in enumerate(documents):
+        paths.append(out / f"file{i}.json")
+        paths[-1].write_text(json.dumps(doc))
+    page = out / "program_compare.html"
+    labels = ["--label", HOSTILE_LABEL, "--label", "file1.json", "--label", "file2.json"]
+    program(stats, "compare", "--format", "html", *labels, *map(str, paths), stdout=page)
+    dom = load(browser, page, out)
+    for routine in ("short", "long"):
+        expect_marks(page.name, dom, "figures " + routine, 3)
+    if sum(1 for _, classes, _ in dom.chart("figures long") or [] if "missing" in classes) != 1:
+        fail(page.name, "the long kernel's missing cell is not marked")
+    ratios = expect_marks(page.name, dom, "ratios", 4)
+    if not any("not-comparable" in classes for _, classes, _ in ratios):
+        fail(page.name, "no ratio marked not comparable")
+    text = "".join(dom.text)
+    for hostile in (HOSTILE_LABEL, HOSTILE_BRAND):
+        if hostile not in text:
+            fail(page.name, f"{hostile!r} does not show as text")
+
+
+def main():
+    stats, golden, out = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
+    browser = shutil.which("chromium")
+    if browser is None:
+        sys.exit("check_html_pages: chromium not found; scripts/install-packages.sh test installs it")
+    out.mkdir(parents=True, exist_ok=True)
+    check_golden(browser, golden, out)
+    check_program(browser, stats, out)
+    for failure in failures:
+        print("FAIL " + failure)
+    print(f"{len(failures)} failures; screenshots in {out}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
