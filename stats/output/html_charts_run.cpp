@@ -88,12 +88,15 @@ std::vector<std::pair<std::string, std::string>> FateLegend(const CountedRuns& r
     return legend;
 }
 
-// Bins over the range that most counted runs lie in; the few beyond it
-// fall into the end bins, so that every counted run is in one bar.
+// Bins from the 1st to the 99th percentile of the counted runs; the few
+// beyond fall into the end bins, so that every counted run is in one bar.
 std::string Histogram(const RoutineResult& kernel) {
     const std::vector<double>& cycles = kernel.runs.cycles;
     if (cycles.empty()) return "";
-    const auto [lowest, highest] = MostOf(cycles, {});
+    std::vector<double> sorted = cycles;
+    std::sort(sorted.begin(), sorted.end());
+    const double lowest = sorted[(sorted.size() - 1) / 100],
+                 highest = sorted[sorted.size() - 1 - (sorted.size() - 1) / 100];
     const int bins = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(cycles.size()))), 1, 30);
     const double width = highest > lowest ? (highest - lowest) / bins : 1;
     std::vector<int> counts(bins, 0);
