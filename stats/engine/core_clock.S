@@ -25,13 +25,26 @@
     or rax, rdx
 .endm
 
-/* uint64_t TicksOfDependentImuls(uint64_t iterations): each iteration is 8
-   IMULs, each waiting for the one before. */
-FUNCTION_BEGIN TicksOfDependentImuls
-    mov r8, ARGUMENT_0
+/* void StampDependentImulSegments(uint64_t iterations, uint64_t segments,
+   uint64_t* stamps): a chain of IMULs, each waiting for the one before,
+   8 an iteration, in segments of iterations each, with segments + 1
+   stamps of the time-stamp counter: the first and the last fenced as
+   above, those between segments not. A fence there would
+   drain the chain and add its own cost to every segment; without one, a
+   reading is taken as soon as it is dispatched, ahead of the chain by
+   what the reorder buffer holds, which in a steady chain is the same
+   lead at every reading between two segments, and so cancels out of
+   their difference. */
+FUNCTION_BEGIN StampDependentImulSegments
+    mov r10, ARGUMENT_2
+    mov r9, ARGUMENT_1
+    mov rcx, ARGUMENT_0
     mov r11, 3
     READ_TSC_INTO_RAX_BEFORE
-    mov r9, rax
+    mov [r10], rax
+    add r10, 8
+2:
+    mov r8, rcx
     .balign 16
 1:
     .rept 8
@@ -39,28 +52,45 @@ FUNCTION_BEGIN TicksOfDependentImuls
     .endr
     dec r8
     jnz 1b
+    dec r9
+    jz 3f
+    rdtsc
+    shl rdx, 32
+    or rax, rdx
+    mov [r10], rax
+    add r10, 8
+    jmp 2b
+3:
     READ_TSC_INTO_RAX_AFTER
-    sub rax, r9
+    mov [r10], rax
     ret
-FUNCTION_END TicksOfDependentImuls
+FUNCTION_END StampDependentImulSegments
 
-/* uint64_t TicksOfIndependentAdds(uint64_t iterations): each iteration is
-   24 ADDs of an immediate spread over 12 registers, two dependent ADDs per
-   register, so that the ALUs, not a dependency, set the pace. A sibling
-   hyperthread that issues work of its own takes a share of those ports and
-   of dispatch, and the same ADDs take longer; a latency chain such as the
-   calibration above does not feel it. */
-FUNCTION_BEGIN TicksOfIndependentAdds
+/* void StampIndependentAddSegments(uint64_t iterations, uint64_t segments,
+   uint64_t* stamps): each iteration is 24 ADDs of an immediate spread over
+   12 registers, two dependent ADDs per register, so that the ALUs, not a
+   dependency, set the pace. A sibling hyperthread that issues work of its
+   own takes a share of those ports and of dispatch, and the same ADDs take
+   longer; a latency chain such as the calibration above does not feel it.
+   Stamped as the chain is; the readings between segments overwrite rax
+   and rdx, whose sums nobody reads. */
+FUNCTION_BEGIN StampIndependentAddSegments
     push rbx
     push rsi
     push rdi
+    push rbp
     push r12
     push r13
     push r14
     push r15
-    mov r8, ARGUMENT_0
+    mov rbp, ARGUMENT_2
+    mov r9, ARGUMENT_1
+    push ARGUMENT_0
     READ_TSC_INTO_RAX_BEFORE
-    mov r9, rax
+    mov [rbp], rax
+    add rbp, 8
+2:
+    mov r8, [rsp]
     .balign 16
 1:
     .irp round, 1, 2
@@ -70,14 +100,25 @@ FUNCTION_BEGIN TicksOfIndependentAdds
     .endr
     dec r8
     jnz 1b
+    dec r9
+    jz 3f
+    rdtsc
+    shl rdx, 32
+    or rax, rdx
+    mov [rbp], rax
+    add rbp, 8
+    jmp 2b
+3:
     READ_TSC_INTO_RAX_AFTER
-    sub rax, r9
+    mov [rbp], rax
+    add rsp, 8
     pop r15
     pop r14
     pop r13
     pop r12
+    pop rbp
     pop rdi
     pop rsi
     pop rbx
     ret
-FUNCTION_END TicksOfIndependentAdds
+FUNCTION_END StampIndependentAddSegments

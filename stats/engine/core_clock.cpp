@@ -3,15 +3,36 @@
 #include <x86intrin.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 #include "system_profile.h"
 
+double MedianSegmentTicks(std::span<const std::uint64_t> stamps) {
+    if (stamps.size() < 2) return 0;
+    std::vector<double> ticks;
+    const std::size_t segments = stamps.size() - 1;
+    const std::size_t first = segments >= 3 ? 1 : 0, last = segments >= 3 ? segments - 1 : segments;
+    for (std::size_t s = first; s < last; ++s) ticks.push_back(static_cast<double>(stamps[s + 1] - stamps[s]));
+    std::sort(ticks.begin(), ticks.end());
+    const std::size_t middle = ticks.size() / 2;
+    return ticks.size() % 2 ? ticks[middle] : (ticks[middle - 1] + ticks[middle]) / 2;
+}
+
 double MeasureCyclesPerTick() {
-    constexpr double kCycles = kCalibrationChainIterations * kImulsPerChainIteration * kImulLatencyCycles;
-    const std::uint64_t ticks = TicksOfDependentImuls(kCalibrationChainIterations);
-    return kCycles / static_cast<double>(std::max<std::uint64_t>(ticks, 1));
+    constexpr std::uint64_t kIterations = kCalibrationChainIterations / kCalibrationSegments;
+    constexpr double kSegmentCycles = kIterations * kImulsPerChainIteration * kImulLatencyCycles;
+    std::array<std::uint64_t, kCalibrationSegments + 1> stamps{};
+    StampDependentImulSegments(kIterations, kCalibrationSegments, stamps.data());
+    return kSegmentCycles / std::max(MedianSegmentTicks(stamps), 1.0);
+}
+
+std::int64_t MeasureProbeTicks() {
+    std::array<std::uint64_t, kProbeSegments + 1> stamps{};
+    StampIndependentAddSegments(kProbeIterations / kProbeSegments, kProbeSegments, stamps.data());
+    return std::llround(MedianSegmentTicks(stamps) * kProbeSegments);
 }
 
 bool RunClock::Stable() const { return std::fabs(after - before) <= kClockStabilityBound * CyclesPerTick(); }

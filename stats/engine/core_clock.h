@@ -4,9 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
-extern "C" std::uint64_t TicksOfDependentImuls(std::uint64_t iterations);
-extern "C" std::uint64_t TicksOfIndependentAdds(std::uint64_t iterations);
+// A chain of segments * iterations * 8 dependent IMULs, or of independent
+// ADDs (24 an iteration), with segments + 1 time-stamp readings: before,
+// between the segments, and after.
+extern "C" void StampDependentImulSegments(std::uint64_t iterations, std::uint64_t segments, std::uint64_t* stamps);
+extern "C" void StampIndependentAddSegments(std::uint64_t iterations, std::uint64_t segments, std::uint64_t* stamps);
 
 // IMUL r64, r64 has a latency of 3 cycles on every x86-64 core of the last
 // twenty years, Intel's and AMD's; the chain runs 8 of them an iteration.
@@ -17,6 +21,15 @@ constexpr std::uint64_t kImulsPerChainIteration = 8;
 // calibration costs about what a kernel run (some 420,000 cycles) does,
 // while RDTSC's own cost (tens of ticks) stays below 0.05% of it.
 constexpr std::uint64_t kCalibrationChainIterations = 10'000;
+
+// The chain in 10 segments of 24,000 cycles, read as the median of the 8
+// between two unfenced readings (MedianSegmentTicks). An interruption only
+// adds ticks to the segments it falls in, so the median does not move
+// unless it took most of the chain; a change of the clock moves every
+// segment after it, and the two calibrations around a run then disagree.
+// The segments' median agrees with the whole chain's figure to 0.04% on a
+// quiet core, the whole chain's fences being the difference.
+constexpr std::uint64_t kCalibrationSegments = 10;
 
 // A run's two calibrations may differ by this fraction of their mean and
 // still count as one clock. Repeated chains agree to about 0.05%; a change
@@ -32,6 +45,11 @@ constexpr double kClockStabilityBound = 0.01;
 // move. 4096 iterations take about 20,000 cycles, some 5% of a kernel run;
 // fewer let one stray cycle spread the quiet figures by 1% and more.
 constexpr std::uint64_t kProbeIterations = 4096;
+// The probe in 8 segments of 512 iterations, read as the median of the 6
+// between two unfenced readings times 8: an interruption inside the probe
+// no longer makes its run look shared, while a sibling's work, spread over
+// the run, slows every segment.
+constexpr std::uint64_t kProbeSegments = 8;
 constexpr double kProbeAddsPerIteration = 24;
 constexpr char kProbeDescription[] = "independent add r64, imm8; 24 an iteration on 12 registers";
 
@@ -40,8 +58,17 @@ inline double ProbeCyclesPerOp(std::int64_t probeTicks, double cyclesPerTick) {
     return static_cast<double>(probeTicks) * cyclesPerTick / (kProbeIterations * kProbeAddsPerIteration);
 }
 
+// The median ticks of the segments between the first and the last
+// reading (all segments when there are fewer than three): what an
+// interruption in a few of them does not move.
+double MedianSegmentTicks(std::span<const std::uint64_t> stamps);
+
 // Core cycles per tick, from one calibration chain.
 double MeasureCyclesPerTick();
+
+// The core probe's ticks, as if the whole probe ran at its median
+// segment's pace.
+std::int64_t MeasureProbeTicks();
 
 // The clock around one kernel run: the calibrations just before and just
 // after it.

@@ -21,6 +21,7 @@
 #include "analysis/run_fates.h"
 #include "analysis/warnings.h"
 #include "engine/core_activity.h"
+#include "engine/core_clock.h"
 #include "engine/core_type.h"
 #include "engine/measure.h"
 #include "stats/fixtures.h"
@@ -102,6 +103,64 @@ Progress At(int runs, int counted, double seconds, std::vector<double> precision
     progress.seconds = seconds;
     progress.precision = std::move(precision);
     return progress;
+}
+
+// Stamps of a chain whose segments took these ticks, from 1000.
+std::vector<std::uint64_t> Stamps(const std::vector<std::uint64_t>& segmentTicks) {
+    std::vector<std::uint64_t> stamps = {1000};
+    for (std::uint64_t ticks : segmentTicks) stamps.push_back(stamps.back() + ticks);
+    return stamps;
+}
+
+// A calibration of ten segments of 24,000 cycles at 1.6 cycles per tick,
+// each tick count scaled as given; the ends carry the fences' cost.
+double CyclesPerTick(const std::vector<double>& scale) {
+    std::vector<std::uint64_t> ticks;
+    for (std::size_t s = 0; s < scale.size(); ++s)
+        ticks.push_back(static_cast<std::uint64_t>(15000 * scale[s]) + (s == 0 || s + 1 == scale.size() ? 40 : 0));
+    return 24000 / MedianSegmentTicks(Stamps(ticks));
+}
+
+TEST(Calibration, AnInterruptionInASegmentLeavesTheClockAndAClockStepMovesIt) {
+    const std::vector<double> steady(10, 1.0);
+    EXPECT_DOUBLE_EQ(CyclesPerTick(steady), 1.6);
+    struct Case {
+        const char* what;
+        std::vector<double> before, after;
+        bool stable;
+    } cases[] = {
+        {"nothing happened", steady, steady, true},
+        {"a 30 us interruption in one segment after", steady, {1, 1, 1, 1, 1, 4.2, 1, 1, 1, 1}, true},
+        {"interruptions in three segments, and in an end", {1, 1, 2, 1, 1, 1.5, 1, 1.1, 1, 9}, steady, true},
+        {"the clock stepped by 5% before the after chain", steady, std::vector<double>(10, 1.05), false},
+        {"the clock stepped by 5% inside it", steady, {1, 1, 1, 1.05, 1.05, 1.05, 1.05, 1.05, 1.05, 1.05}, false},
+        {"interrupted for most of the chain", steady, {1, 1.5, 1.5, 1.5, 1.5, 1.5, 1, 1, 1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ((RunClock{CyclesPerTick(c.before), CyclesPerTick(c.after)}.Stable()), c.stable);
+    }
+    // The probe read as its median segment: one interrupted segment does
+    // not slow it, a sibling's work in every segment does.
+    EXPECT_DOUBLE_EQ(MedianSegmentTicks(Stamps({100, 100, 100, 900, 100, 100, 100, 100})), 100);
+    EXPECT_DOUBLE_EQ(MedianSegmentTicks(Stamps({130, 125, 130, 128, 130, 126, 130, 130})), 129);
+    // Too few segments to set the ends aside: all of them.
+    EXPECT_DOUBLE_EQ(MedianSegmentTicks(Stamps({100, 300})), 200);
+    EXPECT_DOUBLE_EQ(MedianSegmentTicks(Stamps({})), 0);
+}
+
+// The chain itself on this machine: its segments' median against the whole
+// chain, read twice in a row. A busy host moves both: the test asks only
+// that the two estimates agree with each other often, not with a figure.
+TEST(Calibration, TheSegmentsReadTheClockOfTheWholeChain) {
+    int agree = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::uint64_t stamps[kCalibrationSegments + 1];
+        StampDependentImulSegments(kCalibrationChainIterations / kCalibrationSegments, kCalibrationSegments, stamps);
+        const double whole = static_cast<double>(stamps[kCalibrationSegments] - stamps[0]) / kCalibrationSegments;
+        agree += std::fabs(MedianSegmentTicks(stamps) / whole - 1) < 0.005;
+    }
+    EXPECT_GE(agree, 10) << "the median segment and the whole chain disagreed in " << 50 - agree << " of 50";
 }
 
 TEST(Precision, EnoughRunsFollowsTheCountedRunsTheTargetOrTheTime) {
