@@ -26,6 +26,7 @@ void AddMethods(Report& report, std::span<const KernelSamples> kernelSamples, co
         scalarRuns.push_back(run.latency);
     }
     const ClockAnalysis scalarClock = AnalyzeClock(scalarRuns);
+    const QuietProbe quiet = AddLegOnly(QuietProbeCycles(kernelSamples));
     std::optional<double> div50, divLargest;
     for (const MethodRun& run : runs) {
         RoutineResult& row = report.routines.emplace_back();
@@ -43,9 +44,9 @@ void AddMethods(Report& report, std::span<const KernelSamples> kernelSamples, co
             row.needs = run.method->needs;
             continue;
         }
-        row.runs = CountRuns(run.throughput, report.core.quietProbe);
-        row.cycles = CycleSummary(row.runs);
-        row.latency = CycleSummary(CountRuns(run.latency, report.core.quietProbe));
+        row.runs = CountRuns(run.throughput, quiet);
+        row.cycles = CycleSummary(row.runs, report.options.runs);
+        row.latency = CycleSummary(CountRuns(run.latency, quiet), report.options.runs);
         row.clock = AnalyzeClock(std::array{run.throughput, run.latency});
         row.clockChange = ClockChange(row.clock, scalarClock);
         if (!run.throughput.ticks.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());

@@ -53,8 +53,10 @@ Settings MeasurementSettings() {
     s.imulLatencyCycles = kImulLatencyCycles;
     s.calibrationImuls = kCalibrationChainIterations * kImulsPerChainIteration;
     s.clockStabilityBound = kClockStabilityBound;
-    s.probe = kProbeDescription;
-    s.probeAddsPerRun = kProbeIterations * static_cast<std::uint64_t>(kProbeAddsPerIteration);
+    for (const ProbeLeg& leg : kProbeLegs) s.probe += std::string(s.probe.empty() ? "" : "; then ") + leg.block;
+    s.probeAddsPerRun = kProbeLegs[0].iterations * static_cast<std::uint64_t>(kProbeLegs[0].opsPerIteration);
+    s.calibrationSegments = static_cast<int>(kCalibrationSegments);
+    s.probeSegments = static_cast<int>(kProbeSegments);
     s.quietProbePercentile = kQuietProbePercentile;
     s.sharedBound = kSharedCoreBound;
     s.noiseThreshold = kNoiseThreshold;
@@ -65,7 +67,7 @@ Settings MeasurementSettings() {
     return s;
 }
 
-RoutineResult AnalyzeKernel(const KernelSamples& samples, double quietProbe) {
+RoutineResult AnalyzeKernel(const KernelSamples& samples, const QuietProbe& quietProbe, int quietRunsEnough) {
     RoutineResult kernel;
     kernel.name = samples.name;
     kernel.domain = "the kernel";
@@ -75,28 +77,44 @@ RoutineResult AnalyzeKernel(const KernelSamples& samples, double quietProbe) {
     kernel.ticks = Summarize(samples.TicksPerProduct());
     kernel.ticksPerIteration = Summarize(samples.TicksPerIteration());
     kernel.runs = CountRuns(samples, quietProbe);
-    kernel.cycles = CycleSummary(kernel.runs);
+    kernel.cycles = CycleSummary(kernel.runs, quietRunsEnough);
     kernel.runTicks = samples.ticks;
     for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
         kernel.runCycles.push_back(samples.RunCycles(run));
         kernel.runCyclesPerTick.push_back(samples.clocks[run].CyclesPerTick());
         kernel.runClockStable.push_back(samples.clocks[run].Stable());
-        kernel.runProbeCycles.push_back(samples.RunProbeCycles(run));
+        kernel.runProbeExcess.push_back(ProbeExcess(samples, run, quietProbe));
     }
+    kernel.runProbeLegCycles.resize(kProbeLegCount);
+    for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
+        for (std::size_t run = 0; run < samples.ticks.size(); ++run)
+            kernel.runProbeLegCycles[leg].push_back(samples.probeTicks[run][leg] > 0 ? samples.RunProbeCycles(run, leg)
+                                                                                     : 0);
     return kernel;
 }
 
-CoreAnalysis AnalyzeCore(std::span<const KernelSamples> kernels) {
+CoreAnalysis AnalyzeCore(std::span<const KernelSamples> kernels, const QuietProbe& quiet) {
     CoreAnalysis core;
-    core.quietProbe = QuietProbeCycles(kernels);
+    core.quietProbe = quiet[0];
+    for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
+        core.legs.push_back({kProbeLegs[leg].name, kProbeLegs[leg].block, quiet[leg], 0, 0});
     std::vector<double> probes, excess;
+    std::vector<std::vector<double>> legProbes(kProbeLegCount);
     for (const KernelSamples& samples : kernels) {
         for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
             if (!samples.clocks[run].Stable()) continue;
-            const double probe = samples.RunProbeCycles(run);
-            probes.push_back(probe);
-            if (OnSharedCore(probe, core.quietProbe)) excess.push_back(probe / core.quietProbe - 1);
+            probes.push_back(samples.RunProbeCycles(run));
+            for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
+                if (samples.probeTicks[run][leg] <= 0) continue;
+                legProbes[leg].push_back(samples.RunProbeCycles(run, leg));
+                core.legs[leg].sharedRuns += quiet[leg] > 0 && OnSharedCore(legProbes[leg].back(), quiet[leg]);
+            }
+            if (const double e = ProbeExcess(samples, run, quiet); e > kSharedCoreBound) excess.push_back(e);
         }
+    }
+    for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
+        std::sort(legProbes[leg].begin(), legProbes[leg].end());
+        if (!legProbes[leg].empty()) core.legs[leg].medianProbe = Percentile(legProbes[leg], 0.5);
     }
     core.clockStableRuns = static_cast<int>(probes.size());
     core.sharedRuns = static_cast<int>(excess.size());
@@ -141,14 +159,16 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     report.ticksPerSecond = measured.ticksPerSecond;
     report.hypervisor = measured.hypervisor;
     report.activity = measured.activity;
-    report.core = AnalyzeCore(measured.kernels);
+    const QuietProbe quiet = QuietProbeCycles(measured.kernels);
+    report.core = AnalyzeCore(measured.kernels, quiet);
+    report.core.quietRunsEnough = options.runs * static_cast<int>(measured.kernels.size());
     report.clock = AnalyzeClock(measured.kernels);
     for (const KernelSamples& samples : measured.kernels) {
-        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, report.core.quietProbe));
+        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet, options.runs));
         kernel.clock = report.clock;
         if (measured.stopSignal) kernel.state = RoutineState::CutShort;
         if (!options.precisionPercent) continue;
-        kernel.precisionPercent = 100 * CyclePrecision(samples, report.core.quietProbe);
+        kernel.precisionPercent = 100 * CyclePrecision(samples, quiet, options.runs);
         report.precisionMet =
             report.precisionMet.value_or(true) && *kernel.precisionPercent <= *options.precisionPercent;
     }

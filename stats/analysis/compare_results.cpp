@@ -42,7 +42,7 @@ ComparedCell Cell(const RoutineCycles* routine) {
 std::string WhyNotComparable(const ComparedResult& first, const ComparedResult& other) {
     for (const ComparedResult* result : {&other, &first}) {
         const std::optional<CoreState>& core = result->core;
-        if (core && core->MostlyShared())
+        if (core && core->TooFewQuietRuns())
             return "the core was shared in " + result->run + ": " + std::to_string(core->sharedRuns) + " of " +
                    std::to_string(core->clockStableRuns) + " runs" +
                    (core->sharedExcess > 0 ? ", probe " + Change(core->sharedExcess) : "");
@@ -101,7 +101,8 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
 ComparedResult AsCompared(const Report& report) {
     ComparedResult result{"this run", "the current run", "this run's", BrandName(report.profile->BrandText), {}, {}};
     const CoreAnalysis& core = report.core;
-    result.core = CoreState{core.quietProbe, core.sharedExcess, core.sharedRuns, core.clockStableRuns};
+    result.core =
+        CoreState{core.quietProbe, core.sharedExcess, core.sharedRuns, core.clockStableRuns, core.quietRunsEnough};
     for (const RoutineResult& routine : report.routines) {
         if (!routine.supported || routine.state == RoutineState::NotReached) continue;
         const std::vector<double>& counted = routine.runs.cycles;

@@ -5,18 +5,18 @@
 
 #include "engine/core_clock.h"
 
-std::optional<Summary> CycleSummary(const CountedRuns& runs) {
-    if (runs.cycles.empty() || runs.MostlyShared()) return std::nullopt;
+std::optional<Summary> CycleSummary(const CountedRuns& runs, int quietRunsEnough) {
+    if (runs.cycles.empty() || runs.TooFewQuietRuns(quietRunsEnough)) return std::nullopt;
     return Summarize(runs.cycles);
 }
 
-JudgeRuns RunsJudge(std::optional<double> quietProbe, bool everyRunCounts) {
-    return [quietProbe, everyRunCounts](const std::vector<const KernelSamples*>& samples) {
-        const double quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples);
+JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, int quietRunsEnough, bool everyRunCounts) {
+    return [quietProbe, quietRunsEnough, everyRunCounts](const std::vector<const KernelSamples*>& samples) {
+        const QuietProbe quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples);
         std::vector<RunsJudged> judged;
         for (const KernelSamples* routine : samples) {
             const CountedRuns runs = CountRuns(*routine, quiet);
-            const std::optional<Summary> cycles = CycleSummary(runs);
+            const std::optional<Summary> cycles = CycleSummary(runs, quietRunsEnough);
             // While most runs are on a shared core the few others give no
             // figure, so none of them counts yet.
             const int counted = everyRunCounts ? static_cast<int>(runs.fates.size())
@@ -29,32 +29,51 @@ JudgeRuns RunsJudge(std::optional<double> quietProbe, bool everyRunCounts) {
     };
 }
 
-double CyclePrecision(const KernelSamples& samples, double quietProbe) {
-    const std::optional<Summary> cycles = CycleSummary(CountRuns(samples, quietProbe));
+double CyclePrecision(const KernelSamples& samples, const QuietProbe& quietProbe, int quietRunsEnough) {
+    const std::optional<Summary> cycles = CycleSummary(CountRuns(samples, quietProbe), quietRunsEnough);
     return cycles ? cycles->RelativeHalfWidth() : INFINITY;
 }
 
-double QuietProbeCycles(std::span<const KernelSamples> samples) {
+QuietProbe QuietProbeCycles(std::span<const KernelSamples> samples) {
     std::vector<const KernelSamples*> routines;
     for (const KernelSamples& routine : samples) routines.push_back(&routine);
     return QuietProbeCycles(routines);
 }
 
-double QuietProbeCycles(const std::vector<const KernelSamples*>& samples) {
-    std::vector<double> probes;
-    for (const KernelSamples* routine : samples)
-        for (std::size_t run = 0; run < routine->ticks.size(); ++run)
-            if (routine->clocks[run].Stable()) probes.push_back(routine->RunProbeCycles(run));
-    // Two calibrations can be stretched alike and still agree: the probe
-    // between them then reads too few cycles, as the run does, and would
-    // drag the quiet figure down with it.
-    const std::vector<bool> tooFast = FasterThanTheClockAllows(probes);
-    std::vector<double> believable;
-    for (std::size_t i = 0; i < probes.size(); ++i)
-        if (!tooFast[i]) believable.push_back(probes[i]);
-    if (believable.empty()) return 0;
-    std::sort(believable.begin(), believable.end());
-    return Percentile(believable, kQuietProbePercentile);
+QuietProbe QuietProbeCycles(const std::vector<const KernelSamples*>& samples) {
+    QuietProbe quiet{};
+    for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
+        std::vector<double> probes;
+        for (const KernelSamples* routine : samples)
+            for (std::size_t run = 0; run < routine->ticks.size(); ++run)
+                if (routine->clocks[run].Stable() && routine->probeTicks[run][leg] > 0)
+                    probes.push_back(routine->RunProbeCycles(run, leg));
+        // Two calibrations can be stretched alike and still agree: the
+        // probe between them then reads too few cycles, as the run does,
+        // and would drag the quiet figure down with it.
+        const std::vector<bool> tooFast = FasterThanTheClockAllows(probes);
+        std::vector<double> believable;
+        for (std::size_t i = 0; i < probes.size(); ++i)
+            if (!tooFast[i]) believable.push_back(probes[i]);
+        if (believable.empty()) continue;
+        std::sort(believable.begin(), believable.end());
+        quiet[leg] = Percentile(believable, kQuietProbePercentile);
+    }
+    return quiet;
+}
+
+QuietProbe AddLegOnly(const QuietProbe& quietProbe) {
+    QuietProbe add{};
+    add[0] = quietProbe[0];
+    return add;
+}
+
+double ProbeExcess(const KernelSamples& samples, std::size_t run, const QuietProbe& quietProbe) {
+    double excess = 0;
+    for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
+        if (quietProbe[leg] > 0 && samples.probeTicks[run][leg] > 0)
+            excess = std::max(excess, samples.RunProbeCycles(run, leg) / quietProbe[leg] - 1);
+    return excess;
 }
 
 bool OnSharedCore(double probeCycles, double quietProbe) { return probeCycles > quietProbe * (1 + kSharedCoreBound); }
@@ -99,11 +118,11 @@ CountedRuns CountRuns(const std::vector<RunObservation>& runs) {
     return counted;
 }
 
-CountedRuns CountRuns(const KernelSamples& samples, double quietProbe) {
+CountedRuns CountRuns(const KernelSamples& samples, const QuietProbe& quietProbe) {
     std::vector<RunObservation> runs;
     runs.reserve(samples.ticks.size());
     for (std::size_t run = 0; run < samples.ticks.size(); ++run)
         runs.push_back({samples.RunCycles(run), samples.clocks[run].Stable(),
-                        samples.clocks[run].Stable() && OnSharedCore(samples.RunProbeCycles(run), quietProbe)});
+                        samples.clocks[run].Stable() && ProbeExcess(samples, run, quietProbe) > kSharedCoreBound});
     return CountRuns(runs);
 }

@@ -5,6 +5,7 @@
 // the model's (RunFate, CountedRuns).
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -14,10 +15,9 @@
 #include "engine/samples.h"
 #include "model/report.h"
 
-// The quiet probe figure is this low percentile of the clock-stable runs'
-// probes: the core as it runs when nothing shares it, read from the
-// invocation itself, since the figure differs by microarchitecture.
-constexpr double kQuietProbePercentile = 0.10;
+// Each probe leg's quiet figure, cycles per operation, in kProbeLegs'
+// order; 0 for a leg not judged.
+using QuietProbe = std::array<double, kProbeLegCount>;
 
 // A run whose probe is more than this fraction above the quiet figure ran
 // on a shared core. Quiet probes spread by 0.5% from their 10th to their
@@ -36,25 +36,36 @@ constexpr double kSharedShareBound = 0.10;
 // methods' rows: a wide vector row may run at a clock or a probe figure of
 // its own, and is not to run for --max-seconds on that account), and only
 // --precision's figure is judged.
-JudgeRuns RunsJudge(std::optional<double> quietProbe, bool everyRunCounts = false);
+// quietRunsEnough: --runs, the counted runs that stand for a routine
+// however many others were shared.
+JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, int quietRunsEnough, bool everyRunCounts = false);
 
-// The estimators over the counted runs; none when no run counts or most
-// were on a shared core.
-std::optional<Summary> CycleSummary(const CountedRuns& runs);
+// The estimators over the counted runs; none when no run counts, or when
+// most were on a shared core and the quiet ones are fewer than
+// quietRunsEnough.
+std::optional<Summary> CycleSummary(const CountedRuns& runs, int quietRunsEnough);
 
 // The relative half-width of the 95% CI of the samples' median cycles per
 // product over the runs that count; infinite while none does, or while
 // most runs were on a shared core. --precision's measure.
-double CyclePrecision(const KernelSamples& samples, double quietProbe);
+double CyclePrecision(const KernelSamples& samples, const QuietProbe& quietProbe, int quietRunsEnough);
 
 // The quiet probe figure over the clock-stable runs of all the samples;
 // 0 when none is.
-double QuietProbeCycles(std::span<const KernelSamples> samples);
-double QuietProbeCycles(const std::vector<const KernelSamples*>& samples);
+QuietProbe QuietProbeCycles(std::span<const KernelSamples> samples);
+QuietProbe QuietProbeCycles(const std::vector<const KernelSamples*>& samples);
+
+// The ADD leg's quiet figure alone: the methods' rows are judged by it, as
+// a wide vector row may leave the multipliers at a pace of its own.
+QuietProbe AddLegOnly(const QuietProbe& quietProbe);
 
 // True when a probe of probeCycles, against the quiet figure, ran on a
 // shared core.
 bool OnSharedCore(double probeCycles, double quietProbe);
+
+// How far the run's slowest leg read above its quiet figure, as a
+// fraction (0.05: 5%), over the legs that were measured and have one.
+double ProbeExcess(const KernelSamples& samples, std::size_t run, const QuietProbe& quietProbe);
 
 // Which of the figures lie below Tukey's lower outer fence (Q1 - 3 IQR) and
 // more than the clock's stability bound below the median: the clock rose
@@ -76,4 +87,4 @@ struct RunObservation {
 CountedRuns CountRuns(const std::vector<RunObservation>& runs);
 
 // The samples' runs, each judged against the quiet probe figure.
-CountedRuns CountRuns(const KernelSamples& samples, double quietProbe);
+CountedRuns CountRuns(const KernelSamples& samples, const QuietProbe& quietProbe);

@@ -99,18 +99,24 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
             {"clock_unstable", Format("%d of %d runs (%.0f%%) were clock-unstable and are left out of the cycle "
                                       "figures; pin the thread (--pin) on an idle machine, or add runs",
                                       clock.unstableRuns, clock.runs, 100.0 * clock.unstableRuns / clock.runs)});
-    if (core.MostlyShared())
+    // How long the core was shared, as the share of the runs' wall time.
+    const double sharedSeconds = core.clockStableRuns > 0 ? report.seconds * core.sharedRuns / core.clockStableRuns : 0;
+    if (core.TooFewQuietRuns())
         warnings.push_back(
-            {"shared_core", Format("the core was shared with other work in %d of %d clock-stable runs (probe "
-                                   "%+.0f%%): too few quiet runs to stand for the kernels, so no cycle figures are "
-                                   "given; run again later, or pin the thread (--pin) to another core",
-                                   core.sharedRuns, core.clockStableRuns, Percent(core.sharedExcess))});
+            {"shared_core",
+             Format("the core was shared with other work in %d of %d clock-stable runs (about %.1f "
+                    "of %.1f s; probe %+.0f%%): too few quiet runs to stand for the kernels, so no "
+                    "cycle figures are given; run again later, or pin the thread (--pin) to another "
+                    "core",
+                    core.sharedRuns, core.clockStableRuns, sharedSeconds, report.seconds, Percent(core.sharedExcess))});
     else if (core.verdict == CoreVerdict::Shared)
         warnings.push_back(
-            {"shared_core", Format("the core was shared with other work in %d of %d clock-stable runs (probe "
-                                   "%+.0f%%); they are left out of the cycle figures; run again later, pin the "
-                                   "thread (--pin) to another core, or compare only runs marked quiet",
-                                   core.sharedRuns, core.clockStableRuns, Percent(core.sharedExcess))});
+            {"shared_core",
+             Format("the core was shared with other work in %d of %d clock-stable runs (about %.1f "
+                    "of %.1f s; probe %+.0f%%); they are left out of the cycle figures, which stand "
+                    "on the quiet runs; run again later, pin the thread (--pin) to another core, or "
+                    "compare only runs marked quiet",
+                    core.sharedRuns, core.clockStableRuns, sharedSeconds, report.seconds, Percent(core.sharedExcess))});
     const std::vector<const RoutineResult*> kernels = report.Kernels();
     for (std::size_t k = 0; k < kernels.size() && k < measured.kernels.size(); ++k) {
         const RoutineResult& kernel = *kernels[k];

@@ -65,6 +65,7 @@ private:
         }
         if (depth == 1) {
             if (top == "schema_version") fields_.schemaVersion = std::move(value);
+            if (top == "runs_to_count") fields_.runsToCount = std::move(value);
             if (top == "cpus") fields_.cpus = true;
             if (top == "methods") fields_.methods = true;
         } else if (depth == 2 && top == "core") {

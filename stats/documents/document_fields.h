@@ -16,7 +16,7 @@
 struct DocumentFields {
     using Values = std::vector<nlohmann::json>;  // scalars only: a nested container reads as null
 
-    std::optional<nlohmann::json> schemaVersion;
+    std::optional<nlohmann::json> schemaVersion, runsToCount;
     bool cpus = false;                                       // a --cpus document
     std::optional<nlohmann::json> quietProbe, sharedExcess;  // core.quiet_probe_cycles_per_op, core.shared_probe_excess
     std::optional<nlohmann::json> brand;                     // profile.brand

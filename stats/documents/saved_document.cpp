@@ -177,6 +177,12 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
     if (document.sharedExcess && document.sharedExcess->is_number() &&
         std::isfinite(document.sharedExcess->get<double>()))
         core.sharedExcess = std::max(0.0, document.sharedExcess->get<double>());
+    // Documents from before the rule say nothing of it: mostly shared is
+    // then too few quiet runs.
+    if (document.runsToCount && document.runsToCount->is_number_integer()) {
+        const auto runs = document.runsToCount->get<std::int64_t>();
+        if (runs > 0 && runs <= kMaxRuns) core.quietRunsEnough = static_cast<int>(runs * std::ssize(kKernels));
+    }
     if (withCore) result.core = core;
     auto methods = MethodCycles(document, error);
     if (!methods) return std::nullopt;

@@ -29,10 +29,14 @@ double MeasureCyclesPerTick() {
     return kSegmentCycles / std::max(MedianSegmentTicks(stamps), 1.0);
 }
 
-std::int64_t MeasureProbeTicks() {
-    std::array<std::uint64_t, kProbeSegments + 1> stamps{};
-    StampIndependentAddSegments(kProbeIterations / kProbeSegments, kProbeSegments, stamps.data());
-    return std::llround(MedianSegmentTicks(stamps) * kProbeSegments);
+ProbeTicks MeasureProbeTicks() {
+    ProbeTicks ticks{};
+    for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
+        std::array<std::uint64_t, kProbeSegments + 1> stamps{};
+        kProbeLegs[leg].stamp(kProbeLegs[leg].iterations / kProbeSegments, kProbeSegments, stamps.data());
+        ticks[leg] = std::llround(MedianSegmentTicks(stamps) * kProbeSegments);
+    }
+    return ticks;
 }
 
 bool RunClock::Stable() const { return std::fabs(after - before) <= kClockStabilityBound * CyclesPerTick(); }

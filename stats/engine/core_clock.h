@@ -3,6 +3,7 @@
 // cycles, so timing it in ticks gives the cycles per tick at that moment.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -38,24 +39,46 @@ constexpr std::uint64_t kCalibrationSegments = 10;
 // than 1% too. 1% sits well clear of both.
 constexpr double kClockStabilityBound = 0.01;
 
-// The core probe beside every run: 24 independent ADDs an iteration, a
-// block that the ALUs' throughput bounds. A hyperthread sibling busy with
-// other work takes a share of those ALUs and of dispatch, and slows it by
-// tens of percent, while the calibration chain, bound by latency, does not
-// move. 4096 iterations take about 20,000 cycles, some 5% of a kernel run;
-// fewer let one stray cycle spread the quiet figures by 1% and more.
-constexpr std::uint64_t kProbeIterations = 4096;
-// The probe in 8 segments of 512 iterations, read as the median of the 6
-// between two unfenced readings times 8: an interruption inside the probe
-// no longer makes its run look shared, while a sibling's work, spread over
-// the run, slows every segment.
-constexpr std::uint64_t kProbeSegments = 8;
-constexpr double kProbeAddsPerIteration = 24;
-constexpr char kProbeDescription[] = "independent add r64, imm8; 24 an iteration on 12 registers";
+// The core probe beside every run: four blocks, its legs, each bound by
+// the throughput of one unit that the kernels use: independent ADDs (the
+// ALUs and dispatch), IMULs (the integer multiplier), x87 FMULs and SSE2
+// PMULUDQs. A hyperthread sibling, or another guest's vCPU on the same
+// core, busy on a unit takes a share of it and slows that leg by tens of
+// percent, while the calibration chain, bound by latency, does not move.
+// A run counts as quiet only when every leg does: the other work is not
+// always on the ALUs. The legs take some 21,000 cycles together, 5% of a
+// kernel run. Each runs in 8 segments and is read as the median of the 6
+// between two unfenced readings, times 8: an interruption inside a leg does
+// not make its run look shared, while work spread over the run slows every
+// segment.
+struct ProbeLeg {
+    const char* name;   // "add", "imul", "fmul", "pmuludq"
+    const char* block;  // what an iteration runs
+    std::uint64_t iterations;
+    double opsPerIteration;
+    void (*stamp)(std::uint64_t iterations, std::uint64_t segments, std::uint64_t* stamps);
+};
 
-// Core cycles per ADD of a probe that took probeTicks at cyclesPerTick.
-inline double ProbeCyclesPerOp(std::int64_t probeTicks, double cyclesPerTick) {
-    return static_cast<double>(probeTicks) * cyclesPerTick / (kProbeIterations * kProbeAddsPerIteration);
+extern "C" void StampImulThroughputSegments(std::uint64_t iterations, std::uint64_t segments, std::uint64_t* stamps);
+extern "C" void StampFmulThroughputSegments(std::uint64_t iterations, std::uint64_t segments, std::uint64_t* stamps);
+extern "C" void StampPmuludqThroughputSegments(std::uint64_t iterations, std::uint64_t segments, std::uint64_t* stamps);
+
+constexpr std::size_t kProbeLegCount = 4;
+inline constexpr ProbeLeg kProbeLegs[kProbeLegCount] = {
+    {"add", "independent add r64, imm8; 24 an iteration on 12 registers", 1024, 24, StampIndependentAddSegments},
+    {"imul", "imul r64, r64; 12 an iteration on 12 registers", 1024, 12, StampImulThroughputSegments},
+    {"fmul", "x87 fmul st(i), st; 7 an iteration on st(1) to st(7)", 768, 7, StampFmulThroughputSegments},
+    {"pmuludq", "pmuludq xmm, xmm; 12 an iteration on xmm4 to xmm15", 1024, 12, StampPmuludqThroughputSegments},
+};
+constexpr std::uint64_t kProbeSegments = 8;
+
+// Each leg's ticks beside one run; 0 for a leg not measured.
+using ProbeTicks = std::array<std::int64_t, kProbeLegCount>;
+
+// Core cycles per operation of a leg that took probeTicks at cyclesPerTick.
+inline double ProbeCyclesPerOp(std::int64_t probeTicks, double cyclesPerTick, std::size_t leg = 0) {
+    return static_cast<double>(probeTicks) * cyclesPerTick /
+           (static_cast<double>(kProbeLegs[leg].iterations) * kProbeLegs[leg].opsPerIteration);
 }
 
 // The median ticks of the segments between the first and the last
@@ -66,9 +89,9 @@ double MedianSegmentTicks(std::span<const std::uint64_t> stamps);
 // Core cycles per tick, from one calibration chain.
 double MeasureCyclesPerTick();
 
-// The core probe's ticks, as if the whole probe ran at its median
-// segment's pace.
-std::int64_t MeasureProbeTicks();
+// The core probe's legs' ticks, each as if the whole leg ran at its
+// median segment's pace.
+ProbeTicks MeasureProbeTicks();
 
 // The clock around one kernel run: the calibrations just before and just
 // after it.

@@ -56,7 +56,7 @@ void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vecto
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t routine = 0; routine < routines.size(); ++routine) {
             const std::int64_t ticks = routines[routine]();
-            const std::int64_t probeTicks = MeasureProbeTicks();
+            const ProbeTicks probeTicks = MeasureProbeTicks();
             const double after = MeasureCyclesPerTick();
             samples[routine]->Add(ticks, {before, after}, probeTicks);
             before = after;

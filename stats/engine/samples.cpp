@@ -11,7 +11,7 @@ std::vector<double> Divided(const std::vector<std::int64_t>& ticks, double divis
 
 }  // namespace
 
-void KernelSamples::Add(std::int64_t runTicks, RunClock clock, std::int64_t runProbeTicks) {
+void KernelSamples::Add(std::int64_t runTicks, RunClock clock, const ProbeTicks& runProbeTicks) {
     ticks.push_back(runTicks);
     clocks.push_back(clock);
     probeTicks.push_back(runProbeTicks);
@@ -25,8 +25,8 @@ double KernelSamples::RunCycles(std::size_t run) const {
     return CyclesPerProduct(ticks[run], clocks[run].CyclesPerTick(), productsPerRun);
 }
 
-double KernelSamples::RunProbeCycles(std::size_t run) const {
-    return ProbeCyclesPerOp(probeTicks[run], clocks[run].CyclesPerTick());
+double KernelSamples::RunProbeCycles(std::size_t run, std::size_t leg) const {
+    return ProbeCyclesPerOp(probeTicks[run][leg], clocks[run].CyclesPerTick(), leg);
 }
 
 int KernelSamples::UnstableRuns() const {

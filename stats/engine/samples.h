@@ -22,17 +22,18 @@ inline double CyclesPerProduct(std::int64_t runTicks, double cyclesPerTick, doub
 // The runs of one timed routine: a kernel, or a method's throughput or
 // latency routine.
 struct KernelSamples {
-    std::string name;                      // "short", "long", or a method's
-    std::vector<std::int64_t> ticks;       // raw count of each counted run, in order
-    std::vector<RunClock> clocks;          // the clock around each run
-    std::vector<std::int64_t> probeTicks;  // the core probe's ticks just after each run
+    std::string name;                    // "short", "long", or a method's
+    std::vector<std::int64_t> ticks;     // raw count of each counted run, in order
+    std::vector<RunClock> clocks;        // the clock around each run
+    std::vector<ProbeTicks> probeTicks;  // the core probe's legs' ticks just after each run
     double productsPerRun = kProductsPerRun;
 
-    void Add(std::int64_t runTicks, RunClock clock, std::int64_t runProbeTicks);
+    void Add(std::int64_t runTicks, RunClock clock, const ProbeTicks& runProbeTicks);
     std::vector<double> TicksPerProduct() const;
     std::vector<double> TicksPerIteration() const;
     // A run's ticks, and its probe's, converted with the run's own factor.
     double RunCycles(std::size_t run) const;
-    double RunProbeCycles(std::size_t run) const;
+    // The ADD leg's cycles per operation, or another leg's (0 when not measured).
+    double RunProbeCycles(std::size_t run, std::size_t leg = 0) const;
     int UnstableRuns() const;
 };

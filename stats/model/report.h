@@ -30,6 +30,7 @@ struct Settings {
     double clockStabilityBound = 0;  // a run's two calibrations within this fraction
     std::string probe;               // what the core probe runs
     std::uint64_t probeAddsPerRun = 0;
+    int calibrationSegments = 0, probeSegments = 0;
     double quietProbePercentile = 0, sharedBound = 0;
     double noiseThreshold = 0, significance = 0;
     int bootstrapResamples = 0;
@@ -52,6 +53,7 @@ struct CountedRuns {
 
     int ClockStable() const { return static_cast<int>(fates.size()) - clockUnstable; }
     bool MostlyShared() const { return ::MostlyShared(sharedCore, ClockStable()); }
+    bool TooFewQuietRuns(int enough) const { return ::TooFewQuietRuns(sharedCore, ClockStable(), enough); }
 };
 
 // The operand sets every method runs on, and the kernels' own.
@@ -79,20 +81,31 @@ enum class CoreVerdict { Quiet, Shared };
 
 const char* CoreVerdictName(CoreVerdict verdict);
 
+// One leg of the core probe over the invocation.
+struct ProbeLegAnalysis {
+    std::string name, block;  // "fmul", what an iteration runs
+    double quietProbe = 0;    // cycles per operation, the quiet percentile of the clock-stable runs
+    double medianProbe = 0;
+    int sharedRuns = 0;  // clock-stable runs in which this leg read over the shared bound
+};
+
 // The core probe over the invocation: whether another thread shared the
 // core, judged run by run.
 struct CoreAnalysis {
     double quietProbe = 0;  // cycles per ADD, the quiet percentile of the clock-stable runs
     double medianProbe = 0;
     double probeSpread = 0;  // p90 over p10 of the clock-stable runs' probes
-    // The shared runs' median probe over the quiet figure, less 1: how much
-    // of the core the other work took.
+    // The shared runs' median probe over the quiet figure, less 1, of
+    // each run's slowest leg: how much of the core the other work took.
     double sharedExcess = 0;
-    int sharedRuns = 0;       // of all kernels, among...
-    int clockStableRuns = 0;  // ...these
+    std::vector<ProbeLegAnalysis> legs;  // the ADDs first
+    int sharedRuns = 0;                  // of all kernels, among...
+    int clockStableRuns = 0;             // ...these
+    int quietRunsEnough = 0;             // --runs for each kernel
     CoreVerdict verdict = CoreVerdict::Quiet;
 
     bool MostlyShared() const { return ::MostlyShared(sharedRuns, clockStableRuns); }
+    bool TooFewQuietRuns() const { return ::TooFewQuietRuns(sharedRuns, clockStableRuns, quietRunsEnough); }
 };
 
 // How far a routine's runs got.
@@ -125,7 +138,11 @@ struct RoutineResult {
     std::vector<double> runCycles;  // cycles per product at the run's own clock, counted or not
     std::vector<double> runCyclesPerTick;
     std::vector<bool> runClockStable;
-    std::vector<double> runProbeCycles;
+    // Each probe leg's cycles per operation beside every run, in the order
+    // of CoreAnalysis::legs (0 where a leg was not measured), and how far
+    // the run's slowest leg read over its quiet figure.
+    std::vector<std::vector<double>> runProbeLegCycles;
+    std::vector<double> runProbeExcess;
 
     ClockAnalysis clock;                     // over the routine's runs (the kernels: over both)
     std::optional<double> clockChange;       // from the scalar routines' clock, when it differs

@@ -8,6 +8,7 @@
 
 #include "output/display_text.h"
 #include "output/formats.h"
+#include "output/json_profile.h"
 #include "profile_display.h"
 #include "version.h"
 
@@ -48,45 +49,21 @@ json SummaryJson(const Summary& s) {
     };
 }
 
-json ProfileJson(const SystemProfile& p) {
-    json flags = json::object();
-    for (const FeatureFlag& flag : FeatureFlags()) flags[flag.name] = p.*flag.field != 0;
-    return {
-        {"vendor", p.VendorText},
-        {"brand", p.BrandText},
-        {"family", p.Family},
-        {"model", p.Model},
-        {"stepping", p.Stepping},
-        {"extended_family", p.ExtendedFamily},
-        {"extended_model", p.ExtendedModel},
-        {"display_family", DisplayFamily(p)},
-        {"display_model", DisplayModel(p)},
-        {"processor_type", p.ProcessorType},
-        {"brand_index", p.BrandIndex},
-        {"logical_processor_count", p.LogicalProcessorCount},
-        {"initial_apic_id", p.InitialApicId},
-        {"features", flags},
-        {"cache_descriptors",
-         {Hex32(p.CacheDescriptors[0]), Hex32(p.CacheDescriptors[1]), Hex32(p.CacheDescriptors[2]),
-          Hex32(p.CacheDescriptors[3])}},
-        {"highest_standard_leaf", p.HighestStandardLeaf},
-        {"extended_leaf_count", p.ExtendedLeafCount},
-        {"processor_count", p.ProcessorCount},
-        {"total_physical_mib", p.TotalPhysicalMiB},
-        {"os_version",
-         {{"major", p.VersionInfo.dwMajorVersion},
-          {"minor", p.VersionInfo.dwMinorVersion},
-          {"build", p.VersionInfo.dwBuildNumber},
-          {"platform_id", p.VersionInfo.dwPlatformId},
-          {"csd", p.VersionInfo.szCSDVersion}}},
-    };
-}
-
 json SummaryOrNull(const std::optional<Summary>& s) { return s ? SummaryJson(*s) : json(nullptr); }
 
-json KernelJson(const RoutineResult& k) {
+// Each probe leg beyond the ADDs, by name, with its cycles per operation
+// beside every run.
+json ProbeLegsJson(const RoutineResult& k, const CoreAnalysis& core) {
+    json legs = json::object();
+    for (std::size_t leg = 1; leg < core.legs.size() && leg < k.runProbeLegCycles.size(); ++leg)
+        legs[core.legs[leg].name] = k.runProbeLegCycles[leg];
+    return legs;
+}
+
+json KernelJson(const RoutineResult& k, const CoreAnalysis& core) {
     json quiet = json::array();
     for (const RunFate fate : k.runs.fates) quiet.push_back(fate != RunFate::SharedCore);
+    const std::vector<double> none;
     return {
         {"ticks_per_product", SummaryOrNull(k.ticks)},
         {"ticks_per_iteration", SummaryOrNull(k.ticksPerIteration)},
@@ -97,7 +74,9 @@ json KernelJson(const RoutineResult& k) {
         {"run_ticks", k.runTicks},
         {"run_cycles_per_tick", k.runCyclesPerTick},
         {"run_clock_stable", k.runClockStable},
-        {"run_probe_cycles", k.runProbeCycles},
+        {"run_probe_cycles", k.runProbeLegCycles.empty() ? none : k.runProbeLegCycles.front()},
+        {"run_probe_leg_cycles", ProbeLegsJson(k, core)},
+        {"run_probe_excess", k.runProbeExcess},
         {"run_core_quiet", quiet},
     };
 }
@@ -111,6 +90,17 @@ json ActivityJson(const ActivityDuring& a) {
         {"cpu_pressure", OrNull(a.pressure)},
         {"involuntary_switches", OrNull(a.involuntarySwitches)},
     };
+}
+
+json ProbeLegs(const CoreAnalysis& core) {
+    json legs = json::array();
+    for (const ProbeLegAnalysis& leg : core.legs)
+        legs.push_back({{"name", leg.name},
+                        {"block", leg.block},
+                        {"quiet_cycles_per_op", leg.quietProbe},
+                        {"median_cycles_per_op", leg.medianProbe},
+                        {"shared_runs", leg.sharedRuns}});
+    return legs;
 }
 
 json CoreJson(const Report& r) {
@@ -128,6 +118,8 @@ json CoreJson(const Report& r) {
         {"shared_runs", core.sharedRuns},
         {"clock_stable_runs", core.clockStableRuns},
         {"mostly_shared", core.MostlyShared()},
+        {"probe_segments", r.settings.probeSegments},
+        {"probe_legs", ProbeLegs(core)},
         {"verdict", CoreVerdictName(core.verdict)},
     };
 }
@@ -205,7 +197,7 @@ json ReportJson(const Report& r) {
     json precision = nullptr;
     json reached = json::object();
     for (const RoutineResult* kernel : r.Kernels()) {
-        kernels[kernel->name] = KernelJson(*kernel);
+        kernels[kernel->name] = KernelJson(*kernel, r.core);
         if (kernel->precisionPercent) reached[kernel->name] = Percent(*kernel->precisionPercent);
     }
     if (r.options.precisionPercent)
@@ -218,6 +210,7 @@ json ReportJson(const Report& r) {
         {"runs", r.runs},
         {"interrupted", InterruptedJson(r.interrupted)},
         {"warmup", r.options.warmup},
+        {"runs_to_count", r.options.runs},
         {"seconds", r.seconds},
         {"iterations_per_run", r.settings.iterationsPerRun},
         {"products_per_iteration", r.settings.productsPerIteration},
@@ -228,6 +221,7 @@ json ReportJson(const Report& r) {
           {"cycles_per_tick_range", {{"p5", r.clock.lowest}, {"p95", r.clock.highest}}},
           {"imul_latency_cycles", r.settings.imulLatencyCycles},
           {"calibration_imuls", r.settings.calibrationImuls},
+          {"calibration_segments", r.settings.calibrationSegments},
           {"stability_bound", r.settings.clockStabilityBound},
           {"clock_unstable_runs", r.clock.unstableRuns},
           {"hypervisor", r.hypervisor}}},

@@ -138,8 +138,12 @@ Table FatesTable(const Report& report, const RoutineResult& kernel) {
     table.rows.push_back({{"all", std::to_string(kernel.runs.fates.size()), ""}, ""});
     table.notes.push_back(kernel.cycles ? "median " + WithCi(*kernel.cycles) + " cycles per product (95% CI)"
                                         : "no figure: " + NoFigure(kernel));
-    table.notes.push_back("core probe: quiet " + Fixed(report.core.quietProbe, 4) + " cycles per add; shared above " +
-                          Fixed(report.core.quietProbe * (1 + report.settings.sharedBound), 4));
+    std::vector<std::string> legs;
+    for (const ProbeLegAnalysis& leg : report.core.legs)
+        if (leg.quietProbe > 0) legs.push_back(leg.name + " " + Fixed(leg.quietProbe, 4));
+    table.notes.push_back("core probe, quiet cycles per operation: " + Joined(legs) +
+                          "; a run shared its core when a leg read over +" + Short(100 * report.settings.sharedBound) +
+                          "%");
     return table;
 }
 
@@ -162,13 +166,17 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
     RunDots(plot, y, kernel.runCycles, kernel.runs.fates);
     plot.Legend(FateLegend(kernel.runs));
 
-    const double quiet = report.core.quietProbe, bound = quiet * (1 + report.settings.sharedBound);
-    const auto [probeLow, probeHigh] = MostOf(kernel.runProbeCycles, {quiet, bound});
-    const PlotAxis probeY = PlotAxis::Around(probeLow, probeHigh, "probe cycles per add");
+    // Each run's slowest probe leg over its quiet figure: what decides
+    // whether the run shared its core.
+    std::vector<double> excess;
+    for (double e : kernel.runProbeExcess) excess.push_back(100 * e);
+    const double bound = 100 * report.settings.sharedBound;
+    const auto [probeLow, probeHigh] = MostOf(excess, {0, bound});
+    const PlotAxis probeY = PlotAxis::Around(probeLow, probeHigh, "probe: slowest leg, % over quiet");
     SvgPlot probe("probe " + kernel.name, kWide, 140, x, probeY);
-    probe.LineY(quiet, "quiet", "quiet " + Short(quiet), true);
-    probe.LineY(bound, "shared-bound", "shared above " + Short(bound));
-    RunDots(probe, probeY, kernel.runProbeCycles, kernel.runs.fates);
+    probe.LineY(0, "quiet", "quiet", true);
+    probe.LineY(bound, "shared-bound", "shared above +" + Short(bound) + "%");
+    RunDots(probe, probeY, excess, kernel.runs.fates);
 
     const std::string charts = "<div class=\"charts\">" +
                                plot.Svg("Cycles per product of every run of " + kernel.name) + "<br>" +

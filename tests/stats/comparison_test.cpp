@@ -152,7 +152,7 @@ Report RunOf(const ComparedResult& result) {
     Report report;
     report.profile = &profile;
     if (result.core)
-        report.core = {result.core->quietProbe,     0, 0, result.core->sharedExcess, result.core->sharedRuns,
+        report.core = {result.core->quietProbe,     0, 0, result.core->sharedExcess, {}, result.core->sharedRuns,
                        result.core->clockStableRuns};
     for (const RoutineCycles& routine : result.routines) {
         RoutineResult& kernel = report.routines.emplace_back();

@@ -201,7 +201,9 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
                 AddRun(latency, 10 + jitter, 1.7, 1.7, probe);
             }
         };
-        const Progress progress = RunBlocks(options, {&throughput, &latency}, runBlock, RunsJudge(kQuietProbe));
+        const Progress progress =
+            RunBlocks(options, {&throughput, &latency}, runBlock,
+                      RunsJudge(QuietProbe{kQuietProbe, kQuietLegs[0], kQuietLegs[1], kQuietLegs[2]}, options.runs));
         EXPECT_EQ(static_cast<int>(latency.ticks.size()), progress.runs);
         return progress;
     };

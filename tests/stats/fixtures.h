@@ -3,6 +3,7 @@
 // fixed method rows, and Windows' processor records.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,17 +18,25 @@
 #include "model/report.h"
 #include "system_profile.h"
 
-// The probe figure of a quiet core in these series: cycles per ADD.
+// The probe figure of a quiet core in these series: cycles per ADD, and
+// per operation of the other legs (IMUL, FMUL, PMULUDQ).
 constexpr double kQuietProbe = 0.2;
+constexpr std::array<double, kProbeLegCount - 1> kQuietLegs = {0.334, 1.0, 0.5};
 
 // A run of true cost `cycles` per product under a clock of `before` and
 // `after` cycles per tick, the ticks following the clock the run mostly
-// saw; its probe read `probe` cycles per ADD at that clock.
-inline void AddRun(KernelSamples& samples, double cycles, double before, double after, double probe = kQuietProbe) {
+// saw; its probe read `probe` cycles per ADD at that clock, and its other
+// legs `legs`.
+inline void AddRun(KernelSamples& samples, double cycles, double before, double after, double probe = kQuietProbe,
+                   const std::array<double, kProbeLegCount - 1>& legs = kQuietLegs) {
     const double factor = (before + after) / 2;
-    const double probeOps = kProbeIterations * kProbeAddsPerIteration;
+    ProbeTicks probeTicks{};
+    for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
+        const double ops = static_cast<double>(kProbeLegs[leg].iterations) * kProbeLegs[leg].opsPerIteration;
+        probeTicks[leg] = std::llround((leg == 0 ? probe : legs[leg - 1]) * ops / factor);
+    }
     samples.Add(static_cast<std::int64_t>(std::llround(cycles * samples.productsPerRun / factor)), {before, after},
-                static_cast<std::int64_t>(std::llround(probe * probeOps / factor)));
+                probeTicks);
 }
 
 // Measurements of test64's kernels, each with its name and no run yet.

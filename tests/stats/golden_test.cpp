@@ -123,7 +123,8 @@ TEST(Golden, CompareFiles) {
     methods.rows = {MethodRunOf("shoup", 2.08, 10)};
     Measurements shared = FixedRuns(), slower = FixedRuns();
     for (KernelSamples& kernel : shared.kernels)
-        for (std::int64_t& probe : kernel.probeTicks) probe = probe * 11 / 10;
+        for (ProbeTicks& probe : kernel.probeTicks)
+            for (std::int64_t& leg : probe) leg = leg * 11 / 10;
     for (KernelSamples& kernel : slower.kernels)
         for (std::int64_t& ticks : kernel.ticks) ticks = ticks * 105 / 100;
     static SystemProfile other = FixedProfile();
@@ -164,7 +165,8 @@ ComparedResult OtherProcessor() {
     Measurements slower = FixedRuns();
     for (KernelSamples& kernel : slower.kernels) {
         for (std::int64_t& ticks : kernel.ticks) ticks = ticks * 105 / 100;
-        for (std::int64_t& probe : kernel.probeTicks) probe = probe * 105 / 100;
+        for (ProbeTicks& probe : kernel.probeTicks)
+            for (std::int64_t& leg : probe) leg = leg * 105 / 100;
     }
     static SystemProfile other = FixedProfile();
     std::strcpy(other.BrandText, "Example 8-Core Processor");

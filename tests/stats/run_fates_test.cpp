@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/compare_results.h"
 #include "analysis/run_fates.h"
+#include "documents/saved_document.h"
 #include "output/formats.h"
 #include "stats/fixtures.h"
 
@@ -155,10 +157,35 @@ TEST(SharedCore, RunsWithASlowProbeAreLeftOutAndTheRestStand) {
     EXPECT_NE(text.find("\nCore: shared in 40 of 120 clock-stable runs"), std::string::npos) << text;
 }
 
-TEST(SharedCore, MostlySharedGivesNoCycleFigureRatherThanAHandful) {
+// Other work on the multiplier, the x87 unit or the SSE2 unit slows the
+// kernels and not the ADDs: a run counts as quiet only when every leg of
+// the probe does, each against its own quiet figure.
+TEST(SharedCore, ARunIsSharedWhenAnyLegOfTheProbeReadsSlow) {
+    for (std::size_t slowLeg = 0; slowLeg < kQuietLegs.size(); ++slowLeg) {
+        SCOPED_TRACE(kProbeLegs[slowLeg + 1].name);
+        Measurements m = KernelMeasurements();
+        for (int run = 0; run < 60; ++run) {
+            const bool busy = run % 4 == 0;
+            std::array<double, kProbeLegCount - 1> legs = kQuietLegs;
+            for (double& leg : legs) leg *= 1 + 0.0005 * (run % 5);
+            if (busy) legs[slowLeg] *= 1.04;  // over the 2% bound, the ADDs quiet
+            AddRun(m.kernels[0], busy ? 6.3 : 6 + 0.001 * (run % 7), 1.4, 1.4, kQuietProbe, legs);
+            AddRun(m.kernels[1], busy ? 6.5 : 6.2 + 0.001 * (run % 7), 1.4, 1.4, kQuietProbe, legs);
+        }
+        const Report a = Analyze(StatsOptions{}, m, FixedProfile());
+        EXPECT_EQ(a.core.sharedRuns, 30);
+        EXPECT_EQ(a.core.legs[0].sharedRuns, 0);
+        EXPECT_EQ(a.core.legs[slowLeg + 1].sharedRuns, 30);
+        EXPECT_NEAR(a.core.sharedExcess, 0.04, 0.002);
+        ASSERT_TRUE(a.routines[0].cycles);
+        EXPECT_LT(a.routines[0].cycles->medianCi.high, 6.01);  // the slowed runs left out
+    }
+}
+
+TEST(SharedCore, MostlySharedGivesAFigureOnlyFromAsManyQuietRunsAsAsked) {
     Measurements m = Series(false);
     for (KernelSamples& kernel : m.kernels)
-        for (std::size_t run = 0; run < 40; ++run) kernel.probeTicks[run] = kernel.probeTicks[run] * 13 / 10;
+        for (std::size_t run = 0; run < 40; ++run) kernel.probeTicks[run][0] = kernel.probeTicks[run][0] * 13 / 10;
     const Report a = Analyze(StatsOptions{}, m, FixedProfile());
     EXPECT_TRUE(a.core.MostlyShared());
     EXPECT_FALSE(a.routines[0].cycles);
@@ -166,6 +193,44 @@ TEST(SharedCore, MostlySharedGivesNoCycleFigureRatherThanAHandful) {
     const std::string text = Render(OutputFormat::Text, a);
     EXPECT_NE(text.find("short  no figure: the core was shared in 40 of 60 clock-stable runs"), std::string::npos)
         << text;
+
+    // As many quiet runs as were asked for stand, however many others were
+    // shared: the figure is theirs, and the result compares.
+    StatsOptions twenty;
+    twenty.runs = 20;
+    const Report enough = Analyze(twenty, m, FixedProfile());
+    EXPECT_EQ(enough.core.verdict, CoreVerdict::Shared);
+    ASSERT_TRUE(enough.routines[0].cycles);
+    EXPECT_EQ(enough.routines[0].cycles->count, 20u);
+    EXPECT_LT(enough.routines[0].cycles->max, 6.01);
+    const ComparedResult quietFile = AsCompared(Analyze(twenty, Series(false), FixedProfile()));
+    EXPECT_EQ(WhyNotComparable(quietFile, AsCompared(enough)), "");
+    EXPECT_NE(WhyNotComparable(quietFile, AsCompared(a)), "");
+    // A saved document carries what was asked, and is read the same way.
+    std::string error;
+    const std::optional<ComparedResult> saved = ParseSavedResult(Render(OutputFormat::Json, enough), error, "s.json");
+    ASSERT_TRUE(saved) << error;
+    EXPECT_EQ(saved->core->quietRunsEnough, 40);
+    EXPECT_EQ(WhyNotComparable(quietFile, *saved), "");
+
+    // A core shared throughout: each leg slow in half the runs, the legs
+    // apart, so that every leg's quiet figure is met in half the runs and
+    // all of them together in one of 16, fewer than the quiet percentile.
+    // Those runs are no quiet runs, however many were asked for.
+    Measurements apart = KernelMeasurements();
+    for (int run = 0; run < 160; ++run) {
+        const auto slow = [&](int leg) { return (run >> leg) % 2 ? 1.1 : 1.0; };
+        const std::array<double, kProbeLegCount - 1> legs = {kQuietLegs[0] * slow(1), kQuietLegs[1] * slow(2),
+                                                             kQuietLegs[2] * slow(3)};
+        AddRun(apart.kernels[0], 6 * slow(0), 1.4, 1.4, kQuietProbe * slow(0), legs);
+        AddRun(apart.kernels[1], 6.2 * slow(0), 1.4, 1.4, kQuietProbe * slow(0), legs);
+    }
+    StatsOptions five;
+    five.runs = 5;
+    const Report throughout = Analyze(five, apart, FixedProfile());
+    EXPECT_EQ(throughout.core.sharedRuns, 300);
+    EXPECT_TRUE(throughout.core.TooFewQuietRuns());
+    EXPECT_FALSE(throughout.routines[0].cycles);
 }
 
 TEST(SharedCore, ACoreSharedThroughoutIsNotComparedWithAQuietBaseline) {
@@ -239,8 +304,9 @@ TEST(HonestMin, TheFenceAloneDoesNotCutATightSeries) {
 
 TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
     Measurements m = Series(false);
-    for (std::size_t run = 0; run < 15; ++run) m.kernels[0].probeTicks[run] = m.kernels[0].probeTicks[run] * 7 / 10;
-    EXPECT_NEAR(QuietProbeCycles(m.kernels), kQuietProbe, 0.001);
+    for (std::size_t run = 0; run < 15; ++run)
+        m.kernels[0].probeTicks[run][0] = m.kernels[0].probeTicks[run][0] * 7 / 10;
+    EXPECT_NEAR(QuietProbeCycles(m.kernels)[0], kQuietProbe, 0.001);
 
     // Nor do the probes of clock-unstable runs, whose clock is not known:
     // a third of the runs unstable, their probes reading 0.8% low (less
@@ -250,9 +316,9 @@ TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
         for (std::size_t run = 0; run < 40; run += 3) {
             kernel.clocks[run].after = kernel.clocks[run].before * 1.05;
             // 0.992 at the run's own factor, 1.435 where the ticks were taken at 1.4
-            kernel.probeTicks[run] = kernel.probeTicks[run] * 9678 / 10000;
+            kernel.probeTicks[run][0] = kernel.probeTicks[run][0] * 9678 / 10000;
         }
-    EXPECT_NEAR(QuietProbeCycles(unstable.kernels), kQuietProbe, 0.001);
+    EXPECT_NEAR(QuietProbeCycles(unstable.kernels)[0], kQuietProbe, 0.001);
 }
 
 // With every run's clock unstable, the clock is still given (over all the
