@@ -57,11 +57,12 @@ constexpr char kDescription[] =
     "time-stamp counter runs at a fixed rate. Quote the median with its 95% interval;\n"
     "the min is a lower bound, not a typical figure.\n"
     "\n"
-    "Core: quiet or shared. A probe of independent ADDs beside each run slows when\n"
-    "another thread (a busy hyperthread sibling, another guest's on a VM) shares the\n"
-    "core; runs whose probe is over 2% above the quiet figure are left out of the cycle\n"
-    "figures, and most runs shared means no figure. On a shared core, run again later,\n"
-    "pin the thread to another core (--pin), or compare only runs marked quiet.\n";
+    "Core: quiet or shared. A probe beside each run (ADDs, IMULs, x87 FMULs, PMULUDQs)\n"
+    "slows when another thread (a busy hyperthread sibling, another guest's on a VM)\n"
+    "shares the core; runs with a leg over 2% above its quiet figure are left out of\n"
+    "the cycle figures, which stand on the quiet runs while there are --runs of them.\n"
+    "On a shared core, run again later, pin the thread to another core (--pin), or\n"
+    "compare only runs marked quiet.\n";
 
 const char* const kFormatNames[] = {"text", "json", "markdown", "csv", "html"};
 

@@ -38,8 +38,10 @@ std::string PercentText(double value) { return std::isfinite(value) ? "+/-" + Pe
 std::string CoreLine(const Report& a) {
     const CoreAnalysis& core = a.core;
     if (core.clockStableRuns == 0) return "Core: not known (no clock-stable run)\n";
-    const std::string probe =
-        "probe " + Fixed(core.quietProbe, 4) + " cycles per add, p90/p10 " + Fixed(core.probeSpread, 3);
+    std::string probe = "probe " + Fixed(core.quietProbe, 4) + " cycles per add, p90/p10 " + Fixed(core.probeSpread, 3);
+    for (const ProbeLegAnalysis& leg : core.legs)
+        if (leg.name != core.legs.front().name && leg.quietProbe > 0)
+            probe += ", " + Fixed(leg.quietProbe, 4) + " per " + leg.name;
     const std::string left =
         "; left out: " + PerKernel(a, [](const RoutineResult& k) { return k.runs.sharedCore; }) + " runs";
     if (core.verdict == CoreVerdict::Quiet)
