@@ -25,6 +25,8 @@
 #include "engine/core_type.h"
 #include "engine/measure.h"
 #include "stats/fixtures.h"
+#include "test_routines.h"
+#include "x87_state.h"
 
 namespace {
 
@@ -147,6 +149,36 @@ TEST(Calibration, AnInterruptionInASegmentLeavesTheClockAndAClockStepMovesIt) {
     // Too few segments to set the ends aside: all of them.
     EXPECT_DOUBLE_EQ(MedianSegmentTicks(Stamps({100, 300})), 200);
     EXPECT_DOUBLE_EQ(MedianSegmentTicks(Stamps({})), 0);
+}
+
+// The chain and each probe leg under both conventions: every callee-saved
+// register (on Windows rsi, rdi and xmm6 to xmm15 too) comes back as it
+// was, and the x87 stack empty, as the FMUL leg found it.
+template <std::size_t Leg>
+std::int64_t StampLeg() {
+    std::uint64_t stamps[kProbeSegments + 1];
+    kProbeLegs[Leg].stamp(kProbeLegs[Leg].iterations / kProbeSegments, kProbeSegments, stamps);
+    return static_cast<std::int64_t>(stamps[kProbeSegments] > stamps[0]);
+}
+
+std::int64_t StampChain() {
+    std::uint64_t stamps[kCalibrationSegments + 1];
+    StampDependentImulSegments(100, kCalibrationSegments, stamps);
+    return static_cast<std::int64_t>(stamps[kCalibrationSegments] > stamps[0]);
+}
+
+TEST(Calibration, TheChainAndTheProbeLegsKeepTheCallingConvention) {
+    const std::pair<const char*, std::int64_t (*)()> routines[] = {
+        {"chain", StampChain}, {"add", StampLeg<0>},     {"imul", StampLeg<1>},
+        {"fmul", StampLeg<2>}, {"pmuludq", StampLeg<3>},
+    };
+    for (const auto& [name, routine] : routines) {
+        SCOPED_TRACE(name);
+        std::int64_t stampsRose = 0;
+        EXPECT_EQ(CallWithCanaries(routine, &stampsRose), 0u);
+        EXPECT_EQ(stampsRose, 1);
+        EXPECT_EQ(X87TagWord(), 0xFFFF);
+    }
 }
 
 // The chain itself on this machine: its segments' median against the whole
