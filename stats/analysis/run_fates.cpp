@@ -17,14 +17,16 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, int quietRunsEnough, b
         for (const KernelSamples* routine : samples) {
             const CountedRuns runs = CountRuns(*routine, quiet);
             const std::optional<Summary> cycles = CycleSummary(runs, quietRunsEnough);
-            // While most runs are on a shared core none counts toward
-            // stopping: the runs go on to the time budget, so that the quiet
-            // spells, which come and go within seconds, set each leg's quiet
-            // figure rather than the low tail of a core shared throughout.
+            // While the core looks shared (more than kSharedShareBound of
+            // the runs) none counts toward stopping: the runs go on to the
+            // time budget, so that the quiet spells, which come and go
+            // within seconds, set each leg's quiet figure rather than the
+            // low tail of a busy spell that one short invocation fell into.
             // The quiet runs give the figure at the end if they stand.
-            const int counted = everyRunCounts                   ? static_cast<int>(runs.fates.size())
-                                : cycles && !runs.MostlyShared() ? static_cast<int>(runs.cycles.size())
-                                                                 : 0;
+            const bool looksShared = runs.sharedCore > kSharedShareBound * runs.ClockStable();
+            const int counted = everyRunCounts           ? static_cast<int>(runs.fates.size())
+                                : cycles && !looksShared ? static_cast<int>(runs.cycles.size())
+                                                         : 0;
             judged.push_back(
                 {counted, runs.sharedCore, runs.clockUnstable, cycles ? cycles->RelativeHalfWidth() : INFINITY});
         }

@@ -25,16 +25,17 @@ int NextBlock(const StatsOptions& options, const Progress& progress) {
 void Judged(const std::vector<RunsJudged>& judged, Progress& progress) {
     progress.precision.clear();
     progress.counted = judged.empty() ? progress.runs : kMaxRuns;
-    int shared = 0, unstable = 0, counted = 0, runs = 0;
+    int shared = 0, unstable = 0, runs = 0;
     for (const RunsJudged& routine : judged) {
         progress.counted = std::min(progress.counted, routine.counted);
         progress.precision.push_back(routine.precision);
         shared += routine.sharedCore;
         unstable += routine.clockUnstable;
-        counted += routine.counted;
         runs += progress.runs;
     }
-    progress.leftOut = runs > 0 ? 1 - static_cast<double>(counted) / runs : 0;
+    // What was left out, not what does not count yet: while the core looks
+    // shared none counts toward stopping, though the quiet runs will.
+    progress.leftOut = runs > 0 ? static_cast<double>(shared + unstable) / runs : 0;
     progress.mostlyShared = shared >= unstable;
 }
 

@@ -243,9 +243,17 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
     fixed.runs = 123;
     EXPECT_EQ(runsUntilEnough(fixed, 0.5).runs, 123);
     EXPECT_EQ(runsUntilEnough(fixed, 0.5).counted, 123);
-    // A third of the runs on a shared core: the runs go on until 123 count.
-    const Progress shared = runsUntilEnough(fixed, 0.5, 3);
-    EXPECT_GE(shared.counted, 123);
+    // One run in 20 on a shared core (an interrupt's stretch): the runs go
+    // on until 123 count.
+    const Progress few = runsUntilEnough(fixed, 0.5, 20);
+    EXPECT_GE(few.counted, 123);
+    EXPECT_LT(few.runs, 140);
+    // A third: the core looks shared, and the runs go on to --max-seconds,
+    // so that quiet spells, not one busy spell, set the quiet figures.
+    StatsOptions budget = fixed;
+    budget.maxSeconds = 0.3;
+    const Progress shared = runsUntilEnough(budget, 0.5, 3);
+    EXPECT_GE(shared.seconds, 0.3);
     EXPECT_GE(shared.runs, 123 * 3 / 2);
     EXPECT_TRUE(shared.mostlyShared);
     EXPECT_NEAR(shared.leftOut, 1.0 / 3, 0.02);
