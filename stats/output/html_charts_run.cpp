@@ -142,8 +142,8 @@ Table FatesTable(const Report& report, const RoutineResult& kernel) {
     for (const ProbeLegAnalysis& leg : report.core.legs)
         if (leg.quietProbe > 0) legs.push_back(leg.name + " " + Fixed(leg.quietProbe, 4));
     table.notes.push_back("core probe, quiet cycles per operation: " + Joined(legs) +
-                          "; a run shared its core when a leg read over +" + Short(100 * report.settings.sharedBound) +
-                          "%");
+                          "; a run shared its core when a leg read over +" +
+                          Fixed(100 * report.settings.sharedBound, 0) + "%");
     return table;
 }
 
@@ -175,7 +175,7 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
     const PlotAxis probeY = PlotAxis::Around(probeLow, probeHigh, "probe: slowest leg, % over quiet");
     SvgPlot probe("probe " + kernel.name, kWide, 140, x, probeY);
     probe.LineY(0, "quiet", "quiet", true);
-    probe.LineY(bound, "shared-bound", "shared above +" + Short(bound) + "%");
+    probe.LineY(bound, "shared-bound", "shared above +" + Fixed(bound, 0) + "%");
     RunDots(probe, probeY, excess, kernel.runs.fates);
 
     const std::string charts = "<div class=\"charts\">" +
