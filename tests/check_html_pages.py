@@ -192,14 +192,14 @@ def check_program(browser, stats, out):
         expect_marks(page.name, dom, chart, dom.table_rows_after.get(position, -1))
 
     # Three files: the second has no clock-stable run of the long kernel,
-    # the third's core was shared in three runs of four (not comparable)
-    # and its brand is hostile.
+    # the third's core was shared in 19 runs of 20 (too few quiet runs:
+    # not comparable) and its brand is hostile.
     documents = [json.loads(program(stats, "--runs", "10", *short, "--json")) for _ in range(3)]
     long = documents[1]["kernels"]["long"]
     long["run_clock_stable"] = [False] * len(long["run_clock_stable"])
     documents[2]["core"]["verdict"] = "shared"
     for kernel in documents[2]["kernels"].values():
-        kernel["run_core_quiet"] = [run % 4 == 0 for run in range(len(kernel["run_core_quiet"]))]
+        kernel["run_core_quiet"] = [run % 20 == 0 for run in range(len(kernel["run_core_quiet"]))]
     documents[2]["profile"]["brand"] = HOSTILE_BRAND
     paths = []
     for i, doc in enumerate(documents):
