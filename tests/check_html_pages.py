@@ -191,16 +191,14 @@ def check_program(browser, stats, out):
         position = next(i for i, (chart_name, _) in enumerate(dom.charts) if chart_name == chart)
         expect_marks(page.name, dom, chart, dom.table_rows_after.get(position, -1))
 
-    # Three files: the second has no clock-stable run of the long kernel,
-    # the third's core was shared in 19 runs of 20 (too few quiet runs:
-    # not comparable) and its brand is hostile.
+    # Three files: the second has no clock-stable run of the long kernel
+    # and a hostile brand, the third's probe floor is 30% over the first's
+    # on the same processor (a core shared throughout: not comparable).
     documents = [json.loads(program(stats, "--runs", "10", *short, "--json")) for _ in range(3)]
     long = documents[1]["kernels"]["long"]
     long["run_clock_stable"] = [False] * len(long["run_clock_stable"])
-    documents[2]["core"]["verdict"] = "shared"
-    for kernel in documents[2]["kernels"].values():
-        kernel["run_core_quiet"] = [run % 20 == 0 for run in range(len(kernel["run_core_quiet"]))]
-    documents[2]["profile"]["brand"] = HOSTILE_BRAND
+    documents[2]["core"]["quiet_probe_cycles_per_op"] = 1.3 * documents[0]["core"]["quiet_probe_cycles_per_op"]
+    documents[1]["profile"]["brand"] = HOSTILE_BRAND
     paths = []
     for i, doc in enumerate(documents):
         paths.append(out / f"file{i}.json")

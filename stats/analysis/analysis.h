@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/run_fates.h"
 #include "engine/measure.h"
 #include "engine/method_runs.h"
 #include "model/comparison.h"
@@ -19,10 +20,15 @@
 // How the figures were taken, from the engine's and the analysis' constants.
 Settings MeasurementSettings();
 
-// A kernel's result from its runs, judged against the quiet probe figure.
-RoutineResult AnalyzeKernel(const KernelSamples& samples, double quietProbe);
+// A kernel's result from its runs, each probe judged against the quiet
+// probe figure.
+RoutineResult AnalyzeKernel(const KernelSamples& samples, const QuietProbe& quietProbe);
 
-CoreAnalysis AnalyzeCore(std::span<const KernelSamples> kernels);
+// The core over the invocation from the kernels' runs (samples) and what
+// their results made of them (kernels, in the same order): the slowed
+// runs, the verdict, the probe's figures and where it disagreed.
+CoreAnalysis AnalyzeCore(std::span<const KernelSamples> samples, std::span<const RoutineResult> kernels,
+                         const QuietProbe& quiet);
 
 ClockAnalysis AnalyzeClock(std::span<const KernelSamples> kernels);
 

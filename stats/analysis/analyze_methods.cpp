@@ -45,8 +45,8 @@ void AddMethods(Report& report, std::span<const KernelSamples> kernelSamples, co
             continue;
         }
         row.runs = CountRuns(run.throughput, quiet);
-        row.cycles = CycleSummary(row.runs, report.options.runs);
-        row.latency = CycleSummary(CountRuns(run.latency, quiet), report.options.runs);
+        row.cycles = CycleSummary(row.runs);
+        row.latency = CycleSummary(CountRuns(run.latency, quiet));
         row.clock = AnalyzeClock(std::array{run.throughput, run.latency});
         row.clockChange = ClockChange(row.clock, scalarClock);
         if (!run.throughput.ticks.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());

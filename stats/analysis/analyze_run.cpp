@@ -57,8 +57,12 @@ Settings MeasurementSettings() {
     s.probeAddsPerRun = kProbeLegs[0].iterations * static_cast<std::uint64_t>(kProbeLegs[0].opsPerIteration);
     s.calibrationSegments = static_cast<int>(kCalibrationSegments);
     s.probeSegments = static_cast<int>(kProbeSegments);
-    s.quietProbePercentile = kQuietProbePercentile;
     s.sharedBound = kSharedCoreBound;
+    s.floorShare = kFloorShare;
+    s.shortBand = QuietBand("short");
+    s.longBand = QuietBand("long");
+    s.otherBand = kQuietBand;
+    s.minSeconds = kMinSeconds;
     s.noiseThreshold = kNoiseThreshold;
     s.significance = kSignificance;
     s.bootstrapResamples = kBootstrapResamples;
@@ -67,7 +71,7 @@ Settings MeasurementSettings() {
     return s;
 }
 
-RoutineResult AnalyzeKernel(const KernelSamples& samples, const QuietProbe& quietProbe, int quietRunsEnough) {
+RoutineResult AnalyzeKernel(const KernelSamples& samples, const QuietProbe& quietProbe) {
     RoutineResult kernel;
     kernel.name = samples.name;
     kernel.domain = "the kernel";
@@ -77,13 +81,14 @@ RoutineResult AnalyzeKernel(const KernelSamples& samples, const QuietProbe& quie
     kernel.ticks = Summarize(samples.TicksPerProduct());
     kernel.ticksPerIteration = Summarize(samples.TicksPerIteration());
     kernel.runs = CountRuns(samples, quietProbe);
-    kernel.cycles = CycleSummary(kernel.runs, quietRunsEnough);
+    kernel.cycles = CycleSummary(kernel.runs);
     kernel.runTicks = samples.ticks;
     for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
         kernel.runCycles.push_back(samples.RunCycles(run));
         kernel.runCyclesPerTick.push_back(samples.clocks[run].CyclesPerTick());
         kernel.runClockStable.push_back(samples.clocks[run].Stable());
         kernel.runProbeExcess.push_back(ProbeExcess(samples, run, quietProbe));
+        kernel.runProbeQuiet.push_back(ProbeQuiet(samples, run, quietProbe));
     }
     kernel.runProbeLegCycles.resize(kProbeLegCount);
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
@@ -93,23 +98,38 @@ RoutineResult AnalyzeKernel(const KernelSamples& samples, const QuietProbe& quie
     return kernel;
 }
 
-CoreAnalysis AnalyzeCore(std::span<const KernelSamples> kernels, const QuietProbe& quiet) {
+CoreAnalysis AnalyzeCore(std::span<const KernelSamples> samples, std::span<const RoutineResult> kernels,
+                         const QuietProbe& quiet) {
     CoreAnalysis core;
     core.quietProbe = quiet[0];
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
         core.legs.push_back({kProbeLegs[leg].name, kProbeLegs[leg].block, quiet[leg], 0, 0});
-    std::vector<double> probes, excess;
+    std::vector<double> probes, slowedBy;
     std::vector<std::vector<double>> legProbes(kProbeLegCount);
-    for (const KernelSamples& samples : kernels) {
-        for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
-            if (!samples.clocks[run].Stable()) continue;
-            probes.push_back(samples.RunProbeCycles(run));
+    for (std::size_t k = 0; k < samples.size() && k < kernels.size(); ++k) {
+        const KernelSamples& runs = samples[k];
+        const RoutineResult& kernel = kernels[k];
+        for (std::size_t run = 0; run < runs.ticks.size(); ++run) {
+            if (!runs.clocks[run].Stable()) continue;
+            probes.push_back(runs.RunProbeCycles(run));
             for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
-                if (samples.probeTicks[run][leg] <= 0) continue;
-                legProbes[leg].push_back(samples.RunProbeCycles(run, leg));
+                if (runs.probeTicks[run][leg] <= 0) continue;
+                legProbes[leg].push_back(runs.RunProbeCycles(run, leg));
                 core.legs[leg].sharedRuns += quiet[leg] > 0 && OnSharedCore(legProbes[leg].back(), quiet[leg]);
             }
-            if (const double e = ProbeExcess(samples, run, quiet); e > kSharedCoreBound) excess.push_back(e);
+            const RunFate fate = kernel.runs.fates[run];
+            const bool probeQuiet = kernel.runProbeQuiet[run];
+            // The probe's word against the kernel's, where the kernel has a
+            // floor to be judged by.
+            if (kernel.runs.floor) {
+                core.probeFalseAlarms += fate == RunFate::Counted && !probeQuiet;
+                core.probeMisses += fate == RunFate::SharedCore && probeQuiet;
+            }
+            // Too few runs for a floor say nothing of the core.
+            if (fate != RunFate::SharedCore || (!kernel.runs.floor && static_cast<std::size_t>(kernel.runs.ClockStable()) < kFloorLeastRuns))
+                continue;
+            ++core.sharedRuns;
+            if (kernel.cycles) slowedBy.push_back(runs.RunCycles(run) / kernel.cycles->median - 1);
         }
     }
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
@@ -117,10 +137,9 @@ CoreAnalysis AnalyzeCore(std::span<const KernelSamples> kernels, const QuietProb
         if (!legProbes[leg].empty()) core.legs[leg].medianProbe = Percentile(legProbes[leg], 0.5);
     }
     core.clockStableRuns = static_cast<int>(probes.size());
-    core.sharedRuns = static_cast<int>(excess.size());
-    if (!excess.empty()) {
-        std::sort(excess.begin(), excess.end());
-        core.sharedExcess = Percentile(excess, 0.5);
+    if (!slowedBy.empty()) {
+        std::sort(slowedBy.begin(), slowedBy.end());
+        core.slowedBy = Percentile(slowedBy, 0.5);
     }
     if (probes.empty()) return core;
     std::sort(probes.begin(), probes.end());
@@ -160,18 +179,17 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     report.hypervisor = measured.hypervisor;
     report.activity = measured.activity;
     const QuietProbe quiet = QuietProbeCycles(measured.kernels);
-    report.core = AnalyzeCore(measured.kernels, quiet);
-    report.core.quietRunsEnough = options.runs * static_cast<int>(measured.kernels.size());
     report.clock = AnalyzeClock(measured.kernels);
     for (const KernelSamples& samples : measured.kernels) {
-        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet, options.runs));
+        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet));
         kernel.clock = report.clock;
         if (measured.stopSignal) kernel.state = RoutineState::CutShort;
         if (!options.precisionPercent) continue;
-        kernel.precisionPercent = 100 * CyclePrecision(samples, quiet, options.runs);
+        kernel.precisionPercent = 100 * (kernel.cycles ? kernel.cycles->RelativeHalfWidth() : INFINITY);
         report.precisionMet =
             report.precisionMet.value_or(true) && *kernel.precisionPercent <= *options.precisionPercent;
     }
+    report.core = AnalyzeCore(measured.kernels, report.routines, quiet);
     if (methods) AddMethods(report, measured.kernels, methods->rows);
     if (baseline) CompareWithBaseline(report, *baseline);
     report.interrupted = RunInterruption(report, measured.stopSignal, methods ? methods->stopSignal : 0);

@@ -17,14 +17,6 @@ void AddName(std::vector<std::string>& names, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
 
-// The reason a routine has no counted run, in a few words.
-std::string NoFigure(const CountedRuns& runs) {
-    if (runs.fates.empty()) return "no run";
-    if (runs.ClockStable() == 0) return "no clock-stable run";
-    if (runs.MostlyShared()) return "the core was shared in most runs";
-    return "no counted run";
-}
-
 ComparedCell Cell(const RoutineCycles* routine) {
     ComparedCell cell;
     if (!routine) {
@@ -40,13 +32,6 @@ ComparedCell Cell(const RoutineCycles* routine) {
 }  // namespace
 
 std::string WhyNotComparable(const ComparedResult& first, const ComparedResult& other) {
-    for (const ComparedResult* result : {&other, &first}) {
-        const std::optional<CoreState>& core = result->core;
-        if (core && core->TooFewQuietRuns())
-            return "the core was shared in " + result->run + ": " + std::to_string(core->sharedRuns) + " of " +
-                   std::to_string(core->clockStableRuns) + " runs" +
-                   (core->sharedExcess > 0 ? ", probe " + Change(core->sharedExcess) : "");
-    }
     const std::optional<CoreState>&a = first.core, &b = other.core;
     if (!a || !b || a->quietProbe <= 0 || b->quietProbe <= 0 ||
         BrandName(first.processor) != BrandName(other.processor))
@@ -101,12 +86,12 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
 ComparedResult AsCompared(const Report& report) {
     ComparedResult result{"this run", "the current run", "this run's", BrandName(report.profile->BrandText), {}, {}};
     const CoreAnalysis& core = report.core;
-    result.core =
-        CoreState{core.quietProbe, core.sharedExcess, core.sharedRuns, core.clockStableRuns, core.quietRunsEnough};
+    result.core = CoreState{core.quietProbe};
     for (const RoutineResult& routine : report.routines) {
         if (!routine.supported || routine.state == RoutineState::NotReached) continue;
-        const std::vector<double>& counted = routine.runs.cycles;
-        result.routines.push_back({routine.RowName(), counted, counted.empty() ? NoFigure(routine.runs) : ""});
+        const std::vector<double> none;
+        result.routines.push_back(
+            {routine.RowName(), routine.cycles ? routine.runs.cycles : none, routine.runs.noFigure});
     }
     return result;
 }

@@ -9,9 +9,11 @@
 #include "model/comparison.h"
 #include "model/report.h"
 
-// Why two results' cycles do not compare: a core shared in most runs of
-// either; or, on the same processor, quiet probe figures more than the
-// shared bound apart. The probe's figure is a property of the
+// Why two results' cycles do not compare: on the same processor, probe
+// floors more than the shared bound apart, whichever result is first (one
+// of them was taken while other work held the core throughout, and its
+// floor is a busy one). A result whose runs gave no figure has none to
+// compare, and says why in its cell. The probe's figure is a property of the
 // microarchitecture (its ADD throughput), so between different processors
 // a difference says nothing of a shared core, and only each result's own
 // verdict counts. Empty when they compare.

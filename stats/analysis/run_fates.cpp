@@ -5,38 +5,26 @@
 
 #include "engine/core_clock.h"
 
-std::optional<Summary> CycleSummary(const CountedRuns& runs, int quietRunsEnough) {
-    if (runs.cycles.empty() || runs.TooFewQuietRuns(quietRunsEnough)) return std::nullopt;
+std::optional<Summary> CycleSummary(const CountedRuns& runs) {
+    if (runs.cycles.empty() || !runs.noFigure.empty()) return std::nullopt;
     return Summarize(runs.cycles);
 }
 
-JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, int quietRunsEnough, bool everyRunCounts) {
-    return [quietProbe, quietRunsEnough, everyRunCounts](const std::vector<const KernelSamples*>& samples) {
+JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts) {
+    return [quietProbe, everyRunCounts](const std::vector<const KernelSamples*>& samples) {
         const QuietProbe quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples);
         std::vector<RunsJudged> judged;
         for (const KernelSamples* routine : samples) {
             const CountedRuns runs = CountRuns(*routine, quiet);
-            const std::optional<Summary> cycles = CycleSummary(runs, quietRunsEnough);
-            // While the core looks shared (more than kSharedShareBound of
-            // the runs) none counts toward stopping: the runs go on to the
-            // time budget, so that the quiet spells, which come and go
-            // within seconds, set each leg's quiet figure rather than the
-            // low tail of a busy spell that one short invocation fell into.
-            // The quiet runs give the figure at the end if they stand.
-            const bool looksShared = runs.sharedCore > kSharedShareBound * runs.ClockStable();
-            const int counted = everyRunCounts           ? static_cast<int>(runs.fates.size())
-                                : cycles && !looksShared ? static_cast<int>(runs.cycles.size())
-                                                         : 0;
+            const std::optional<Summary> cycles = CycleSummary(runs);
+            const int counted = everyRunCounts ? static_cast<int>(runs.fates.size())
+                                : cycles       ? static_cast<int>(runs.cycles.size())
+                                               : 0;
             judged.push_back(
                 {counted, runs.sharedCore, runs.clockUnstable, cycles ? cycles->RelativeHalfWidth() : INFINITY});
         }
         return judged;
     };
-}
-
-double CyclePrecision(const KernelSamples& samples, const QuietProbe& quietProbe, int quietRunsEnough) {
-    const std::optional<Summary> cycles = CycleSummary(CountRuns(samples, quietProbe), quietRunsEnough);
-    return cycles ? cycles->RelativeHalfWidth() : INFINITY;
 }
 
 QuietProbe QuietProbeCycles(std::span<const KernelSamples> samples) {
@@ -53,16 +41,23 @@ QuietProbe QuietProbeCycles(const std::vector<const KernelSamples*>& samples) {
             for (std::size_t run = 0; run < routine->ticks.size(); ++run)
                 if (routine->clocks[run].Stable() && routine->probeTicks[run][leg] > 0)
                     probes.push_back(routine->RunProbeCycles(run, leg));
-        // Two calibrations can be stretched alike and still agree: the
-        // probe between them then reads too few cycles, as the run does,
-        // and would drag the quiet figure down with it.
-        const std::vector<bool> tooFast = FasterThanTheClockAllows(probes);
-        std::vector<double> believable;
-        for (std::size_t i = 0; i < probes.size(); ++i)
-            if (!tooFast[i]) believable.push_back(probes[i]);
-        if (believable.empty()) continue;
-        std::sort(believable.begin(), believable.end());
-        quiet[leg] = Percentile(believable, kQuietProbePercentile);
+        if (probes.empty()) continue;
+        std::sort(probes.begin(), probes.end());
+        // The leg's floor, as a routine's: two calibrations stretched alike
+        // make the probe between them read too few cycles, as rarely and
+        // as scattered as the runs that read too fast, and no floor.
+        if (const std::optional<FloorBounds> floor = FindFloor(probes, kQuietBand)) {
+            const auto low = std::lower_bound(probes.begin(), probes.end(), floor->low);
+            const auto high = std::upper_bound(probes.begin(), probes.end(), floor->high);
+            quiet[leg] = Percentile(std::vector<double>(low, high), 0.5);
+        } else {
+            // Where no floor stands out, the believable low end.
+            const std::vector<bool> tooFast = FasterThanTheClockAllows(probes);
+            std::vector<double> believable;
+            for (std::size_t i = 0; i < probes.size(); ++i)
+                if (!tooFast[i]) believable.push_back(probes[i]);
+            quiet[leg] = Percentile(believable, kProbeFallbackPercentile);
+        }
     }
     return quiet;
 }
@@ -81,6 +76,10 @@ double ProbeExcess(const KernelSamples& samples, std::size_t run, const QuietPro
     return excess;
 }
 
+bool ProbeQuiet(const KernelSamples& samples, std::size_t run, const QuietProbe& quietProbe) {
+    return ProbeExcess(samples, run, quietProbe) <= kSharedCoreBound;
+}
+
 bool OnSharedCore(double probeCycles, double quietProbe) { return probeCycles > quietProbe * (1 + kSharedCoreBound); }
 
 std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles) {
@@ -94,31 +93,47 @@ std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles) {
     return tooFast;
 }
 
-CountedRuns CountRuns(const std::vector<RunObservation>& runs) {
+CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs) {
     CountedRuns counted;
-    counted.fates.resize(runs.size(), RunFate::Counted);
-    std::vector<std::size_t> candidates;
-    std::vector<double> cycles;
+    counted.fates.resize(runs.size(), RunFate::SharedCore);
+    std::vector<std::size_t> stable;
+    std::vector<double> cycles, probeQuiet;
     for (std::size_t run = 0; run < runs.size(); ++run) {
-        if (!runs[run].clockStable) {
+        if (runs[run].clockStable) {
+            stable.push_back(run);
+            cycles.push_back(runs[run].cycles);
+            if (runs[run].probeQuiet) probeQuiet.push_back(runs[run].cycles);
+        } else {
             counted.fates[run] = RunFate::ClockUnstable;
             ++counted.clockUnstable;
-        } else if (runs[run].sharedCore) {
-            counted.fates[run] = RunFate::SharedCore;
-            ++counted.sharedCore;
-        } else {
-            candidates.push_back(run);
-            cycles.push_back(runs[run].cycles);
         }
     }
-    const std::vector<bool> tooFast = FasterThanTheClockAllows(cycles);
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (tooFast[i]) {
-            counted.fates[candidates[i]] = RunFate::TooFast;
-            ++counted.tooFast;
-        } else {
-            counted.cycles.push_back(cycles[i]);
-        }
+    if (runs.empty()) counted.noFigure = "no run";
+    if (stable.empty()) {
+        if (counted.noFigure.empty()) counted.noFigure = "no clock-stable run";
+        return counted;
+    }
+    // Runs that read their clock wrong are too rare and too scattered to
+    // form a floor; below one, every run is too fast. Without a floor the
+    // fence says which are.
+    counted.floor = FindFloor(cycles, QuietBand(routine));
+    const std::vector<bool> fenced = counted.floor ? std::vector<bool>(cycles.size()) : FasterThanTheClockAllows(cycles);
+    for (std::size_t i = 0; i < stable.size(); ++i) {
+        const bool below = counted.floor ? cycles[i] < counted.floor->low : fenced[i];
+        const bool within = !below && counted.floor && cycles[i] <= counted.floor->high;
+        counted.fates[stable[i]] = below ? RunFate::TooFast : within ? RunFate::Counted : RunFate::SharedCore;
+        if (within) counted.cycles.push_back(cycles[i]);
+    }
+    counted.noFigure = counted.floor ? FloorFault(*counted.floor, probeQuiet) : NoFloorReason(cycles.size());
+    // A floor that does not stand is no quiet core: none of its runs count.
+    if (!counted.noFigure.empty()) {
+        for (RunFate& fate : counted.fates)
+            if (fate == RunFate::Counted) fate = RunFate::SharedCore;
+        counted.cycles.clear();
+    }
+    for (const RunFate fate : counted.fates) {
+        counted.sharedCore += fate == RunFate::SharedCore;
+        counted.tooFast += fate == RunFate::TooFast;
     }
     return counted;
 }
@@ -127,7 +142,6 @@ CountedRuns CountRuns(const KernelSamples& samples, const QuietProbe& quietProbe
     std::vector<RunObservation> runs;
     runs.reserve(samples.ticks.size());
     for (std::size_t run = 0; run < samples.ticks.size(); ++run)
-        runs.push_back({samples.RunCycles(run), samples.clocks[run].Stable(),
-                        samples.clocks[run].Stable() && ProbeExcess(samples, run, quietProbe) > kSharedCoreBound});
-    return CountRuns(runs);
+        runs.push_back({samples.RunCycles(run), samples.clocks[run].Stable(), ProbeQuiet(samples, run, quietProbe)});
+    return CountRuns(samples.name, runs);
 }

@@ -1,8 +1,10 @@
 // Which runs count for the cycle figures. A run is left out when its clock
-// is not known (the two calibrations disagree), when the core probe beside
-// it says that another thread shared the core, or when it is faster than
-// its clock readings allow. Pure functions of the samples; the fates are
-// the model's (RunFate, CountedRuns).
+// is not known (the two calibrations disagree), when it ran above its
+// routine's quiet floor (other work slowed it), or when it ran below that
+// floor or is faster than its clock readings allow. The core probe beside
+// every run says which runs to suspect and checks the floor; the kernels'
+// own runs decide. Pure functions of the samples; the fates are the
+// model's (RunFate, CountedRuns).
 #pragma once
 
 #include <array>
@@ -10,48 +12,47 @@
 #include <span>
 #include <vector>
 
+#include "analysis/quiet_floor.h"
 #include "analysis/statistics.h"
 #include "engine/measure.h"
 #include "engine/samples.h"
 #include "model/report.h"
 
-// Each probe leg's quiet figure, cycles per operation, in kProbeLegs'
-// order; 0 for a leg not judged.
+// Each probe leg's quiet figure, cycles per operation at the leg's own
+// floor, in kProbeLegs' order; 0 for a leg not judged.
 using QuietProbe = std::array<double, kProbeLegCount>;
 
-// A run whose probe is more than this fraction above the quiet figure ran
-// on a shared core. Quiet probes spread by 0.5% from their 10th to their
-// 90th percentile; a busy sibling slows them by 25% and more.
+// A run whose probe is more than this fraction above the quiet figure
+// ran beside other work, as the probe sees it. Quiet probes spread by
+// 0.5% from their 10th to their 90th percentile; a busy sibling slows
+// them by 25% and more.
 constexpr double kSharedCoreBound = 0.02;
 
-// The invocation's verdict is "shared" when more than this share of its
-// clock-stable runs were; below it, a few runs whose probe an interrupt
-// stretched are left out without calling the core shared.
+// The invocation's verdict is "shared" when more than this share of the
+// kernels' clock-stable runs were slowed above their floor; below it, a
+// few runs that an interrupt stretched are left out without calling the
+// core shared.
 constexpr double kSharedShareBound = 0.10;
+
+// A probe leg whose runs form no floor is read at this percentile.
+constexpr double kProbeFallbackPercentile = 0.10;
 
 // The engine's judge of runs so far (for its stopping rule and progress
 // line): each routine's runs counted against quietProbe, or, without one,
 // against the quiet figure of the routines judged together (the kernels).
-// With every run counting, runs left out are not made up for (the
-// methods' rows: a wide vector row may run at a clock or a probe figure of
-// its own, and is not to run for --max-seconds on that account), and only
-// --precision's figure is judged.
-// quietRunsEnough: --runs, the counted runs that stand for a routine
-// however many others were shared.
-JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, int quietRunsEnough, bool everyRunCounts = false);
+// A routine's counted runs are those of a figure that stands, none
+// while it does not. With every run counting, runs left out are not made
+// up for (the methods' rows: a wide vector row may run at a clock or a
+// probe figure of its own, and is not to run for --max-seconds on that
+// account), and only --precision's figure is judged.
+JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts = false);
 
-// The estimators over the counted runs; none when no run counts, or when
-// most were on a shared core and the quiet ones are fewer than
-// quietRunsEnough.
-std::optional<Summary> CycleSummary(const CountedRuns& runs, int quietRunsEnough);
+// The estimators over the counted runs; none when the runs give no figure.
+std::optional<Summary> CycleSummary(const CountedRuns& runs);
 
-// The relative half-width of the 95% CI of the samples' median cycles per
-// product over the runs that count; infinite while none does, or while
-// most runs were on a shared core. --precision's measure.
-double CyclePrecision(const KernelSamples& samples, const QuietProbe& quietProbe, int quietRunsEnough);
-
-// The quiet probe figure over the clock-stable runs of all the samples;
-// 0 when none is.
+// Each probe leg's floor over the clock-stable runs of all the samples
+// (FindFloor's rule; the 10th percentile where no floor is dense enough);
+// 0 when no run is clock-stable.
 QuietProbe QuietProbeCycles(std::span<const KernelSamples> samples);
 QuietProbe QuietProbeCycles(const std::vector<const KernelSamples*>& samples);
 
@@ -67,6 +68,10 @@ bool OnSharedCore(double probeCycles, double quietProbe);
 // fraction (0.05: 5%), over the legs that were measured and have one.
 double ProbeExcess(const KernelSamples& samples, std::size_t run, const QuietProbe& quietProbe);
 
+// True when every leg of the run's probe read within the shared bound of
+// its quiet figure.
+bool ProbeQuiet(const KernelSamples& samples, std::size_t run, const QuietProbe& quietProbe);
+
 // Which of the figures lie below Tukey's lower outer fence (Q1 - 3 IQR) and
 // more than the clock's stability bound below the median: the clock rose
 // during such a run and fell back before its second calibration. The
@@ -75,16 +80,18 @@ double ProbeExcess(const KernelSamples& samples, std::size_t run, const QuietPro
 std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles);
 
 // One run as the rules see it: its cycles per product at its own clock,
-// whether its clock held, and whether its probe saw a shared core.
+// whether its clock held, and whether its probe read quiet.
 struct RunObservation {
     double cycles = 0;
     bool clockStable = true;
-    bool sharedCore = false;
+    bool probeQuiet = true;
 };
 
-// Each run's fate, and the counted runs' cycles: the one rule, for this
-// run's samples and for a saved document's runs alike.
-CountedRuns CountRuns(const std::vector<RunObservation>& runs);
+// Each run's fate, the counted runs' cycles, the floor and why there is no
+// figure: the one rule, for this run's samples, the methods' rows and a
+// saved document's runs alike. routine names the routine's spread bound
+// (FloorSpreadBound).
+CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs);
 
-// The samples' runs, each judged against the quiet probe figure.
+// The samples' runs, each probe judged against the quiet probe figure.
 CountedRuns CountRuns(const KernelSamples& samples, const QuietProbe& quietProbe);

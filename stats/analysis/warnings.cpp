@@ -101,33 +101,32 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
                                       clock.unstableRuns, clock.runs, 100.0 * clock.unstableRuns / clock.runs)});
     // How long the core was shared, as the share of the runs' wall time.
     const double sharedSeconds = core.clockStableRuns > 0 ? report.seconds * core.sharedRuns / core.clockStableRuns : 0;
-    if (core.TooFewQuietRuns())
-        warnings.push_back(
-            {"shared_core",
-             Format("the core was shared with other work in %d of %d clock-stable runs (about %.1f "
-                    "of %.1f s; probe %+.0f%%): too few quiet runs to stand for the kernels, so no "
-                    "cycle figures are given; run again later, or pin the thread (--pin) to another "
-                    "core",
-                    core.sharedRuns, core.clockStableRuns, sharedSeconds, report.seconds, Percent(core.sharedExcess))});
-    else if (core.verdict == CoreVerdict::Shared)
-        warnings.push_back(
-            {"shared_core",
-             Format("the core was shared with other work in %d of %d clock-stable runs (about %.1f "
-                    "of %.1f s; probe %+.0f%%); they are left out of the cycle figures, which stand "
-                    "on the quiet runs; run again later, pin the thread (--pin) to another core, or "
-                    "compare only runs marked quiet",
-                    core.sharedRuns, core.clockStableRuns, sharedSeconds, report.seconds, Percent(core.sharedExcess))});
     const std::vector<const RoutineResult*> kernels = report.Kernels();
+    const bool everyFigure =
+        std::all_of(kernels.begin(), kernels.end(), [](const RoutineResult* kernel) { return kernel->cycles; });
+    if (core.verdict == CoreVerdict::Shared)
+        warnings.push_back(
+            {"shared_core",
+             Format("other work on the core slowed the kernels in %d of %d clock-stable runs (about %.1f of %.1f s, "
+                    "by %+.1f%%); %s; run again later, pin the thread (--pin) to another core, or stop the other "
+                    "work",
+                    core.sharedRuns, core.clockStableRuns, sharedSeconds, report.seconds, Percent(core.slowedBy),
+                    everyFigure ? "they are left out, and the cycle figures stand on the runs at the quiet floor"
+                                : "the runs left no quiet floor to stand on for every kernel")});
     for (std::size_t k = 0; k < kernels.size() && k < measured.kernels.size(); ++k) {
         const RoutineResult& kernel = *kernels[k];
         const char* name = kernel.name.c_str();
+        if (!kernel.cycles)
+            warnings.push_back({"no_figure", Format("%s kernel: no cycle figure: %s; add runs (--runs, --max-seconds) "
+                                                    "or run again on an idle core",
+                                                    name, kernel.runs.noFigure.c_str())});
         const Summary& sample = kernel.cycles ? *kernel.cycles : *kernel.ticks;
         if (sample.count < kFewestForMedianInterval)
-            warnings.push_back({"small_sample", Format("%s kernel: %zu counted runs; the median's 95%% interval needs "
-                                                       "%zu, so the one shown is the min to the max, at %.0f%%; add "
-                                                       "runs (--runs or --precision)",
-                                                       name, sample.count, kFewestForMedianInterval,
-                                                       Percent(sample.medianCi.confidence))});
+            warnings.push_back(
+                {"small_sample",
+                 Format("%s kernel: %zu runs; a median's 95%% interval needs %zu, so the range shown is only the "
+                        "min to the max, which covers the median with %.0f%% confidence; add runs (--runs)",
+                        name, sample.count, kFewestForMedianInterval, Percent(sample.medianCi.confidence))});
         if (kernel.cycles) WarnOfVariation(name, "cycles per product", *kernel.cycles, warnings);
         WarnOfVariation(name, "ticks per product", *kernel.ticks, warnings);
         if (!report.options.precisionPercent || !kernel.cycles) continue;

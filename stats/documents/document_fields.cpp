@@ -65,12 +65,10 @@ private:
         }
         if (depth == 1) {
             if (top == "schema_version") fields_.schemaVersion = std::move(value);
-            if (top == "runs_to_count") fields_.runsToCount = std::move(value);
             if (top == "cpus") fields_.cpus = true;
             if (top == "methods") fields_.methods = true;
         } else if (depth == 2 && top == "core") {
             if (here.key == "quiet_probe_cycles_per_op") fields_.quietProbe = std::move(value);
-            if (here.key == "shared_probe_excess") fields_.sharedExcess = std::move(value);
         } else if (depth == 2 && top == "profile" && here.key == "brand") {
             fields_.brand = std::move(value);
         } else if (depth == 3 && top == "methods" && frames_[1].array) {

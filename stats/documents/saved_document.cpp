@@ -42,9 +42,9 @@ std::string Indexed(const std::string& field, std::size_t run, const json& value
 
 // One kernel's counted runs, rebuilt by the one rule (CountRuns) from
 // run_ticks, run_cycles_per_tick, run_clock_stable and (schema 3 on)
-// run_core_quiet; its shared and clock-stable runs are added to core's.
+// run_core_quiet, the probe's word on each run.
 std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const char* kernel, bool withCore,
-                                          CoreState& core, std::string& error) {
+                                          std::string& error) {
     const std::string where = std::string("kernels.") + kernel + ".";
     std::vector<const char*> names = {"run_ticks", "run_cycles_per_tick", "run_clock_stable"};
     if (withCore) names.push_back("run_core_quiet");
@@ -85,16 +85,12 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
             error = Indexed(where + "run_cycles_per_tick", run, factor) + ": not a clock factor (above 0, up to 100)";
             return std::nullopt;
         }
-        runs.push_back({CyclesPerProduct(*count, factor.get<double>()), stable.get<bool>(),
-                        stable.get<bool>() && quiet && !quiet->get<bool>()});
+        runs.push_back(
+            {CyclesPerProduct(*count, factor.get<double>()), stable.get<bool>(), !quiet || quiet->get<bool>()});
     }
-    const CountedRuns counted = CountRuns(runs);
-    core.sharedRuns += counted.sharedCore;
-    core.clockStableRuns += counted.ClockStable();
-    std::string missing;
-    if (counted.cycles.empty())
-        missing = runs.empty() ? "no run" : counted.ClockStable() == 0 ? "no clock-stable run" : "no counted run";
-    return RoutineCycles{kernel, counted.cycles, missing};
+    const CountedRuns counted = CountRuns(kernel, runs);
+    const std::vector<double> none;
+    return RoutineCycles{kernel, counted.noFigure.empty() ? counted.cycles : none, counted.noFigure};
 }
 
 // The methods rows' counted throughput cycles (run_cycles); a document
@@ -170,18 +166,9 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
         }
     }
     for (const KernelRoutine& kernel : kKernels) {
-        std::optional<RoutineCycles> cycles = KernelCycles(document, kernel.name, withCore, core, error);
+        std::optional<RoutineCycles> cycles = KernelCycles(document, kernel.name, withCore, error);
         if (!cycles) return std::nullopt;
         result.routines.push_back(std::move(*cycles));
-    }
-    if (document.sharedExcess && document.sharedExcess->is_number() &&
-        std::isfinite(document.sharedExcess->get<double>()))
-        core.sharedExcess = std::max(0.0, document.sharedExcess->get<double>());
-    // Documents from before the rule say nothing of it: mostly shared is
-    // then too few quiet runs.
-    if (document.runsToCount && document.runsToCount->is_number_integer()) {
-        const auto runs = document.runsToCount->get<std::int64_t>();
-        if (runs > 0 && runs <= kMaxRuns) core.quietRunsEnough = static_cast<int>(runs * std::ssize(kKernels));
     }
     if (withCore) result.core = core;
     auto methods = MethodCycles(document, error);

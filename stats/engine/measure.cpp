@@ -13,10 +13,11 @@ namespace {
 // Runs between two looks at the progress: small at first, so a short
 // --precision run stops soon, then a tenth of what is done, so that the
 // looks cost nothing next to the runs; never more than the runs that
-// still have to count.
+// still have to count, while some do.
 int NextBlock(const StatsOptions& options, const Progress& progress) {
     const int block = std::max(10, progress.runs / 10);
-    const int wanted = options.precisionPercent ? kMaxRuns : std::max(options.runs - progress.counted, 1);
+    const bool counting = !options.precisionPercent && progress.counted < options.runs;
+    const int wanted = counting ? options.runs - progress.counted : kMaxRuns;
     return std::max(std::min({block, wanted, kMaxRuns - progress.runs}), 1);
 }
 
@@ -41,15 +42,16 @@ void Judged(const std::vector<RunsJudged>& judged, Progress& progress) {
 
 }  // namespace
 
-bool EnoughRuns(const StatsOptions& options, const Progress& progress) {
+bool EnoughRuns(const StatsOptions& options, const Progress& progress, double minSeconds) {
     if (progress.runs >= kMaxRuns) return true;
+    const bool spanned = progress.seconds >= std::min(minSeconds, options.maxSeconds);
     if (!options.precisionPercent)
-        return progress.counted >= options.runs ||
+        return (spanned && progress.counted >= options.runs) ||
                (progress.runs >= options.runs && progress.seconds >= options.maxSeconds);
     const double target = *options.precisionPercent / 100;
     const bool met = !progress.precision.empty() && std::all_of(progress.precision.begin(), progress.precision.end(),
                                                                 [&](double precision) { return precision <= target; });
-    return met || progress.seconds >= options.maxSeconds || progress.runs >= kMaxRuns;
+    return (spanned && met) || progress.seconds >= options.maxSeconds;
 }
 
 void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples) {
@@ -69,7 +71,8 @@ void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vecto
 
 Progress RunBlocks(const StatsOptions& options, const std::vector<const KernelSamples*>& samples,
                    const std::function<void(int)>& runBlock, const JudgeRuns& judge,
-                   const std::function<void(const Progress&)>& onBlock, std::vector<int>* blockEnds) {
+                   const std::function<void(const Progress&)>& onBlock, std::vector<int>* blockEnds,
+                   double minSeconds) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Progress progress;
@@ -80,7 +83,7 @@ Progress RunBlocks(const StatsOptions& options, const std::vector<const KernelSa
         if (blockEnds) blockEnds->push_back(progress.runs);
         Judged(judge ? judge(samples) : std::vector<RunsJudged>{}, progress);  // no judge: every run counts
         if (onBlock) onBlock(progress);
-        if (EnoughRuns(options, progress)) return progress;
+        if (EnoughRuns(options, progress, minSeconds)) return progress;
     }
     progress.stopped = true;
     return progress;
@@ -126,7 +129,7 @@ Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
     const CoreActivity activityBefore = ReadCoreActivity(cpu);
     std::vector<const KernelSamples*> samples;
     for (const KernelSamples& kernel : measured.kernels) samples.push_back(&kernel);
-    const Progress progress = RunBlocks(options, samples, runBlock, judge, onBlock, &measured.blockEnds);
+    const Progress progress = RunBlocks(options, samples, runBlock, judge, onBlock, &measured.blockEnds, kMinSeconds);
     measured.stopSignal = progress.stopped ? StopSignal() : 0;
     measured.seconds = progress.seconds;
     measured.activity = Between(activityBefore, ReadCoreActivity(cpu), measured.seconds);

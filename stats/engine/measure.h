@@ -53,11 +53,21 @@ struct Progress {
     bool stopped = false;           // a signal stopped the runs before there were enough
 };
 
+// The least wall time of the kernels' runs, unless --max-seconds is
+// shorter. Busy spells on a shared host come and go within 0.4 to 3 s, and
+// runs that all fall into one cannot tell the spell from the state of the
+// core: short invocations gave a busy spell's figure as a quiet core's.
+// 1.5 s sees the spells of those hosts come and go while a quiet default
+// invocation stays under 2 s.
+constexpr double kMinSeconds = 1.5;
+
 // True when --precision's target is met or its time is up; without
 // --precision, when --runs runs of each routine count, or, once that many
 // have run, when the time is up (--max-seconds): runs left out for a
-// shared core or an unstable clock are made up for within that time.
-bool EnoughRuns(const StatsOptions& options, const Progress& progress);
+// shared core or an unstable clock are made up for within that time. The
+// counted runs or the target stop nothing before minSeconds (or
+// --max-seconds if shorter) have passed.
+bool EnoughRuns(const StatsOptions& options, const Progress& progress, double minSeconds = 0);
 
 // A routine that runs once and returns the ticks it took.
 using TimedRoutine = std::function<std::int64_t()>;
@@ -68,18 +78,20 @@ using TimedRoutine = std::function<std::int64_t()>;
 // adds each run to the samples of its routine.
 void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples);
 
-// Blocks of counted runs until EnoughRuns, or until a signal asks to stop
-// (StopSignal, at the end of a round): runBlock(n) adds n rounds to the
-// samples. The samples' runs are judged after every block by judge;
-// onBlock and blockEnds (if given) see the progress after each block. A
-// signal that comes when there are enough runs stops nothing.
+// Blocks of counted runs until EnoughRuns (with minSeconds), or until a
+// signal asks to stop (StopSignal, at the end of a round): runBlock(n)
+// adds n rounds to the samples. The samples' runs are judged after every
+// block by judge; onBlock and blockEnds (if given) see the progress after
+// each block. A signal that comes when there are enough runs stops
+// nothing.
 Progress RunBlocks(const StatsOptions& options, const std::vector<const KernelSamples*>& samples,
                    const std::function<void(int)>& runBlock, const JudgeRuns& judge,
-                   const std::function<void(const Progress&)>& onBlock = {}, std::vector<int>* blockEnds = nullptr);
+                   const std::function<void(const Progress&)>& onBlock = {}, std::vector<int>* blockEnds = nullptr,
+                   double minSeconds = 0);
 
 // The warm-up runs, then blocks of counted runs, short and long
 // alternating, each run between two calibrations of the clock, until
-// EnoughRuns or a signal asks to stop (StopSignal, at the end of a round);
+// EnoughRuns (for at least kMinSeconds) or a signal asks to stop (StopSignal, at the end of a round);
 // onBlock sees the progress after each block. Each block runs
 // in the kernels' x87 mode (SetKernelFpuMode); between blocks and on
 // return the caller's mode is back.

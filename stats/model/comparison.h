@@ -23,40 +23,9 @@ struct Comparison {
     Verdict verdict = Verdict::NoChange;
 };
 
-// Most clock-stable runs were on a shared core: the few others are too few
-// to stand for the routine, or for the invocation.
-inline bool MostlyShared(int sharedRuns, int clockStableRuns) { return 2 * sharedRuns > clockStableRuns; }
-
-// The quiet figure of each probe leg is this low percentile of the
-// clock-stable runs' probes: the core as it runs when nothing shares it,
-// read from the invocation itself, since the figure differs by
-// microarchitecture.
-constexpr double kQuietProbePercentile = 0.10;
-
-// Most clock-stable runs were shared, and the quiet ones do not stand for
-// the routine: fewer than quietRunsEnough (what the invocation asked to
-// count: --runs for each routine; 0 where not known, a document from
-// before the rule), or fewer than the quiet percentile of the runs. When
-// the core was quiet for a while, every leg of the probe read quiet
-// together in at least that share of the runs; fewer say that each leg's
-// quiet figure is only the low tail of a core shared throughout, and the
-// runs judged against it are no quiet runs at all. As many quiet runs as
-// a quiet core would have given otherwise stand, however many others were
-// shared.
-inline bool TooFewQuietRuns(int sharedRuns, int clockStableRuns, int quietRunsEnough) {
-    const int quiet = clockStableRuns - sharedRuns;
-    return MostlyShared(sharedRuns, clockStableRuns) &&
-           (quietRunsEnough <= 0 || quiet < quietRunsEnough || quiet < kQuietProbePercentile * clockStableRuns);
-}
-
 // What a result's core probe said (saved documents from schema 3 on).
 struct CoreState {
-    double quietProbe = 0;    // cycles per ADD
-    double sharedExcess = 0;  // the shared runs' median probe over the quiet figure, less 1
-    int sharedRuns = 0, clockStableRuns = 0;
-    int quietRunsEnough = 0;  // of all its kernels together; 0 when not known
-
-    bool TooFewQuietRuns() const { return ::TooFewQuietRuns(sharedRuns, clockStableRuns, quietRunsEnough); }
+    double quietProbe = 0;  // cycles per ADD at the probe's floor
 };
 
 // One routine's counted runs in a result, or why it has none.

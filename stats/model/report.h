@@ -19,7 +19,7 @@
 #include "system_profile.h"
 
 // The --json document's schema: a key's meaning changed in each.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 // How the figures were taken: the engine's and the analysis' constants, for
 // a reader of the output.
@@ -31,17 +31,28 @@ struct Settings {
     std::string probe;               // what the core probe runs
     std::uint64_t probeAddsPerRun = 0;
     int calibrationSegments = 0, probeSegments = 0;
-    double quietProbePercentile = 0, sharedBound = 0;
+    double sharedBound = 0;
+    // The floor: the share of the runs it holds at least, and how wide a
+    // band it is for each kernel and for everything else; the wall time
+    // an invocation spends at least before it stops.
+    double floorShare = 0, shortBand = 0, longBand = 0, otherBand = 0;
+    double minSeconds = 0;
     double noiseThreshold = 0, significance = 0;
     int bootstrapResamples = 0;
     int methodIterations = 0, latencySteps = 0;
 };
 
 enum class RunFate {
-    Counted,
+    Counted,        // within the quiet floor
     ClockUnstable,  // the calibrations before and after it disagree
-    SharedCore,     // its probe was slowed by other work on the core
-    TooFast,        // below Tukey's lower outer fence: faster than its clock allows
+    SharedCore,     // slowed: above the floor, or with no floor to stand on, by other work on the core
+    TooFast,        // below the floor, or Tukey's lower outer fence: faster than its clock allows
+};
+
+// The lowest cluster of a routine's clock-stable runs dense enough to
+// stand on, in cycles per product: the runs of a quiet core.
+struct FloorBounds {
+    double low = 0, high = 0;
 };
 
 // The runs of one routine, each with its fate, and the cycles of those
@@ -50,10 +61,10 @@ struct CountedRuns {
     std::vector<RunFate> fates;  // one per run, in order
     std::vector<double> cycles;  // the counted runs' cycles per product, in order
     int clockUnstable = 0, sharedCore = 0, tooFast = 0;
+    std::optional<FloorBounds> floor;  // none when no cluster is dense enough
+    std::string noFigure;            // why the runs give no figure; empty when they do
 
     int ClockStable() const { return static_cast<int>(fates.size()) - clockUnstable; }
-    bool MostlyShared() const { return ::MostlyShared(sharedCore, ClockStable()); }
-    bool TooFewQuietRuns(int enough) const { return ::TooFewQuietRuns(sharedCore, ClockStable(), enough); }
 };
 
 // The operand sets every method runs on, and the kernels' own.
@@ -84,28 +95,29 @@ const char* CoreVerdictName(CoreVerdict verdict);
 // One leg of the core probe over the invocation.
 struct ProbeLegAnalysis {
     std::string name, block;  // "fmul", what an iteration runs
-    double quietProbe = 0;    // cycles per operation, the quiet percentile of the clock-stable runs
+    double quietProbe = 0;    // cycles per operation at the leg's floor over the clock-stable runs
     double medianProbe = 0;
     int sharedRuns = 0;  // clock-stable runs in which this leg read over the shared bound
 };
 
-// The core probe over the invocation: whether another thread shared the
-// core, judged run by run.
+// The core over the invocation: whether other work slowed the kernels,
+// judged by the kernels' own runs against their floor, and what the probe
+// beside them read.
 struct CoreAnalysis {
-    double quietProbe = 0;  // cycles per ADD, the quiet percentile of the clock-stable runs
+    double quietProbe = 0;  // cycles per ADD at the probe's floor over the clock-stable runs
     double medianProbe = 0;
     double probeSpread = 0;  // p90 over p10 of the clock-stable runs' probes
-    // The shared runs' median probe over the quiet figure, less 1, of
-    // each run's slowest leg: how much of the core the other work took.
-    double sharedExcess = 0;
+    // The slowed runs' median over their kernel's figure, less 1: how much
+    // of the core the other work took.
+    double slowedBy = 0;
     std::vector<ProbeLegAnalysis> legs;  // the ADDs first
-    int sharedRuns = 0;                  // of all kernels, among...
+    int sharedRuns = 0;                  // of all kernels, slowed above their floor, among...
     int clockStableRuns = 0;             // ...these
-    int quietRunsEnough = 0;             // --runs for each kernel
+    // Where the probe and the kernels disagreed, of the clock-stable runs:
+    // the probe read a shared core beside a run at the kernel's floor, or
+    // a quiet one beside a slowed run.
+    int probeFalseAlarms = 0, probeMisses = 0;
     CoreVerdict verdict = CoreVerdict::Quiet;
-
-    bool MostlyShared() const { return ::MostlyShared(sharedRuns, clockStableRuns); }
-    bool TooFewQuietRuns() const { return ::TooFewQuietRuns(sharedRuns, clockStableRuns, quietRunsEnough); }
 };
 
 // How far a routine's runs got.
@@ -143,6 +155,7 @@ struct RoutineResult {
     // the run's slowest leg read over its quiet figure.
     std::vector<std::vector<double>> runProbeLegCycles;
     std::vector<double> runProbeExcess;
+    std::vector<bool> runProbeQuiet;  // every leg within the shared bound of its floor
 
     ClockAnalysis clock;                     // over the routine's runs (the kernels: over both)
     std::optional<double> clockChange;       // from the scalar routines' clock, when it differs

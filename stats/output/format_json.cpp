@@ -60,9 +60,13 @@ json ProbeLegsJson(const RoutineResult& k, const CoreAnalysis& core) {
     return legs;
 }
 
+// The quiet floor of a routine's runs and why it gives no figure, if so.
+void AddFloor(json& routine, const CountedRuns& runs) {
+    routine["floor"] = runs.floor ? json{{"low", runs.floor->low}, {"high", runs.floor->high}} : json(nullptr);
+    routine["no_figure"] = TextOrNull(runs.noFigure);
+}
+
 json KernelJson(const RoutineResult& k, const CoreAnalysis& core) {
-    json quiet = json::array();
-    for (const RunFate fate : k.runs.fates) quiet.push_back(fate != RunFate::SharedCore);
     const std::vector<double> none;
     return {
         {"ticks_per_product", SummaryOrNull(k.ticks)},
@@ -77,7 +81,7 @@ json KernelJson(const RoutineResult& k, const CoreAnalysis& core) {
         {"run_probe_cycles", k.runProbeLegCycles.empty() ? none : k.runProbeLegCycles.front()},
         {"run_probe_leg_cycles", ProbeLegsJson(k, core)},
         {"run_probe_excess", k.runProbeExcess},
-        {"run_core_quiet", quiet},
+        {"run_core_quiet", k.runProbeQuiet},
     };
 }
 
@@ -110,14 +114,16 @@ json CoreJson(const Report& r) {
         {"probe", r.settings.probe},
         {"probe_adds_per_run", r.settings.probeAddsPerRun},
         {"quiet_probe_cycles_per_op", core.quietProbe},
-        {"quiet_probe_percentile", r.settings.quietProbePercentile},
         {"median_probe_cycles_per_op", core.medianProbe},
         {"probe_p90_over_p10", core.probeSpread},
-        {"shared_probe_excess", core.sharedExcess},
         {"shared_bound", r.settings.sharedBound},
         {"shared_runs", core.sharedRuns},
         {"clock_stable_runs", core.clockStableRuns},
-        {"mostly_shared", core.MostlyShared()},
+        {"slowed_by", core.slowedBy},
+        {"probe_false_alarms", core.probeFalseAlarms},
+        {"probe_misses", core.probeMisses},
+        {"floor_share", r.settings.floorShare},
+        {"floor_bands", {{"short", r.settings.shortBand}, {"long", r.settings.longBand}, {"other", r.settings.otherBand}}},
         {"probe_segments", r.settings.probeSegments},
         {"probe_legs", ProbeLegs(core)},
         {"verdict", CoreVerdictName(core.verdict)},
@@ -142,7 +148,7 @@ json Percent(double value) { return OrNull(std::isfinite(value), value); }
 json MethodsJson(const std::vector<RoutineResult>& rows) {
     json methods = json::array();
     for (const RoutineResult& row : rows) {
-        methods.push_back({
+        json& method = methods.emplace_back(json{
             {"name", row.name},
             {"domain", row.domain},
             {"operands", OperandSetName(row.operands)},
@@ -160,6 +166,7 @@ json MethodsJson(const std::vector<RoutineResult>& rows) {
              {{"median_cycles_per_tick", OrNull(row.clock.median > 0, row.clock.median)},
               {"change_from_scalar", OrNull(row.clockChange)}}},
         });
+        AddFloor(method, row.runs);
     }
     return methods;
 }
@@ -198,6 +205,7 @@ json ReportJson(const Report& r) {
     json reached = json::object();
     for (const RoutineResult* kernel : r.Kernels()) {
         kernels[kernel->name] = KernelJson(*kernel, r.core);
+        AddFloor(kernels[kernel->name], kernel->runs);
         if (kernel->precisionPercent) reached[kernel->name] = Percent(*kernel->precisionPercent);
     }
     if (r.options.precisionPercent)
@@ -212,6 +220,7 @@ json ReportJson(const Report& r) {
         {"warmup", r.options.warmup},
         {"runs_to_count", r.options.runs},
         {"seconds", r.seconds},
+        {"min_seconds", r.settings.minSeconds},
         {"iterations_per_run", r.settings.iterationsPerRun},
         {"products_per_iteration", r.settings.productsPerIteration},
         {"pinned_cpu", OrNull(r.options.pinCpu)},

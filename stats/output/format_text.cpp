@@ -43,20 +43,21 @@ std::string CoreLine(const Report& a) {
         if (leg.name != core.legs.front().name && leg.quietProbe > 0)
             probe += ", " + Fixed(leg.quietProbe, 4) + " per " + leg.name;
     const std::string left =
-        "; left out: " + PerKernel(a, [](const RoutineResult& k) { return k.runs.sharedCore; }) + " runs";
+        "; slowed above the floor, left out: " + PerKernel(a, [](const RoutineResult& k) { return k.runs.sharedCore; }) +
+        " runs";
+    std::string disagreed;
+    if (core.probeFalseAlarms + core.probeMisses > 0)
+        disagreed = "\n  the probe read busy beside " + std::to_string(core.probeFalseAlarms) +
+                    " runs at the floor and quiet beside " + std::to_string(core.probeMisses) + " slowed runs";
     if (core.verdict == CoreVerdict::Quiet)
-        return "Core: quiet (" + probe + ")" + (core.sharedRuns > 0 ? left : "") + "\n";
-    return "Core: shared in " + std::to_string(core.sharedRuns) + " of " + std::to_string(core.clockStableRuns) +
-           " clock-stable runs (" + probe + "; shared runs' probe " + SignedPercent(1 + core.sharedExcess) + ")" +
-           left + "\n";
+        return "Core: quiet (" + probe + ")" + (core.sharedRuns > 0 ? left : "") + disagreed + "\n";
+    return "Core: shared: other work slowed the kernels in " + std::to_string(core.sharedRuns) + " of " +
+           std::to_string(core.clockStableRuns) + " clock-stable runs, by " + SignedPercent(1 + core.slowedBy) +
+           " (" + probe + ")" + left + disagreed + "\n";
 }
 
 std::string NoCyclesReason(const CountedRuns& runs) {
-    if (runs.ClockStable() == 0) return "no clock-stable run";
-    if (runs.MostlyShared())
-        return "no figure: the core was shared in " + std::to_string(runs.sharedCore) + " of " +
-               std::to_string(runs.ClockStable()) + " clock-stable runs";
-    return "no counted run";
+    return "no figure: " + (runs.noFigure.empty() ? std::string("no counted run") : runs.noFigure);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ std::string FormatMethods(const Report& report) {
         "\nWays to compute a*b mod m, in core cycles per product (median [95% CI]; each run at its own clock)\n"
         "  method      domain         lanes  operands                  throughput                   latency"
         "     ticks    clock  speed vs div\n";
+    std::string reasons;
     for (const RoutineResult& row : report.routines) {
         char head[96];
         std::snprintf(head, sizeof head, "  %-11s %-14s %5d  %-24s ", row.name.c_str(), row.domain.c_str(), row.lanes,
@@ -43,6 +44,7 @@ std::string FormatMethods(const Report& report) {
                       row.latency ? Fixed(row.latency->median).c_str() : "-",
                       row.ticks ? Fixed(row.ticks->median).c_str() : "-", RowClock(row).c_str());
         text += figures;
+        if (!row.cycles) reasons += "  " + Printable(row.RowName()) + ": no figure: " + NoFigureReason(row) + "\n";
         if (row.relativeToDiv) {
             // On a log scale, so that 16 times faster and 2 times slower both
             // fit: 24 marks for div's own speed, 6 more or fewer a doubling.
@@ -62,5 +64,5 @@ std::string FormatMethods(const Report& report) {
             "   code ran at, measured around each run;\n"
             "   speed vs div: div's throughput cycles over the row's, on the same operands; the bar is\n"
             "   logarithmic, 24 # for div, 6 more for each doubling of speed)\n";
-    return text;
+    return text + reasons;
 }

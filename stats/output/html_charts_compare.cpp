@@ -65,7 +65,7 @@ std::string SweepFigure(const Sweep& sweep) {
                              "processor " + std::to_string(p.cpu) + " " + k->name + ": " + WithCi(*k->cycles) + " (" +
                                  p.coreType + (shared ? ", core shared" : "") + ")");
             else
-                plot.Missing(row, "no-figure", NoFigure(*k));
+                plot.Missing(row, "no-figure", NoFigureReason(*k));
             ++row;
         }
     }

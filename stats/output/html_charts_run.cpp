@@ -137,7 +137,7 @@ Table FatesTable(const Report& report, const RoutineResult& kernel) {
     }
     table.rows.push_back({{"all", std::to_string(kernel.runs.fates.size()), ""}, ""});
     table.notes.push_back(kernel.cycles ? "median " + WithCi(*kernel.cycles) + " cycles per product (95% CI)"
-                                        : "no figure: " + NoFigure(kernel));
+                                        : "no figure: " + NoFigureReason(kernel));
     std::vector<std::string> legs;
     for (const ProbeLegAnalysis& leg : report.core.legs)
         if (leg.quietProbe > 0) legs.push_back(leg.name + " " + Fixed(leg.quietProbe, 4));
@@ -206,7 +206,7 @@ std::string MethodsFigure(const Report& report) {
             plot.Missing(y, "unsupported", "not supported: needs " + r.needs);
         } else if (!r.cycles) {
             const std::string state = StateNote(r, report.interrupted);
-            plot.Missing(y, "no-figure", state.empty() ? NoFigure(r) : state);
+            plot.Missing(y, "no-figure", state.empty() ? NoFigureReason(r) : state);
         } else {
             plot.BeginMark("row", r.RowName());
             plot.Whisker(r.cycles->medianCi.low, r.cycles->median, r.cycles->medianCi.high, y, "throughput",

@@ -10,9 +10,12 @@
 std::string WithCi(const Summary& s) { return WithInterval(s.median, s.medianCi.low, s.medianCi.high); }
 
 std::string NoFigure(const RoutineResult& routine) {
+    return routine.state == RoutineState::NotReached ? "not measured" : "no figure";
+}
+
+std::string NoFigureReason(const RoutineResult& routine) {
     if (routine.state == RoutineState::NotReached) return "not measured";
-    if (routine.runs.ClockStable() == 0) return "no stable run";
-    return routine.runs.MostlyShared() ? "core shared" : "no counted run";
+    return routine.runs.noFigure.empty() ? "no counted run" : routine.runs.noFigure;
 }
 
 std::string InterruptionText(const std::optional<Interruption>& i) {

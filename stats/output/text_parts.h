@@ -14,8 +14,13 @@ std::string ContextText(const Report& report);
 // "6.000 [5.999, 6.001]".
 std::string WithCi(const Summary& summary);
 
-// A routine's short word for a missing figure: "no stable run", "core shared".
+// A routine's word for a missing figure in a table's cell: "no figure",
+// "not measured".
 std::string NoFigure(const RoutineResult& routine);
+
+// Why a routine has no figure, in the analysis' words ("slowed
+// throughout: ..."); "not measured" for a routine not reached.
+std::string NoFigureReason(const RoutineResult& routine);
 
 // "Interrupted ..." lines: what a signal cut short and what it kept from running.
 std::string InterruptionText(const std::optional<Interruption>& interrupted);

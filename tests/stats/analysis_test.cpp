@@ -57,24 +57,33 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
     EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, unsteadyClock, FixedProfile())),
               std::vector<std::string>{"clock_unstable"});
 
-    Measurements spread = KernelMeasurements();  // cycles and ticks both spread by about 10%
+    // Half the short runs slowed by 20%: left out of the cycles, which
+    // stand on the floor, and the ticks spread.
+    Measurements spread = KernelMeasurements();
     for (int run = 0; run < 40; ++run) {
         AddRun(spread.kernels[0], run % 2 ? 6 : 7.2, 1.4, 1.4);
         AddRun(spread.kernels[1], 6.2, 1.4, 1.4);
     }
     EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, spread, FixedProfile())),
-              (std::vector<std::string>{"high_variation", "high_variation"}));
+              (std::vector<std::string>{"shared_core", "high_variation"}));
 
-    Measurements few = KernelMeasurements();  // below 6 runs the median has no 95% interval
+    // Below 6 runs there is no floor, no figure and no interval: each says
+    // so, and nothing calls the core shared.
+    Measurements few = KernelMeasurements();
     for (int run = 0; run < 5; ++run) {
         AddRun(few.kernels[0], 6, 1.4, 1.4);
         AddRun(few.kernels[1], 6.2, 1.4, 1.4);
     }
     const Report small = Analyze(StatsOptions{}, few, FixedProfile());
-    EXPECT_EQ(WarningKinds(small), (std::vector<std::string>{"small_sample", "small_sample"}));
-    EXPECT_NE(small.warnings[0].message.find("short kernel: 5 counted runs; the median's 95% interval needs 6"),
+    EXPECT_EQ(small.core.verdict, CoreVerdict::Quiet);
+    EXPECT_EQ(WarningKinds(small), (std::vector<std::string>{"no_figure", "small_sample", "no_figure", "small_sample"}));
+    EXPECT_EQ(small.warnings[0].message,
+              "short kernel: no cycle figure: only 5 clock-stable runs, 6 needed; add runs (--runs, --max-seconds) or "
+              "run again on an idle core");
+    EXPECT_NE(small.warnings[1].message.find("short kernel: 5 runs; a median's 95% interval needs 6, so the range "
+                                             "shown is only the min to the max"),
               std::string::npos)
-        << small.warnings[0].message;
+        << small.warnings[1].message;
 
     Measurements guest = steady;
     guest.hypervisor = true;
@@ -137,14 +146,20 @@ TEST(MethodsTable, ARowRunOnASharedCoreSaysSo) {
     std::vector<MethodRun> runs(1);
     runs[0].method = FindMethod("div");
     runs[0].supported = true;
+    // Every run slowed by a different amount: no band holds enough of them.
     for (int run = 0; run < 9; ++run) {
-        AddRun(runs[0].throughput, 10, 1.25, 1.25, 1.3 * kQuietProbe);
-        AddRun(runs[0].latency, 22, 1.25, 1.25, 1.3 * kQuietProbe);
+        AddRun(runs[0].throughput, 10 * (1 + 0.05 * run), 1.25, 1.25, 1.3 * kQuietProbe);
+        AddRun(runs[0].latency, 22 * (1 + 0.05 * run), 1.25, 1.25, 1.3 * kQuietProbe);
     }
     const Report report = AnalyzeWithMethods(kernels, runs);
     EXPECT_FALSE(report.routines[2].cycles);
+    EXPECT_FALSE(report.routines[2].latency);
     const std::string table = FormatMethods(report);
-    EXPECT_NE(table.find("random, 50-bit m         core shared"), std::string::npos) << table;
+    EXPECT_NE(table.find("random, 50-bit m         no figure"), std::string::npos) << table;
+    EXPECT_NE(table.find("\n  div (random, 50-bit m): no figure: slowed throughout: no 5% of the 9 runs within a quiet "
+                         "core's band\n"),
+              std::string::npos)
+        << table;
 }
 
 // A lower clock during wide vector work (a licence) is told apart from the
@@ -240,19 +255,20 @@ TEST(Processors, TheOnesThatRunTheKernelsDifferentlyAreMarked) {
 TEST(Drift, BlockMediansThatMoveBeyondTheIntervalWarn) {
     StatsOptions options;
     options.precisionPercent = 0.5;
-    // Five blocks of 20 runs; the core's figure climbs 2% from the third on.
+    // Five blocks of 20 runs; the long kernel's figure climbs 0.5% from
+    // the third on, within its quiet band (a clock-dependent state, not
+    // other work).
     Measurements m = KernelMeasurements();
     for (int run = 0; run < 100; ++run) {
-        const double level = run < 40 ? 6 : 6.12;
-        AddRun(m.kernels[0], level + 0.001 * (run % 7), 1.4, 1.4);
-        AddRun(m.kernels[1], 6.2 + 0.001 * (run % 7), 1.4, 1.4);
+        const double level = run < 40 ? 6.2 : 6.231;
+        AddRun(m.kernels[0], 6 + 0.001 * (run % 7), 1.4, 1.4);
+        AddRun(m.kernels[1], level + 0.001 * (run % 7), 1.4, 1.4);
         if (run % 20 == 19) m.blockEnds.push_back(run + 1);
     }
     const Report a = Analyze(options, m, FixedProfile());
     EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"drift"});
-    EXPECT_NE(
-        a.warnings[0].message.find("short kernel: the median cycles drifted during the runs, from 6.003 to 6.123"),
-        std::string::npos)
+    EXPECT_NE(a.warnings[0].message.find("long kernel: the median cycles drifted during the runs, from 6.203 to 6.233"),
+              std::string::npos)
         << a.warnings[0].message;
     // Without --precision there are no blocks to speak of.
     EXPECT_TRUE(WarningKinds(Analyze(StatsOptions{}, m, FixedProfile())).empty());

@@ -151,9 +151,7 @@ Report RunOf(const ComparedResult& result) {
     std::snprintf(profile.BrandText, sizeof profile.BrandText, "%s", result.processor.c_str());
     Report report;
     report.profile = &profile;
-    if (result.core)
-        report.core = {result.core->quietProbe,     0, 0, result.core->sharedExcess, {}, result.core->sharedRuns,
-                       result.core->clockStableRuns};
+    if (result.core) report.core.quietProbe = result.core->quietProbe;
     for (const RoutineCycles& routine : result.routines) {
         RoutineResult& kernel = report.routines.emplace_back();
         kernel.name = routine.name;
@@ -167,9 +165,10 @@ Report RunOf(const ComparedResult& result) {
 // One rule for every pair, whether compare reads two files or --baseline
 // compares a file with this run: a probe difference means a shared core
 // only on one processor, since the probe's figure is the
-// microarchitecture's; a core shared in most runs always stops a verdict.
+// microarchitecture's. A result whose runs gave no figure has no cell to
+// compare (MissingRoutinesAreSaidAndTheRestCompares).
 TEST(CompareResults, OneRuleForFilesAndForABaseline) {
-    const CoreState quiet{0.198, 0, 1, 60};
+    const CoreState quiet{0.198};
     const struct {
         const char* name;
         CoreState firstCore, otherCore;
@@ -179,28 +178,17 @@ TEST(CompareResults, OneRuleForFilesAndForABaseline) {
         {"quiet both", quiet, quiet, "Example", ""},
         {"probe 5% up, same processor",
          quiet,
-         {0.2079, 0, 1, 60},
+         {0.2079},
          "Example",
          "the core was shared in b's run: probe +5% over a's"},
         {"probe 5% down, same processor",
          quiet,
-         {0.1886, 0, 1, 60},
+         {0.1886},
          "Example",
          "the core was shared in a's run: probe +5% over b's"},
-        {"probe 1.9% up, same processor", quiet, {0.2018, 0, 1, 60}, "Example", ""},
-        {"probe 5% up, other processor", quiet, {0.2079, 0, 1, 60}, "Other", ""},
-        {"probe 30% up, other processor", quiet, {0.26, 0, 1, 60}, "Other", ""},
-        {"other mostly shared",
-         quiet,
-         {0.198, 0.3, 31, 60},
-         "Other",
-         "the core was shared in b's run: 31 of 60 runs, probe +30%"},
-        {"first mostly shared",
-         {0.198, 0.25, 40, 60},
-         quiet,
-         "Example",
-         "the core was shared in a's run: 40 of 60 runs, probe +25%"},
-        {"exactly half shared still compares", quiet, {0.198, 0.3, 30, 60}, "Example", ""},
+        {"probe 1.9% up, same processor", quiet, {0.2018}, "Example", ""},
+        {"probe 5% up, other processor", quiet, {0.2079}, "Other", ""},
+        {"probe 30% up, other processor", quiet, {0.26}, "Other", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,9 +223,9 @@ TEST(CompareResults, OneRuleForFilesAndForABaseline) {
 // A routine that a file lacks, or has no counted run of, is missing there
 // with why; the rest still compares.
 TEST(CompareResults, MissingRoutinesAreSaidAndTheRestCompares) {
-    const ComparedResult a = Result("a", "Example", CoreState{0.198, 0, 1, 60}, {{"short", 6.0}, {"long", 6.1}});
+    const ComparedResult a = Result("a", "Example", CoreState{0.198}, {{"short", 6.0}, {"long", 6.1}});
     const ComparedResult b = Result("b", "Example", std::nullopt, {{"short", 6.6}});
-    const ComparedResult c = Result("c", "Example", CoreState{0.198, 0, 1, 60}, {{"short", 6.0}, {"long", 0}});
+    const ComparedResult c = Result("c", "Example", CoreState{0.198}, {{"short", 6.0}, {"long", 0}});
     const ResultsComparison compared = CompareResults({a, b, c});
     ASSERT_EQ(compared.routines.size(), 2u);
     EXPECT_EQ(compared.routines[0].cells[1].against->verdict, Verdict::Slower);

@@ -216,55 +216,82 @@ TEST(Precision, EnoughRunsFollowsTheCountedRunsTheTargetOrTheTime) {
     EXPECT_TRUE(EnoughRuns(adaptive, At(20, 20, 1, {0.004, 0.005})));
     EXPECT_FALSE(EnoughRuns(adaptive, At(20, 0, 9.9, {INFINITY, INFINITY})));
     EXPECT_TRUE(EnoughRuns(adaptive, At(20, 0, 10, {INFINITY, INFINITY})));  // out of time
+
+    // The kernels' least span: neither the counted runs nor the target stop
+    // the runs before it, nor does a --max-seconds shorter than it wait
+    // for it. A 0.06 s invocation that fell into one busy spell is over.
+    EXPECT_FALSE(EnoughRuns(fixed, At(114, 101, 0.06), kMinSeconds));
+    EXPECT_FALSE(EnoughRuns(fixed, At(3000, 2900, kMinSeconds - 0.01), kMinSeconds));
+    EXPECT_TRUE(EnoughRuns(fixed, At(3000, 2900, kMinSeconds), kMinSeconds));
+    EXPECT_FALSE(EnoughRuns(adaptive, At(20, 20, 0.06, {0.004, 0.005}), kMinSeconds));
+    EXPECT_TRUE(EnoughRuns(adaptive, At(20, 20, kMinSeconds, {0.004, 0.005}), kMinSeconds));
+    StatsOptions brief = fixed;
+    brief.maxSeconds = 0.5;
+    EXPECT_TRUE(EnoughRuns(brief, At(100, 30, 0.5), kMinSeconds));
+    EXPECT_FALSE(EnoughRuns(brief, At(100, 30, 0.49), kMinSeconds));
 }
 
 // The block loop that the kernels and every methods row share: --runs
 // runs exactly; --precision stops each series once its own medians are
 // precise enough, so a noisier one runs longer.
 TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
-    const auto runsUntilEnough = [](const StatsOptions& options, double spread, int sharedEvery = 0) {
+    // spread: the quiet runs' jitter; slowedEvery: one run in so many
+    // slowed by 10%; noFloor: every run slowed by its own amount.
+    const auto runsUntilEnough = [](const StatsOptions& options, double spread, int slowedEvery = 0,
+                                    double minSeconds = 0, bool noFloor = false) {
         KernelSamples throughput, latency;
         int added = 0;
         const auto runBlock = [&](int rounds) {
             for (int round = 0; round < rounds; ++round, ++added) {
                 const double jitter = spread * ((added * 37) % 100) / 100;  // evenly spread, in no order
-                const double probe = sharedEvery && added % sharedEvery == 0 ? 1.3 * kQuietProbe : kQuietProbe;
-                AddRun(throughput, 2 + jitter, 1.7, 1.7, probe);
-                AddRun(latency, 10 + jitter, 1.7, 1.7, probe);
+                double slow = slowedEvery && added % slowedEvery == 0 ? 1.1 : 1;
+                if (noFloor) slow = 1 + 0.001 * added;
+                AddRun(throughput, (2 + jitter) * slow, 1.7, 1.7);
+                AddRun(latency, (10 + jitter) * slow, 1.7, 1.7);
             }
         };
         const Progress progress =
             RunBlocks(options, {&throughput, &latency}, runBlock,
-                      RunsJudge(QuietProbe{kQuietProbe, kQuietLegs[0], kQuietLegs[1], kQuietLegs[2]}, options.runs));
+                      RunsJudge(QuietProbe{kQuietProbe, kQuietLegs[0], kQuietLegs[1], kQuietLegs[2]}), {}, nullptr,
+                      minSeconds);
         EXPECT_EQ(static_cast<int>(latency.ticks.size()), progress.runs);
         return progress;
     };
     StatsOptions fixed;
     fixed.runs = 123;
-    EXPECT_EQ(runsUntilEnough(fixed, 0.5).runs, 123);
-    EXPECT_EQ(runsUntilEnough(fixed, 0.5).counted, 123);
-    // One run in 20 on a shared core (an interrupt's stretch): the runs go
-    // on until 123 count.
-    const Progress few = runsUntilEnough(fixed, 0.5, 20);
+    EXPECT_EQ(runsUntilEnough(fixed, 0.01).runs, 123);
+    EXPECT_EQ(runsUntilEnough(fixed, 0.01).counted, 123);
+    // One run in 20 slowed (an interrupt's stretch): the runs go on until
+    // 123 count.
+    const Progress few = runsUntilEnough(fixed, 0.01, 20);
     EXPECT_GE(few.counted, 123);
     EXPECT_LT(few.runs, 140);
-    // A third: the core looks shared, and the runs go on to --max-seconds,
-    // so that quiet spells, not one busy spell, set the quiet figures.
+    // A third slowed: the floor stands on the rest, and the share left out
+    // is the progress line's.
+    const Progress third = runsUntilEnough(fixed, 0.01, 3);
+    EXPECT_GE(third.counted, 123);
+    EXPECT_TRUE(third.mostlyShared);
+    EXPECT_NEAR(third.leftOut, 1.0 / 3, 0.02);
+    // The least span holds the runs on, though enough count.
     StatsOptions budget = fixed;
-    budget.maxSeconds = 0.3;
-    const Progress shared = runsUntilEnough(budget, 0.5, 3);
-    EXPECT_GE(shared.seconds, 0.3);
-    EXPECT_GE(shared.runs, 123 * 3 / 2);
-    EXPECT_TRUE(shared.mostlyShared);
-    EXPECT_NEAR(shared.leftOut, 1.0 / 3, 0.02);
+    budget.maxSeconds = 2;
+    const Progress spanned = runsUntilEnough(budget, 0.01, 0, 0.2);
+    EXPECT_GE(spanned.seconds, 0.2);
+    EXPECT_LT(spanned.seconds, 1);
+    EXPECT_GT(spanned.runs, 123);
+    // No floor to stand on: none counts, and the runs go on to the budget.
+    budget.maxSeconds = 0.2;
+    const Progress busy = runsUntilEnough(budget, 0.01, 0, 0, true);
+    EXPECT_EQ(busy.counted, 0);
+    EXPECT_GE(busy.seconds, 0.2);
 
     StatsOptions precise;
-    precise.precisionPercent = 1;
-    const Progress tight = runsUntilEnough(precise, 0.1), loose = runsUntilEnough(precise, 1.0);
+    precise.precisionPercent = 0.05;
+    const Progress tight = runsUntilEnough(precise, 0.002), loose = runsUntilEnough(precise, 0.015);
     for (const Progress& progress : {tight, loose}) {
         ASSERT_EQ(progress.precision.size(), 2u);
-        EXPECT_LE(progress.precision[0], 0.01);
-        EXPECT_LE(progress.precision[1], 0.01);
+        EXPECT_LE(progress.precision[0], 0.0005);
+        EXPECT_LE(progress.precision[1], 0.0005);
     }
     EXPECT_LT(tight.runs, loose.runs);
 }

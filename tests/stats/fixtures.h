@@ -83,16 +83,17 @@ inline const SystemProfile& FixedProfile() {
     return p;
 }
 
-// 40 rounds of both kernels: a steady core with a slow tail, one run
-// straddling a clock step, two on a shared core and one faster than its
-// clock allows.
+// 40 rounds of both kernels: a steady core with a slow tail (three runs
+// of each slowed by 13%), one run straddling a clock step, two whose probe
+// read busy beside a short run at its floor, and one faster than its clock
+// allows.
 inline Measurements FixedRuns() {
     Measurements m = KernelMeasurements();
     m.ticksPerSecond = 2.1e9;
     m.hypervisor = true;
     m.seconds = 0.052;
     for (int run = 0; run < 40; ++run) {
-        const double jitter = 0.001 * ((run * 37) % 11) + (run % 13 == 0 ? 0.8 : 0);
+        const double jitter = 0.001 * ((run * 37) % 11) + (run % 17 == 0 ? 0.8 : 0);
         const double clock = run < 20 ? 1.70 : 1.75;
         AddRun(m.kernels[0], 6.0 + jitter, clock, run == 20 ? 1.70 : clock, run == 7 || run == 8 ? 0.26 : 0.198);
         AddRun(m.kernels[1], run == 30 ? 4.7 : 6.1 + 2 * jitter, clock, clock, 0.198 + 0.0001 * (run % 3));
@@ -102,7 +103,8 @@ inline Measurements FixedRuns() {
 }
 
 // A method's row on the 50-bit operands, of runs runs at `throughput` and
-// `latency` cycles per product (a little jitter), at 1.7 cycles per tick.
+// `latency` cycles per product (a quiet core's jitter), at 1.7 cycles per
+// tick.
 inline MethodRun MethodRunOf(const char* name, double throughput, double latency, int runs = 9) {
     MethodRun run;
     run.method = FindMethod(name);
@@ -112,8 +114,8 @@ inline MethodRun MethodRunOf(const char* name, double throughput, double latency
     run.throughput.productsPerRun = 70000;
     run.latency.productsPerRun = 70000;
     for (int i = 0; i < runs; ++i) {
-        AddRun(run.throughput, throughput + 0.01 * i, 1.7, 1.7);
-        AddRun(run.latency, latency + 0.01 * i, 1.7, 1.7);
+        AddRun(run.throughput, throughput + 0.002 * i, 1.7, 1.7);
+        AddRun(run.latency, latency + 0.002 * i, 1.7, 1.7);
     }
     return run;
 }

@@ -102,7 +102,7 @@ TEST(Golden, Comparison) {
         baseline.routines[0].cycles.push_back(5.7 + 0.001 * (run % 5));
         baseline.routines[1].cycles.push_back(6.1 + 0.002 * (run % 7));
     }
-    baseline.core = CoreState{0.1985, 0, 2, 80};
+    baseline.core = CoreState{0.1985};
     const Report report = Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), nullptr, &baseline);
     ExpectGolden("comparison.txt", FullText(report));
     ExpectGolden("comparison.csv", Render(OutputFormat::Csv, report));

@@ -67,7 +67,7 @@ ComparedResult QuietBaseline() {
         baseline.routines[0].cycles.push_back(6 + 0.001 * (run % 7));
         baseline.routines[1].cycles.push_back(6.2 + 0.001 * (run % 7));
     }
-    baseline.core = CoreState{kQuietProbe, 0, 0, 120};
+    baseline.core = CoreState{kQuietProbe};
     return baseline;
 }
 
@@ -137,12 +137,13 @@ TEST(SharedCore, TheBoundIsTwoPercentAboveTheQuietFigure) {
     EXPECT_TRUE(OnSharedCore(0.2 * 1.035, 0.2));
 }
 
-TEST(SharedCore, RunsWithASlowProbeAreLeftOutAndTheRestStand) {
+TEST(SharedCore, SlowedRunsAreLeftOutAndTheRestStand) {
     const Measurements m = Series(true);
     const Report a = Analyze(StatsOptions{}, m, FixedProfile());
     EXPECT_EQ(a.core.verdict, CoreVerdict::Shared);
     EXPECT_EQ(a.core.sharedRuns, 40);  // 20 rounds of both kernels
-    EXPECT_NEAR(a.core.sharedExcess, 0.30, 0.005);
+    EXPECT_NEAR(a.core.slowedBy, 0.10, 0.002);
+    EXPECT_EQ(a.core.probeFalseAlarms + a.core.probeMisses, 0);  // the probe saw it too
     for (const RoutineResult& kernel : a.routines) {
         EXPECT_EQ(kernel.runs.sharedCore, 20);
         ASSERT_TRUE(kernel.cycles);
@@ -154,13 +155,39 @@ TEST(SharedCore, RunsWithASlowProbeAreLeftOutAndTheRestStand) {
                      Analyze(StatsOptions{}, Series(false), FixedProfile()).routines[0].cycles->median);
     EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"shared_core"});
     const std::string text = Render(OutputFormat::Text, a);
-    EXPECT_NE(text.find("\nCore: shared in 40 of 120 clock-stable runs"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nCore: shared: other work slowed the kernels in 40 of 120 clock-stable runs, by +10.00%"),
+              std::string::npos)
+        << text;
+}
+
+// The kernels are the witness: the probe only says which runs to suspect.
+// A probe that reads busy while the kernels run at their floor (other work
+// on units the kernels do not need) calls nothing shared; kernels slowed
+// beside a probe that read quiet are left out all the same.
+TEST(SharedCore, TheKernelsNotTheProbeSayWhetherARunWasSlowed) {
+    Measurements m = Series(false);
+    for (KernelSamples& kernel : m.kernels)
+        for (std::size_t run = 0; run < 40; ++run) kernel.probeTicks[run][0] = kernel.probeTicks[run][0] * 13 / 10;
+    for (std::size_t run = 40; run < 52; ++run) m.kernels[0].ticks[run] = m.kernels[0].ticks[run] * 106 / 100;
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
+    EXPECT_EQ(a.core.verdict, CoreVerdict::Quiet);
+    EXPECT_EQ(a.core.sharedRuns, 12);
+    EXPECT_EQ(a.core.probeFalseAlarms, 80);
+    EXPECT_EQ(a.core.probeMisses, 12);
+    ASSERT_TRUE(a.routines[0].cycles && a.routines[1].cycles);
+    EXPECT_EQ(a.routines[0].cycles->count, 48u);
+    EXPECT_EQ(a.routines[1].cycles->count, 60u);
+    EXPECT_LT(a.routines[0].cycles->max, 6.01);
+    const std::string text = Render(OutputFormat::Text, a);
+    EXPECT_NE(text.find("the probe read busy beside 80 runs at the floor and quiet beside 12 slowed runs"),
+              std::string::npos)
+        << text;
 }
 
 // Other work on the multiplier, the x87 unit or the SSE2 unit slows the
-// kernels and not the ADDs: a run counts as quiet only when every leg of
-// the probe does, each against its own quiet figure.
-TEST(SharedCore, ARunIsSharedWhenAnyLegOfTheProbeReadsSlow) {
+// kernels and not the ADDs: each leg counts the runs it read slow against
+// its own quiet figure.
+TEST(SharedCore, EachLegOfTheProbeCountsTheRunsItReadSlow) {
     for (std::size_t slowLeg = 0; slowLeg < kQuietLegs.size(); ++slowLeg) {
         SCOPED_TRACE(kProbeLegs[slowLeg + 1].name);
         Measurements m = KernelMeasurements();
@@ -176,61 +203,124 @@ TEST(SharedCore, ARunIsSharedWhenAnyLegOfTheProbeReadsSlow) {
         EXPECT_EQ(a.core.sharedRuns, 30);
         EXPECT_EQ(a.core.legs[0].sharedRuns, 0);
         EXPECT_EQ(a.core.legs[slowLeg + 1].sharedRuns, 30);
-        EXPECT_NEAR(a.core.sharedExcess, 0.04, 0.002);
+        EXPECT_EQ(a.core.probeMisses, 0);
         ASSERT_TRUE(a.routines[0].cycles);
         EXPECT_LT(a.routines[0].cycles->medianCi.high, 6.01);  // the slowed runs left out
     }
 }
 
-TEST(SharedCore, MostlySharedGivesAFigureOnlyFromAsManyQuietRunsAsAsked) {
-    Measurements m = Series(false);
-    for (KernelSamples& kernel : m.kernels)
-        for (std::size_t run = 0; run < 40; ++run) kernel.probeTicks[run][0] = kernel.probeTicks[run][0] * 13 / 10;
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
-    EXPECT_TRUE(a.core.MostlyShared());
-    EXPECT_FALSE(a.routines[0].cycles);
-    EXPECT_FALSE(a.routines[1].cycles);
-    const std::string text = Render(OutputFormat::Text, a);
-    EXPECT_NE(text.find("short  no figure: the core was shared in 40 of 60 clock-stable runs"), std::string::npos)
-        << text;
-
-    // As many quiet runs as were asked for stand, however many others were
-    // shared: the figure is theirs, and the result compares.
-    StatsOptions twenty;
-    twenty.runs = 20;
-    const Report enough = Analyze(twenty, m, FixedProfile());
-    EXPECT_EQ(enough.core.verdict, CoreVerdict::Shared);
-    ASSERT_TRUE(enough.routines[0].cycles);
-    EXPECT_EQ(enough.routines[0].cycles->count, 20u);
-    EXPECT_LT(enough.routines[0].cycles->max, 6.01);
-    const ComparedResult quietFile = AsCompared(Analyze(twenty, Series(false), FixedProfile()));
-    EXPECT_EQ(WhyNotComparable(quietFile, AsCompared(enough)), "");
-    EXPECT_NE(WhyNotComparable(quietFile, AsCompared(a)), "");
-    // A saved document carries what was asked, and is read the same way.
-    std::string error;
-    const std::optional<ComparedResult> saved = ParseSavedResult(Render(OutputFormat::Json, enough), error, "s.json");
-    ASSERT_TRUE(saved) << error;
-    EXPECT_EQ(saved->core->quietRunsEnough, 40);
-    EXPECT_EQ(WhyNotComparable(quietFile, *saved), "");
-
-    // A core shared throughout: each leg slow in half the runs, the legs
-    // apart, so that every leg's quiet figure is met in half the runs and
-    // all of them together in one of 16, fewer than the quiet percentile.
-    // Those runs are no quiet runs, however many were asked for.
-    Measurements apart = KernelMeasurements();
-    for (int run = 0; run < 160; ++run) {
-        const auto slow = [&](int leg) { return (run >> leg) % 2 ? 1.1 : 1.0; };
-        const std::array<double, kProbeLegCount - 1> legs = {kQuietLegs[0] * slow(1), kQuietLegs[1] * slow(2),
-                                                             kQuietLegs[2] * slow(3)};
-        AddRun(apart.kernels[0], 6 * slow(0), 1.4, 1.4, kQuietProbe * slow(0), legs);
-        AddRun(apart.kernels[1], 6.2 * slow(0), 1.4, 1.4, kQuietProbe * slow(0), legs);
+// An invocation that fell into one busy spell: 13 of 104 runs at the
+// quiet core's 6.007, the rest spread up to 8.6 (a Zen 5 guest's real
+// runs, in shape). The floor is the 13, never the bulk; with the 13 gone
+// there is no figure at all.
+Measurements BusySpell(bool withQuietRuns) {
+    Measurements m = KernelMeasurements();
+    for (int run = 0; run < 104; ++run) {
+        const bool quiet = withQuietRuns && run % 8 == 3;
+        const double slowed = 6.05 + 2.55 * ((run * 37) % 104) / 104.0;
+        AddRun(m.kernels[0], quiet ? 6.007 + 0.0005 * (run % 3) : slowed, 1.4, 1.4, 1.1 * kQuietProbe);
+        AddRun(m.kernels[1], quiet ? 6.1 + 0.002 * (run % 3) : slowed * 1.02, 1.4, 1.4, 1.1 * kQuietProbe);
     }
-    StatsOptions five;
-    five.runs = 5;
-    const Report throughout = Analyze(five, apart, FixedProfile());
-    EXPECT_EQ(throughout.core.sharedRuns, 300);
-    EXPECT_TRUE(throughout.core.TooFewQuietRuns());
-    EXPECT_FALSE(throughout.routines[0].cycles);
+    return m;
+}
+
+TEST(QuietFloor, ABusySpellGivesTheQuietRunsFigureOrNone) {
+    const Report a = Analyze(StatsOptions{}, BusySpell(true), FixedProfile());
+    EXPECT_EQ(a.core.verdict, CoreVerdict::Shared);
+    ASSERT_TRUE(a.routines[0].cycles);
+    EXPECT_EQ(a.routines[0].cycles->count, 13u);
+    EXPECT_NEAR(a.routines[0].cycles->median, 6.0075, 0.001);
+    EXPECT_LE(a.routines[0].cycles->medianCi.low, 6.007);
+    EXPECT_GE(a.routines[0].cycles->medianCi.high, 6.007);
+
+    const Report none = Analyze(StatsOptions{}, BusySpell(false), FixedProfile());
+    EXPECT_EQ(none.core.verdict, CoreVerdict::Shared);
+    EXPECT_FALSE(none.routines[0].cycles);
+    EXPECT_FALSE(none.routines[1].cycles);
+    EXPECT_NE(none.routines[0].runs.noFigure.find("slowed throughout"), std::string::npos)
+        << none.routines[0].runs.noFigure;
+    EXPECT_EQ(none.routines[0].runs.sharedCore, 104);
+    const std::vector<std::string> kinds = WarningKinds(none);
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "no_figure"), kinds.end());
+    const std::string text = Render(OutputFormat::Text, none);
+    EXPECT_NE(text.find("  short  no figure: slowed throughout: no 5% of the 104 runs within a quiet core's band"),
+              std::string::npos)
+        << text;
+    // Nothing compares with it, and the cell says why.
+    const ResultsComparison c = CompareResults({QuietBaseline(), AsCompared(none)});
+    EXPECT_FALSE(c.routines[0].cells[1].cycles);
+    EXPECT_NE(c.routines[0].cells[1].missing.find("slowed throughout"), std::string::npos);
+}
+
+TEST(QuietFloor, TheFloorOfABimodalSampleIsTheQuietCoresFigure) {
+    // 2000 runs: a tenth at 6.00, the rest slowed to about 6.3; and, among
+    // them, 40 faster than the clock allows, scattered below 6.
+    std::vector<RunObservation> runs;
+    for (int run = 0; run < 2000; ++run) {
+        const double jitter = 0.0001 * ((run * 13) % 31);
+        double cycles = run % 10 == 0 ? 6.0 + jitter : 6.3 + 30 * jitter * 0.01;
+        if (run % 50 == 7) cycles = 5.2 + 0.02 * (run % 37);  // too fast
+        runs.push_back({cycles, true, true});
+    }
+    const CountedRuns counted = CountRuns("short", runs);
+    ASSERT_EQ(counted.noFigure, "");
+    const Summary s = Summarize(counted.cycles);
+    EXPECT_EQ(s.count, 200u);
+    EXPECT_NEAR(s.median, 6.0015, 0.001);
+    EXPECT_LE(s.medianCi.low, 6.0015);
+    EXPECT_GE(s.medianCi.high, 6.0015);
+    EXPECT_EQ(counted.tooFast, 40);
+    EXPECT_EQ(counted.sharedCore, 1760);
+    // The too-fast runs moved nothing: the same floor without them.
+    std::vector<RunObservation> believable;
+    for (const RunObservation& run : runs)
+        if (run.cycles > 5.9) believable.push_back(run);
+    EXPECT_EQ(CountRuns("short", believable).cycles, counted.cycles);
+}
+
+// A slowed state that most runs share is no floor when the runs the probe
+// saw quiet ran below it: a quiet core was there, too rarely to stand on.
+TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
+    std::vector<RunObservation> runs;
+    for (int run = 0; run < 1000; ++run) {
+        const bool quiet = run % 50 == 0;  // 2%, too few to stand on
+        runs.push_back({quiet ? 6.0 + 0.0001 * (run % 3) : 6.03 + 0.0001 * (run % 7), true, quiet});
+    }
+    const CountedRuns counted = CountRuns("short", runs);
+    EXPECT_TRUE(counted.cycles.empty());
+    EXPECT_NE(counted.noFigure.find("the floor is a slowed state: 20 of the 20 runs that the probe saw quiet ran below 6.030"),
+              std::string::npos)
+        << counted.noFigure;
+    EXPECT_FALSE(CycleSummary(counted));
+    // With the probe blind to it, the plateau would stand: the probe is
+    // what tells it from a quiet core.
+    for (RunObservation& run : runs) run.probeQuiet = true;
+    for (int run = 0; run < 1000; run += 50) runs[static_cast<std::size_t>(run)].probeQuiet = false;
+    EXPECT_EQ(CountRuns("short", runs).noFigure, "");
+}
+
+TEST(QuietFloor, TheBandIsTheRoutinesOwn) {
+    // The long kernel's quiet runs fall in sub-clusters 0.3% apart: one
+    // floor, not the lowest sub-cluster alone. The short kernel's band
+    // leaves a state 0.35% above its floor out.
+    std::vector<double> longRuns, shortRuns;
+    for (int run = 0; run < 300; ++run) {
+        longRuns.push_back((run % 5 == 0 ? 8.65 : 8.676) + 0.0001 * (run % 9));
+        shortRuns.push_back((run % 5 == 0 ? 6.0 : 6.021) + 0.0001 * (run % 9));
+    }
+    const std::optional<FloorBounds> longFloor = FindFloor(longRuns, QuietBand("long"));
+    ASSERT_TRUE(longFloor);
+    EXPECT_LT(longFloor->low, 8.651);
+    EXPECT_GT(longFloor->high, 8.676);
+    const std::optional<FloorBounds> shortFloor = FindFloor(shortRuns, QuietBand("short"));
+    ASSERT_TRUE(shortFloor);
+    EXPECT_LT(shortFloor->high, 6.001);
+    // Too few runs, or too few together, make no floor.
+    EXPECT_FALSE(FindFloor({6.0, 6.0, 6.0, 6.0, 6.0}, kQuietBand));
+    EXPECT_TRUE(FindFloor({6.0, 6.0, 6.0, 6.0, 6.0, 6.0}, kQuietBand));
+    std::vector<double> spread;
+    for (int run = 0; run < 200; ++run) spread.push_back(6.0 * (1 + 0.002 * run));
+    EXPECT_FALSE(FindFloor(spread, QuietBand("short")));
 }
 
 TEST(SharedCore, ACoreSharedThroughoutIsNotComparedWithAQuietBaseline) {
@@ -257,10 +347,6 @@ TEST(SharedCore, ACoreSharedThroughoutIsNotComparedWithAQuietBaseline) {
     shared.core->quietProbe = 1.3 * kQuietProbe;
     EXPECT_EQ(Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &shared).comparison->notComparable,
               "the core was shared in the baseline's run: probe +30% over this run's");
-    ComparedResult mostlyShared = QuietBaseline();
-    mostlyShared.core->sharedRuns = 70;
-    EXPECT_EQ(Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &mostlyShared).comparison->notComparable,
-              "the core was shared in the baseline's run: 70 of 120 runs");
 
     // Within the probe's noise, the comparison stands; without a probe in
     // the baseline it stands too, with a note.
@@ -303,8 +389,9 @@ TEST(HonestMin, TheFenceAloneDoesNotCutATightSeries) {
 }
 
 TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
+    // As rare and scattered as such readings are: too few to be a floor.
     Measurements m = Series(false);
-    for (std::size_t run = 0; run < 15; ++run)
+    for (std::size_t run = 0; run < 60; run += 12)
         m.kernels[0].probeTicks[run][0] = m.kernels[0].probeTicks[run][0] * 7 / 10;
     EXPECT_NEAR(QuietProbeCycles(m.kernels)[0], kQuietProbe, 0.001);
 

@@ -28,13 +28,14 @@
 
 namespace {
 
-// A baseline document with the fields a comparison needs: of four runs,
-// one clock-unstable and one on a shared core.
+// A baseline document with the fields a comparison needs: of eight runs,
+// one clock-unstable and one slowed 5% above the floor of the rest, with
+// the probe beside it reading busy.
 nlohmann::json BaselineDocument() {
-    nlohmann::json kernel = {{"run_ticks", {420000, 420700, 999999, 421400}},
-                             {"run_cycles_per_tick", {1.0, 1.0, 1.0, 1.0}},
-                             {"run_clock_stable", {true, true, false, true}},
-                             {"run_core_quiet", {true, true, true, false}}};
+    nlohmann::json kernel = {{"run_ticks", {420000, 420070, 999999, 420140, 420210, 420280, 441000, 420350}},
+                             {"run_cycles_per_tick", {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0}},
+                             {"run_clock_stable", {true, true, false, true, true, true, true, true}},
+                             {"run_core_quiet", {true, true, true, true, true, true, false, true}}};
     return {{"schema_version", kSchemaVersion},
             {"core", {{"quiet_probe_cycles_per_op", 0.2}}},
             {"kernels", {{"short", kernel}, {"long", kernel}}}};
@@ -73,31 +74,56 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     std::string error;
     const std::optional<ComparedResult> baseline = ParseSavedResult(BaselineDocument().dump(), error);
     ASSERT_TRUE(baseline) << error;
-    EXPECT_EQ(baseline->routines[0].cycles, (std::vector<double>{6.0, 6.01}));
-    EXPECT_EQ(baseline->routines[1].cycles, (std::vector<double>{6.0, 6.01}));
+    const std::vector<double> floor = {6.0, 6.001, 6.002, 6.003, 6.004, 6.005};
+    ASSERT_EQ(baseline->routines[0].cycles.size(), floor.size());
+    for (std::size_t run = 0; run < floor.size(); ++run) {
+        EXPECT_NEAR(baseline->routines[0].cycles[run], floor[run], 1e-12);
+        EXPECT_NEAR(baseline->routines[1].cycles[run], floor[run], 1e-12);
+    }
     ASSERT_TRUE(baseline->core);
     EXPECT_EQ(baseline->core->quietProbe, 0.2);
-    EXPECT_EQ(baseline->core->sharedRuns, 2);
-    EXPECT_EQ(baseline->core->clockStableRuns, 6);
 
-    // A schema 2 document has no probe: every clock-stable run counts.
+    // A schema 2 document has no probe: its floor alone says which runs
+    // count, the slowed one left out all the same.
     nlohmann::json old = BaselineDocument();
     old["schema_version"] = 2;
     old.erase("core");
     for (const char* kernel : {"short", "long"}) old["kernels"][kernel].erase("run_core_quiet");
     const std::optional<ComparedResult> older = ParseSavedResult(old.dump(), error);
     ASSERT_TRUE(older) << error;
-    EXPECT_EQ(older->routines[0].cycles, (std::vector<double>{6.0, 6.01, 6.02}));
+    EXPECT_EQ(older->routines[0].cycles, baseline->routines[0].cycles);
     EXPECT_FALSE(older->core);
+
+    // The floor's check reads run_core_quiet: 6 runs that the probe saw
+    // quiet, too few of 130 to stand on, below a plateau 0.33% up that
+    // the probe saw busy: no figure.
+    nlohmann::json plateau = BaselineDocument();
+    nlohmann::json& runs = plateau["kernels"]["short"];
+    runs = {{"run_ticks", nlohmann::json::array()},
+            {"run_cycles_per_tick", nlohmann::json::array()},
+            {"run_clock_stable", nlohmann::json::array()},
+            {"run_core_quiet", nlohmann::json::array()}};
+    for (int run = 0; run < 130; ++run) {
+        runs["run_ticks"].push_back(run < 6 ? 420000 + run : 421400 + run);
+        runs["run_cycles_per_tick"].push_back(1.0);
+        runs["run_clock_stable"].push_back(true);
+        runs["run_core_quiet"].push_back(run < 6);
+    }
+    const std::optional<ComparedResult> slowed = ParseSavedResult(plateau.dump(), error);
+    ASSERT_TRUE(slowed) << error;
+    EXPECT_TRUE(slowed->routines[0].cycles.empty());
+    EXPECT_NE(slowed->routines[0].missing.find("the floor is a slowed state: 6 of the 6 runs that the probe saw quiet ran below 6.020"),
+              std::string::npos)
+        << slowed->routines[0].missing;
 
     // A kernel without a counted run is kept, with why: the rest compares.
     nlohmann::json unstable = BaselineDocument();
-    unstable["kernels"]["long"]["run_clock_stable"] = {false, false, false, false};
+    unstable["kernels"]["long"]["run_clock_stable"] = std::vector<bool>(8, false);
     const std::optional<ComparedResult> noLong = ParseSavedResult(unstable.dump(), error);
     ASSERT_TRUE(noLong) << error;
     EXPECT_EQ(noLong->routines[1].missing, "no clock-stable run");
     EXPECT_TRUE(noLong->routines[1].cycles.empty());
-    EXPECT_EQ(noLong->routines[0].cycles.size(), 2u);
+    EXPECT_EQ(noLong->routines[0].cycles.size(), 6u);
 }
 
 TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
@@ -111,9 +137,9 @@ TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
         {"{\"runs\": 5,", "not a JSON document"},
         {"[1, 2]", "no schema_version"},
         {"{\"runs\": 5}", "no schema_version"},
-        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected 2 to 3"},
-        {edited([](auto& d) { d["schema_version"] = 4; }), "schema_version 4, expected 2 to 3"},
-        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected 2 to 3"},
+        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected 2 to 4"},
+        {edited([](auto& d) { d["schema_version"] = 5; }), "schema_version 5, expected 2 to 4"},
+        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected 2 to 4"},
         {edited([](auto& d) { d.erase("kernels"); }), "no kernels.short.run_ticks"},
         {edited([](auto& d) { d["kernels"]["long"].erase("run_clock_stable"); }), "no kernels.long.run_clock_stable"},
         {edited([](auto& d) { d["kernels"]["long"].erase("run_core_quiet"); }), "no kernels.long.run_core_quiet"},

@@ -1,0 +1,59 @@
+#include "analysis/quiet_floor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/statistics.h"
+#include "analysis/wording.h"
+
+namespace {
+
+using Runs = std::pair<std::vector<double>::const_iterator, std::vector<double>::const_iterator>;
+
+// The runs of sorted within [low, high].
+Runs Within(const std::vector<double>& sorted, double low, double high) {
+    return {std::lower_bound(sorted.begin(), sorted.end(), low), std::upper_bound(sorted.begin(), sorted.end(), high)};
+}
+
+}  // namespace
+
+double QuietBand(const std::string& routine) {
+    if (routine == "short") return 0.004;
+    return kQuietBand;
+}
+
+std::optional<FloorBounds> FindFloor(std::vector<double> cycles, double band) {
+    std::sort(cycles.begin(), cycles.end());
+    const std::size_t n = cycles.size();
+    const std::size_t enough = std::max(kFloorLeastRuns, static_cast<std::size_t>(std::ceil(kFloorShare * n)));
+    if (n < enough || cycles.front() <= 0) return std::nullopt;
+    std::size_t first = 0;
+    while (first + enough <= n && cycles[first + enough - 1] > cycles[first] * (1 + band)) ++first;
+    if (first + enough > n) return std::nullopt;
+    const auto holdsEnough = [&](Runs runs) { return static_cast<std::size_t>(runs.second - runs.first) >= enough; };
+    const auto median = [](Runs runs) { return Percentile(std::vector<double>(runs.first, runs.second), 0.5); };
+    // Centred on the runs of the window's lower half where they are enough
+    // to stand on: a state just above the floor, within the window's
+    // reach, does not pull the band up to it.
+    const Runs window = Within(cycles, cycles[first], cycles[first] * (1 + band));
+    const Runs lowerHalf = Within(cycles, cycles[first], cycles[first] * (1 + band / 2));
+    const double centre = median(holdsEnough(lowerHalf) ? lowerHalf : window);
+    const Runs centred = Within(cycles, centre / (1 + band / 2), centre * (1 + band / 2));
+    const Runs floor = holdsEnough(centred) ? centred : window;
+    return FloorBounds{*floor.first, *(floor.second - 1)};
+}
+
+std::string NoFloorReason(std::size_t runs) {
+    if (runs < kFloorLeastRuns) return Format("only %zu clock-stable runs, %zu needed", runs, kFloorLeastRuns);
+    return Format("slowed throughout: no %.0f%% of the %zu runs within a quiet core's band", Percent(kFloorShare),
+                  runs);
+}
+
+std::string FloorFault(const FloorBounds& floor, const std::vector<double>& probeQuietCycles) {
+    if (probeQuietCycles.size() < kFloorLeastRuns) return "";
+    const std::size_t below = static_cast<std::size_t>(
+        std::count_if(probeQuietCycles.begin(), probeQuietCycles.end(), [&](double c) { return c < floor.low; }));
+    if (2 * below <= probeQuietCycles.size()) return "";
+    return Format("the floor is a slowed state: %zu of the %zu runs that the probe saw quiet ran below %.3f", below,
+                  probeQuietCycles.size(), floor.low);
+}

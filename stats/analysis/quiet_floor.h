@@ -1,0 +1,52 @@
+// The quiet core's figure of a routine, read from its own runs. Other work
+// on the core only ever adds cycles to a run, and a quiet core runs a
+// fixed chain of instructions within a narrow band every time: the quiet
+// runs are the lowest band of the clock-stable ones that holds enough of
+// them to stand on. Runs above it were slowed, whatever the probe beside
+// them read; runs below it read their clock wrong.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/report.h"
+
+// The floor holds at least this share of the clock-stable runs, and at
+// least kFloorLeastRuns of them. Measured on two hosts (an AMD Zen 5 and
+// an Intel Xeon guest, each with a neighbour on the core): a quiet core
+// put 4% to 87% of an invocation's short runs within 0.2% of its figure,
+// a busy one as little as 0.1%. Lowest windows holding 5% gave no figure
+// more than 0.2% off in 32 invocations; 0.5% gave three.
+constexpr double kFloorShare = 0.05;
+constexpr std::size_t kFloorLeastRuns = 6;
+
+// How widely a quiet core's runs of a routine spread, as a fraction of its
+// figure: the band the floor is, and so the bound on how far the runs a
+// figure stands on may disagree. The short kernel's quiet runs spread
+// 0.03% to 0.08% (scaled MAD) on those hosts, all within 0.2% of their
+// median; the long kernel's fall into sub-clusters up to 0.5% apart
+// (alignment and the divider's operand-dependent timing, not other work);
+// methods' rows and the probe's legs spread up to about as much. Slowed
+// states began 0.3% above the short kernel's floor and 1.5% above the
+// long one's. Routines not named get kQuietBand.
+double QuietBand(const std::string& routine);
+constexpr double kQuietBand = 0.01;
+
+// Where the floor lies in cycles (any order), for a band of that width:
+// the lowest window of the band's width holding enough of the runs,
+// centred once on the median of what it holds, so that a stray fast run
+// does not cut the band short (on its lower half's median when that
+// holds enough, so that a state just above does not pull it up). None
+// when no window holds enough.
+std::optional<FloorBounds> FindFloor(std::vector<double> cycles, double band);
+
+// Why FindFloor finds no floor among this many runs.
+std::string NoFloorReason(std::size_t runs);
+
+// Why a floor does not stand as the quiet core's figure, or "" when it
+// does: most of the runs whose every probe leg read at its own floor
+// (probeQuietCycles, of the believable runs) ran below it, which makes it
+// a slowed state above a quieter one that was too rare to stand on.
+std::string FloorFault(const FloorBounds& floor, const std::vector<double>& probeQuietCycles);
