@@ -285,7 +285,7 @@ struct OutputCase {
     const char* name;
     bool stats;  // test64-stats, or test64
     std::vector<std::string> arguments;
-    const char* sink;  // "full-fs", "/dev/full" or "-" (closed)
+    const char* sink;  // "full-fs", "/dev/full", "-" (closed) or "|" (a pipe with no reader)
     int status;
     const char* err;  // the one stderr line, "" for none
 };
@@ -335,6 +335,18 @@ const OutputCase kOutputs[] = {
      "-",
      1,
      "test64-stats: write error: Bad file descriptor\n"},
+    {"StatsJsonClosedPipe",
+     true,
+     {"--json", "--runs", "3", "--warmup", "0"},
+     "|",
+     1,
+     "test64-stats: write error: Broken pipe\n"},
+    {"StatsTextClosedPipe",
+     true,
+     {"--runs", "3", "--warmup", "0"},
+     "|",
+     1,
+     "test64-stats: write error: Broken pipe\n"},
     {"StatsHelpFullFileSystem", true, {"--help"}, "full-fs", 1, "test64-stats: write error: No space left on device\n"},
     {"StatsHelpDevFull", true, {"--help"}, "/dev/full", 1, "test64-stats: write error: No space left on device\n"},
     {"StatsHelpClosed", true, {"--help"}, "-", 1, "test64-stats: write error: Bad file descriptor\n"},

@@ -44,6 +44,15 @@ void PrepareChild(const ProcessOptions& options) {
     }
     if (options.stdoutPath == "-") {
         close(STDOUT_FILENO);
+    } else if (options.stdoutPath == "|") {
+        // What `| head -c 100` leaves once head is done. The test runner
+        // may ignore SIGPIPE, and an ignored signal stays ignored across
+        // exec: the child gets the default, as from a shell.
+        int closed[2];
+        if (pipe(closed) != 0 || dup2(closed[1], STDOUT_FILENO) < 0) _exit(126);
+        close(closed[0]);
+        close(closed[1]);
+        signal(SIGPIPE, SIG_DFL);
     } else if (!options.stdoutPath.empty()) {
         const int file = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(126);

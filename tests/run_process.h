@@ -19,7 +19,9 @@ struct ProcessOptions {
                                   // write past it fails with EFBIG
     long addressSpaceLimit = -1;  // RLIMIT_AS in bytes, -1 for none
     std::string stdoutPath;       // send stdout to this file instead of
-                                  // capturing it ("-" : leave it closed)
+                                  // capturing it ("-" : leave it closed;
+                                  // "|" : a pipe whose reader has gone,
+                                  // with SIGPIPE at its default)
 };
 
 // argv[0] is the program's path; stdin is /dev/null.

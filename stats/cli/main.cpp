@@ -148,6 +148,7 @@ int RunSweep(const StatsOptions& options, const ComparedResult* baseline) {
 }
 
 int Run(int argc, char** argv) {
+    ReportClosedPipes();
     const ParsedOptions parsed = ParseStatsOptions(std::vector<std::string>(argv + 1, argv + argc));
     WriteToStdout(parsed.out);
     std::fputs(parsed.err.c_str(), stderr);

@@ -25,6 +25,11 @@ int TerminalColumns(std::FILE* stream);
 // is printed; a second one ends the program at once.
 void CatchInterruptions();
 
+// From now on a write to a closed pipe fails with EPIPE, which the output
+// reports as a write error with status 1, instead of ending the program
+// silently with SIGPIPE. Nothing to do on Windows.
+void ReportClosedPipes();
+
 // The signal that asked to stop (SIGINT is 2, SIGTERM 15), or 0.
 int StopSignal();
 

@@ -62,6 +62,8 @@ void CatchInterruptions() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void ReportClosedPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
 int StopSignal() { return stopSignal.load(); }
 
 const char* SignalName(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal"; }

@@ -71,6 +71,8 @@ int TerminalColumns(std::FILE* stream) {
 
 void CatchInterruptions() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
+void ReportClosedPipes() {}
+
 int StopSignal() { return stopSignal.load(); }
 
 const char* SignalName(int signal) {
