@@ -6,7 +6,6 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -113,9 +112,47 @@ TEST(ProfileOnThisMachine, CpuidFieldsMatchCpuidH) {
     EXPECT_EQ(p.BrandText, Text(brand, 12));
 }
 
-TEST(ProfileOnThisMachine, ProcessorsAreTheOnlineOnes) {
-    EXPECT_EQ(GlobalProfile.ProcessorCount, std::thread::hardware_concurrency() & 0xFF);
-    EXPECT_EQ(GlobalProfile.SystemInfo.dwNumberOfProcessors, std::thread::hardware_concurrency());
+// The machine's processors as the system counts them, whatever this
+// process's affinity mask allows: a CI runner or a container may pin the
+// tests to one, and the profile describes the machine.
+unsigned MachineProcessors() {
+#ifdef _WIN32
+    return GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+#else
+    // "0-1,4-7": ranges and single processors.
+    std::ifstream online("/sys/devices/system/cpu/online");
+    unsigned count = 0, first = 0, last = 0;
+    char separator = ',';
+    while (separator == ',' && online >> first) {
+        last = first;
+        if (online.peek() == '-') online >> separator >> last;
+        count += last - first + 1;
+        if (!(online >> separator)) break;
+    }
+    return count;
+#endif
+}
+
+// The processors this process may run on.
+unsigned AllowedProcessors() {
+#ifdef _WIN32
+    DWORD_PTR process = 0, system = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &process, &system);
+    return static_cast<unsigned>(__builtin_popcountll(process));
+#else
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+}
+
+TEST(ProfileOnThisMachine, ProcessorsAreTheMachinesWhateverTheAffinityMask) {
+    const unsigned machine = MachineProcessors();
+    ASSERT_GE(machine, 1u);
+    EXPECT_EQ(GlobalProfile.SystemInfo.dwNumberOfProcessors, machine);
+    EXPECT_EQ(GlobalProfile.ProcessorCount, machine & 0xFF);
+    EXPECT_GE(machine, AllowedProcessors());
 }
 
 #ifdef _WIN32

@@ -127,6 +127,11 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
             cycles.push_back(figure.get<double>());
         }
         const std::string name = row.name->get<std::string>() + " (" + row.operands->get<std::string>() + ")";
+        // Two rows of one routine: which one would a comparison read?
+        if (std::any_of(methods.begin(), methods.end(), [&](const RoutineCycles& m) { return m.name == name; })) {
+            error = where + " repeats " + Excerpt(name);
+            return std::nullopt;
+        }
         const std::string missing = cycles.empty() ? "no counted run" : "";
         methods.push_back({name, std::move(cycles), missing});
     }

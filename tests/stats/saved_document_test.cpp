@@ -192,6 +192,11 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
              d["methods"] = {{{"operands", "x"}}};
          }),
          "methods[0] has no name and operands"},
+        {Edited([](auto& d) {
+             d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", {10.0, 10.0, 10.0, 10.0, 10.0, 10.0}}},
+                             {{"name", "div"}, {"operands", "x"}, {"run_cycles", {12.0, 12.0, 12.0, 12.0, 12.0, 12.0}}}};
+         }),
+         "methods[1] repeats div (x)"},
     };
     for (const auto& [text, problem] : cases) {
         std::string error;
