@@ -4,12 +4,51 @@
 #include <cmath>
 #include <cstdio>
 
+namespace {
+
+// Code points that are invisible or that turn the text around them: C1
+// controls, the soft hyphen, the bidirectional marks, embeddings,
+// overrides and isolates (U+202A-202E, U+2066-2069), zero-width and other
+// format characters, the line and paragraph separators, the byte order
+// mark and the interlinear annotations. A label holding U+202E would
+// otherwise show the program's own words after it reversed.
+bool Invisible(char32_t c) {
+    return (c >= 0x80 && c <= 0x9f) || c == 0xad || c == 0x61c || c == 0x180e || (c >= 0x200b && c <= 0x200f) ||
+           (c >= 0x2028 && c <= 0x202e) || (c >= 0x2060 && c <= 0x206f) || c == 0xfeff ||
+           (c >= 0xfff9 && c <= 0xfffb);
+}
+
+// The code point of the valid UTF-8 sequence at text[i], of length bytes.
+char32_t CodePoint(const std::string& text, std::size_t i, std::size_t length) {
+    const auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k])); };
+    if (length == 2) return (byte(0) & 0x1f) << 6 | (byte(1) & 0x3f);
+    if (length == 3) return (byte(0) & 0x0f) << 12 | (byte(1) & 0x3f) << 6 | (byte(2) & 0x3f);
+    return (byte(0) & 0x07) << 18 | (byte(1) & 0x3f) << 12 | (byte(2) & 0x3f) << 6 | (byte(3) & 0x3f);
+}
+
+}  // namespace
+
 std::string Printable(std::string_view raw) {
     const std::string text = ValidUtf8(raw);
     std::string shown;
     shown.reserve(text.size());
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
+            const char32_t point = CodePoint(text, i, length);
+            if (Invisible(point)) {
+                char escaped[12];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(point));
+                shown += escaped;
+            } else {
+                shown.append(text, i, length);
+            }
+            i += length;
+            continue;
+        }
+        ++i;
         if (byte >= 0x20 && byte != 0x7f) {
             shown += c;
         } else if (c == '\n') {

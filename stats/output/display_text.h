@@ -6,8 +6,11 @@
 #include <string>
 #include <string_view>
 
-// Bytes below 0x20 and 0x7f as \n, \r, \t, \e or \xNN, and what is not
-// UTF-8 as U+FFFD (ValidUtf8); the rest as it is.
+// Bytes below 0x20 and 0x7f as \n, \r, \t, \e or \xNN; code points that
+// are invisible or turn the text around them (C1 controls, bidirectional
+// marks, embeddings, overrides and isolates, zero-width and other format
+// characters) as \uXXXX; what is not UTF-8 as U+FFFD (ValidUtf8); the rest
+// as it is.
 std::string Printable(std::string_view text);
 
 // At most length bytes of text, then "..." when it was longer, printable.

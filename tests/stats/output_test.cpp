@@ -195,6 +195,34 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
         const nlohmann::json document = nlohmann::json::parse(Render(OutputFormat::Json, comparison));
         EXPECT_EQ(document.at("files")[0].at("label"), ValidUtf8(name));
     }
+    // Characters that turn the text around them or hide, and DEL: escaped
+    // in every format made for reading (JSON keeps the text as data).
+    const struct {
+        std::string character, escaped;
+    } invisible[] = {
+        {"\u202e", "\\u202e"}, {"\u202a", "\\u202a"}, {"\u2066", "\\u2066"}, {"\u2069", "\\u2069"},
+        {"\u200b", "\\u200b"}, {"\u200f", "\\u200f"}, {"\ufeff", "\\ufeff"}, {"\u0085", "\\u0085"},
+        {"\x7f", "\\x7f"},
+    };
+    for (const auto& [character, escaped] : invisible) {
+        SCOPED_TRACE(escaped);
+        const std::string name = "old" + character + " label";
+        ResultsComparison comparison;
+        comparison.labels = {name, "b.json"};
+        comparison.processors = {"x", "x"};
+        comparison.notComparable = {"", "the core was shared in " + name + "'s run"};
+        comparison.coreKnown = {true, true};
+        comparison.routines.push_back({"short",
+                                       {ComparedCell{std::nullopt, "no run", std::nullopt},
+                                        ComparedCell{std::nullopt, "not measured", std::nullopt}}});
+        for (OutputFormat format : {OutputFormat::Text, OutputFormat::Markdown, OutputFormat::Csv, OutputFormat::Html}) {
+            const std::string out = Render(format, comparison);
+            EXPECT_EQ(out.find(character), std::string::npos) << Printable(out);
+            // Markdown doubles the backslash, which then shows as one.
+            EXPECT_NE(out.find(escaped + " label"), std::string::npos) << out;
+        }
+    }
+
     // A name that is a number is no formula: it stays as it is.
     ResultsComparison numeric;
     numeric.labels = {"a.json"};
