@@ -118,14 +118,29 @@ def expect_marks(page, dom, name, count, occurrence=0):
     return marks or []
 
 
+MOST_DOTS = 1500  # beyond it, runs share dots, and the page says so
+
+
+def expect_run_dots(page, dom, name, runs, occurrence=0):
+    """A dot a run, or no more than MOST_DOTS and a caption saying so."""
+    if runs <= MOST_DOTS:
+        expect_marks(page, dom, name, runs, occurrence)
+        return
+    marks = dom.chart(name, occurrence)
+    if marks is None or not 0 < len(marks) <= MOST_DOTS:
+        fail(page, f"chart {name!r} #{occurrence}: {len(marks or [])} dots for {runs} runs")
+    if f"{runs} runs drawn as {len(marks or [])} dots" not in "".join(dom.text):
+        fail(page, f"chart {name!r}: no caption says that {runs} runs share dots")
+
+
 def check_run_document(page, dom, doc, occurrence=0):
     """A run's charts against its JSON document (a sweep's processor's too)."""
     for name, kernel in doc["kernels"].items():
         runs = len(kernel["run_ticks"])
         if runs == 0:
             continue
-        expect_marks(page, dom, "runs " + name, runs, occurrence)
-        expect_marks(page, dom, "probe " + name, runs, occurrence)
+        expect_run_dots(page, dom, "runs " + name, runs, occurrence)
+        expect_run_dots(page, dom, "probe " + name, runs, occurrence)
         counted = kernel["estimated_cycles_per_product"]
         bars = dom.chart("histogram " + name, occurrence)
         if counted and bars is not None:
@@ -180,8 +195,8 @@ def check_program(browser, stats, out):
     dom = load(browser, page, out)
     runs = int(re.search(r"(\d+) runs of each kernel", "".join(dom.text)).group(1))
     for kernel in ("short", "long"):
-        expect_marks(page.name, dom, "runs " + kernel, runs)
-        expect_marks(page.name, dom, "probe " + kernel, runs)
+        expect_run_dots(page.name, dom, "runs " + kernel, runs)
+        expect_run_dots(page.name, dom, "probe " + kernel, runs)
 
     for name, args in (("program_methods", ["--methods", "div,barrett"]), ("program_sweep", ["--cpus", "all"])):
         page = out / (name + ".html")

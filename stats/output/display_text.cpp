@@ -68,6 +68,13 @@ std::string Printable(std::string_view raw) {
     return shown;
 }
 
+std::string ShortLabel(std::string_view label) {
+    if (label.size() <= kShortLabel) return std::string(label);
+    std::size_t cut = kShortLabel;
+    while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
+    return std::string(label.substr(0, cut)) + "...";
+}
+
 std::string Excerpt(std::string_view text, std::size_t length) {
     return text.size() <= length ? Printable(text) : Printable(text.substr(0, length)) + "...";
 }

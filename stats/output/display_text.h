@@ -13,6 +13,13 @@
 // as it is.
 std::string Printable(std::string_view text);
 
+// A name from outside (a --label, a file's name) as tables and charts show
+// it: its first kShortLabel bytes, cut at a character's boundary, then
+// "..."; the whole name is shown once, where the result is introduced, so
+// that a 100 KB label cannot fill every cell that names its result.
+constexpr std::size_t kShortLabel = 40;
+std::string ShortLabel(std::string_view label);
+
 // At most length bytes of text, then "..." when it was longer, printable.
 std::string Excerpt(std::string_view text, std::size_t length = 24);
 

@@ -51,7 +51,14 @@ std::string Markdown(const Table& table) {
 
 std::string RunMarkdown(const Report& report) { return Markdown(RoutineTable(report)); }
 std::string SweepMarkdown(const Sweep& sweep) { return Markdown(RoutineTable(sweep)); }
-std::string ComparisonMarkdown(const ResultsComparison& comparison) { return Markdown(ComparisonTable(comparison)); }
+// The table names each result by its short label; a label cut short is
+// given whole once, in the notes.
+std::string ComparisonMarkdown(const ResultsComparison& comparison) {
+    Table table = ComparisonTable(comparison);
+    for (const std::string& label : comparison.labels)
+        if (ShortLabel(label) != label) table.notes.insert(table.notes.begin(), ShortLabel(label) + " stands for " + label);
+    return Markdown(table);
+}
 
 }  // namespace
 

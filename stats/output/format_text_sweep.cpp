@@ -90,7 +90,7 @@ std::string ComparisonTableText(const ResultsComparison& c) {
     Table table = ComparisonTable(c);
     table.notes.clear();  // said above
     table.columns.front().header = "routine";
-    for (std::size_t f = 0; f < c.labels.size(); ++f) table.columns[f + 1].header = c.labels[f];
+    for (std::size_t f = 0; f < c.labels.size(); ++f) table.columns[f + 1].header = ShortLabel(c.labels[f]);
     return text + "\n" + AlignedText(table);
 }
 

@@ -77,6 +77,8 @@ std::string SweepFigure(const Sweep& sweep) {
 }
 
 std::string ComparisonFigures(const ResultsComparison& c) {
+    std::vector<std::string> labels;
+    for (const std::string& label : c.labels) labels.push_back(ShortLabel(label));
     std::string panels = "<div class=\"figure-row\">";
     std::vector<std::string> ratioNames;
     std::vector<Interval> ratioIntervals;
@@ -85,21 +87,21 @@ std::string ComparisonFigures(const ResultsComparison& c) {
         for (const ComparedCell& cell : routine.cells)
             if (cell.cycles) intervals.push_back(cell.cycles->medianCi);
         SvgPlot plot("figures " + routine.name, 360, kRowHeight * static_cast<int>(c.labels.size()),
-                     Over(intervals, {}, routine.name + ": cycles per product"), PlotAxis::Categories(c.labels));
+                     Over(intervals, {}, routine.name + ": cycles per product"), PlotAxis::Categories(labels));
         for (std::size_t r = 0; r < routine.cells.size(); ++r) {
             const ComparedCell& cell = routine.cells[r];
             if (!cell.cycles) {
                 plot.Missing(static_cast<double>(r), "missing", "missing: " + cell.missing);
                 continue;
             }
-            std::string tip = c.labels[r] + ": " + WithCi(*cell.cycles);
+            std::string tip = labels[r] + ": " + WithCi(*cell.cycles);
             if (cell.against) tip += "; x" + Fixed(cell.against->ratio, 4) + " " + VerdictName(cell.against->verdict);
             plot.Whisker(cell.cycles->medianCi.low, cell.cycles->median, cell.cycles->medianCi.high,
                          static_cast<double>(r), CellKind(c, r, cell), tip);
             if (r > 0 && cell.against) ratioIntervals.push_back(cell.against->ratioCi);
         }
         panels += plot.Svg(routine.name + " in each result");
-        for (std::size_t r = 1; r < routine.cells.size(); ++r) ratioNames.push_back(routine.name + " - " + c.labels[r]);
+        for (std::size_t r = 1; r < routine.cells.size(); ++r) ratioNames.push_back(routine.name + " - " + labels[r]);
     }
     panels += "</div>\n";
 
@@ -119,7 +121,7 @@ std::string ComparisonFigures(const ResultsComparison& c) {
                                    VerdictName(a->verdict));
             } else {
                 ratios.Missing(row, "missing",
-                               cell.cycles ? "missing in " + c.labels.front() + ": " + routine.cells.front().missing
+                               cell.cycles ? "missing in " + labels.front() + ": " + routine.cells.front().missing
                                            : "missing: " + cell.missing);
             }
         }

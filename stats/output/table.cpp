@@ -122,7 +122,7 @@ Table ComparisonTable(const ResultsComparison& comparison) {
     Table table;
     table.columns.push_back({"routine"});
     for (const std::string& label : comparison.labels)
-        table.columns.push_back({label + (table.columns.size() == 1 ? " (cycles per product)" : ""), true});
+        table.columns.push_back({ShortLabel(label) + (table.columns.size() == 1 ? " (cycles per product)" : ""), true});
     for (const RoutineAcrossResults& routine : comparison.routines) {
         Table::Row& row = table.rows.emplace_back();
         row.cells = {routine.name};
@@ -139,8 +139,9 @@ Table ComparisonTable(const ResultsComparison& comparison) {
         }
     }
     for (std::size_t r = 0; r < comparison.labels.size(); ++r) {
+        const std::string& label = comparison.labels[r];
         if (!comparison.notComparable[r].empty())
-            table.notes.push_back(comparison.labels[r] + " is not comparable: " + comparison.notComparable[r]);
+            table.notes.push_back(ShortLabel(label) + " is not comparable: " + comparison.notComparable[r]);
     }
     for (const std::string& note : comparison.notes) table.notes.push_back(note);
     return table;
@@ -163,8 +164,9 @@ Table ComparisonLongTable(const ResultsComparison& comparison) {
         for (std::size_t r = 0; r < routine.cells.size(); ++r) {
             const std::optional<Summary>& s = routine.cells[r].cycles;
             Table::Row& row = table.rows.emplace_back();
+            const std::string& label = comparison.labels[r];
             row.cells = {routine.name,
-                         comparison.labels[r],
+                         ShortLabel(label),
                          comparison.processors[r],
                          s ? Fixed(s->median) : "missing",
                          s ? Fixed(s->medianCi.low) : "",
@@ -172,6 +174,8 @@ Table ComparisonLongTable(const ResultsComparison& comparison) {
                          s ? std::to_string(s->count) : ""};
             AppendComparisonCells(row.cells, routine.cells[r].against);
             std::vector<std::string> notes;
+            if (&routine == &comparison.routines.front() && ShortLabel(label) != label)
+                notes.push_back("file: " + label);
             if (!s) notes.push_back("missing: " + routine.cells[r].missing);
             if (!comparison.notComparable[r].empty()) notes.push_back("not comparable: " + comparison.notComparable[r]);
             if (!comparison.coreKnown[r]) notes.push_back("core state not known (schema_version 2)");

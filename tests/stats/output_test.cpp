@@ -235,3 +235,73 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page of any number of runs stays light: runs that would land on one
+// another share dots, and the page says so. The runs here are as hard as
+// runs get: spread evenly over the whole axis, of every fate.
+TEST(HtmlPage, RunsShareDotsSoThatAnyNumberOfRunsStaysLight) {
+    for (const int runs : {1000, 100'000}) {
+        SCOPED_TRACE(runs);
+        Measurements m = KernelMeasurements();
+        std::mt19937_64 random(runs);
+        std::uniform_real_distribution<double> spread(0, 1);
+        for (int run = 0; run < runs; ++run) {
+            const double clock = run % 97 == 0 ? 1.5 : 1.4;  // some clock-unstable
+            for (KernelSamples& kernel : m.kernels)
+                AddRun(kernel, run % 3 ? 6 + 0.004 * spread(random) : 6.1 + 3 * spread(random), 1.4, clock,
+                       kQuietProbe * (1 + 0.3 * spread(random)));
+        }
+        const Report report = Analyze(StatsOptions{}, m, FixedProfile());
+        const std::string page = Render(OutputFormat::Html, report);
+        EXPECT_LT(page.size(), 1'500'000u);
+        std::size_t dots = 0;
+        for (std::size_t at = page.find("<circle"); at != std::string::npos; at = page.find("<circle", at + 1)) ++dots;
+        EXPECT_LE(dots, 4u * 1500 + 100);  // two charts of runs for each kernel; the rest marks a few figures
+        const bool shared = page.find(std::to_string(runs) + " runs drawn as ") != std::string::npos;
+        EXPECT_EQ(shared, runs > 1500) << page.substr(0, 2000);
+        // Every fate that has runs still has dots.
+        for (const char* fate : {"mark counted", "mark clock-unstable", "mark shared-core"})
+            EXPECT_NE(page.find(fate), std::string::npos) << fate;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Labels are the user's, of any length: tables and charts show their
+// first bytes, and the whole label comes once, where its result is named.
+TEST(HtmlPage, LongLabelsAreShownWholeOnceAndShortEverywhereElse) {
+    const std::string a(100'000, 'a'), b = "b" + std::string(99'999, 'b');
+    ResultsComparison comparison;
+    comparison.labels = {a, b};
+    comparison.processors = {"x", "x"};
+    comparison.notComparable = {"", ""};
+    comparison.coreKnown = {true, true};
+    for (const char* routine : {"short", "long"})
+        comparison.routines.push_back({routine,
+                                       {ComparedCell{std::nullopt, "no run", std::nullopt},
+                                        ComparedCell{std::nullopt, "not measured", std::nullopt}}});
+    const auto times = [](const std::string& text, const std::string& part) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+        return count;
+    };
+    const struct {
+        OutputFormat format;
+        std::size_t most;
+    } cases[] = {{OutputFormat::Text, 300'000}, {OutputFormat::Html, 1'000'000}, {OutputFormat::Markdown, 300'000}};
+    for (const auto& [format, most] : cases) {
+        const std::string out = Render(format, comparison);
+        EXPECT_LT(out.size(), most);
+        EXPECT_EQ(times(out, a), 1u);
+        EXPECT_EQ(times(out, b), 1u);
+        EXPECT_GE(times(out, ShortLabel(a)), 1u);
+    }
+    EXPECT_EQ(ShortLabel("short.json"), "short.json");
+    EXPECT_EQ(ShortLabel(std::string(39, 'x') + "\xc3\xa9z"), std::string(39, 'x') + "...");  // not inside the é
+}
+
+}  // namespace
