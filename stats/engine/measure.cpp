@@ -54,13 +54,14 @@ bool EnoughRuns(const StatsOptions& options, const Progress& progress, double mi
     return (spanned && met) || progress.seconds >= options.maxSeconds;
 }
 
-void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples) {
-    double before = MeasureCyclesPerTick();
+void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples,
+               const std::function<double()>& calibrate, const std::function<ProbeTicks()>& probe) {
+    double before = calibrate();
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t routine = 0; routine < routines.size(); ++routine) {
             const std::int64_t ticks = routines[routine]();
-            const ProbeTicks probeTicks = MeasureProbeTicks();
-            const double after = MeasureCyclesPerTick();
+            const ProbeTicks probeTicks = probe();
+            const double after = calibrate();
             samples[routine]->Add(ticks, {before, after}, probeTicks);
             before = after;
         }

@@ -75,8 +75,11 @@ using TimedRoutine = std::function<std::int64_t()>;
 // Runs the routines in turn, rounds times, each between the calibration
 // just before it and the one just after it, which is also the next one's
 // before, with the core probe between the run and that calibration, and
-// adds each run to the samples of its routine.
-void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples);
+// adds each run to the samples of its routine. calibrate and probe are
+// the clock's and the core's readings (a test's own, in a test).
+void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples,
+               const std::function<double()>& calibrate = MeasureCyclesPerTick,
+               const std::function<ProbeTicks()>& probe = MeasureProbeTicks);
 
 // Blocks of counted runs until EnoughRuns (with minSeconds), or until a
 // signal asks to stop (StopSignal, at the end of a round): runBlock(n)

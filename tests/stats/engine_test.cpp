@@ -181,18 +181,57 @@ TEST(Calibration, TheChainAndTheProbeLegsKeepTheCallingConvention) {
     }
 }
 
-// The chain itself on this machine: its segments' median against the whole
-// chain, read twice in a row. A busy host moves both: the test asks only
-// that the two estimates agree with each other often, not with a figure.
-TEST(Calibration, TheSegmentsReadTheClockOfTheWholeChain) {
-    int agree = 0;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        std::uint64_t stamps[kCalibrationSegments + 1];
-        StampDependentImulSegments(kCalibrationChainIterations / kCalibrationSegments, kCalibrationSegments, stamps);
-        const double whole = static_cast<double>(stamps[kCalibrationSegments] - stamps[0]) / kCalibrationSegments;
-        agree += std::fabs(MedianSegmentTicks(stamps) / whole - 1) < 0.005;
+// The chain itself on this machine: a reading between every two segments,
+// each later than the one before, so that each segment took its own time.
+// (How closely the median segment reads the whole chain's clock depends on
+// the host's load, and is measured by a study, not asserted here: the
+// median's arithmetic is tested on synthetic stamps above.)
+TEST(Calibration, TheChainReadsTheCounterBetweenEverySegment) {
+    std::uint64_t stamps[kCalibrationSegments + 2];
+    stamps[kCalibrationSegments + 1] = 0x5eed;
+    StampDependentImulSegments(kCalibrationChainIterations / kCalibrationSegments, kCalibrationSegments, stamps);
+    for (std::size_t segment = 1; segment <= kCalibrationSegments; ++segment)
+        EXPECT_GT(stamps[segment], stamps[segment - 1]) << "segment " << segment;
+    EXPECT_EQ(stamps[kCalibrationSegments + 1], 0x5eedu);  // no reading past the last
+}
+
+// Each leg of the probe on this machine, in cycles per operation: between
+// an eighth (eight units at once) and two (one unit at half pace, shared)
+// on any x86-64 core. The median of five readings, as an interrupt can
+// stretch one.
+TEST(Calibration, TheProbeLegsReadPlausibleCyclesPerOperation) {
+    for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
+        SCOPED_TRACE(kProbeLegs[leg].name);
+        std::vector<double> readings;
+        for (int reading = 0; reading < 5; ++reading) {
+            const double cyclesPerTick = MeasureCyclesPerTick();
+            readings.push_back(ProbeCyclesPerOp(MeasureProbeTicks()[leg], cyclesPerTick, leg));
+        }
+        std::sort(readings.begin(), readings.end());
+        EXPECT_GE(readings[2], 0.125);
+        EXPECT_LE(readings[2], 2.0);
     }
-    EXPECT_GE(agree, 10) << "the median segment and the whole chain disagreed in " << 50 - agree << " of 50";
+}
+
+// Each run between the calibration just before it and the one just after,
+// which is the next run's before: a step of the clock shows in the one run
+// that straddles it, and the runs after it read the new clock.
+TEST(RunRounds, EachRunsBeforeIsTheCalibrationJustBeforeIt) {
+    std::vector<double> readings = {1.4, 1.4, 1.4, 1.7, 1.7, 1.7, 1.7};
+    std::size_t next = 0;
+    KernelSamples a, b;
+    RunRounds({[] { return std::int64_t{1000}; }, [] { return std::int64_t{2000}; }}, 3, {&a, &b},
+              [&] { return readings[next++]; }, [] { return ProbeTicks{}; });
+    EXPECT_EQ(next, readings.size());
+    const std::vector<RunClock> expectedA = {{1.4, 1.4}, {1.4, 1.7}, {1.7, 1.7}};
+    const std::vector<RunClock> expectedB = {{1.4, 1.4}, {1.7, 1.7}, {1.7, 1.7}};
+    for (std::size_t run = 0; run < 3; ++run) {
+        EXPECT_EQ(a.clocks[run].before, expectedA[run].before) << run;
+        EXPECT_EQ(a.clocks[run].after, expectedA[run].after) << run;
+        EXPECT_EQ(b.clocks[run].before, expectedB[run].before) << run;
+        EXPECT_EQ(b.clocks[run].after, expectedB[run].after) << run;
+    }
+    EXPECT_EQ(a.UnstableRuns() + b.UnstableRuns(), 1);  // only the run that straddles the step
 }
 
 TEST(Precision, EnoughRunsFollowsTheCountedRunsTheTargetOrTheTime) {
@@ -245,7 +284,7 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
             for (int round = 0; round < rounds; ++round, ++added) {
                 const double jitter = spread * ((added * 37) % 100) / 100;  // evenly spread, in no order
                 double slow = slowedEvery && added % slowedEvery == 0 ? 1.1 : 1;
-                if (noFloor) slow = 1 + 0.001 * added;
+                if (noFloor) slow = 1 + 0.003 * added;
                 AddRun(throughput, (2 + jitter) * slow, 1.7, 1.7);
                 AddRun(latency, (10 + jitter) * slow, 1.7, 1.7);
             }
@@ -279,11 +318,17 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
     EXPECT_GE(spanned.seconds, 0.2);
     EXPECT_LT(spanned.seconds, 1);
     EXPECT_GT(spanned.runs, 123);
-    // No floor to stand on: none counts, and the runs go on to the budget.
+    // No floor to stand on: none counts, no figure is precise, and the runs
+    // go on to the budget, with --precision too.
     budget.maxSeconds = 0.2;
     const Progress busy = runsUntilEnough(budget, 0.01, 0, 0, true);
     EXPECT_EQ(busy.counted, 0);
     EXPECT_GE(busy.seconds, 0.2);
+    StatsOptions preciseBudget = budget;
+    preciseBudget.precisionPercent = 1;
+    const Progress busyPrecise = runsUntilEnough(preciseBudget, 0.01, 0, 0, true);
+    EXPECT_GE(busyPrecise.seconds, 0.2);
+    EXPECT_TRUE(std::isinf(busyPrecise.precision[0]));
 
     StatsOptions precise;
     precise.precisionPercent = 0.05;

@@ -16,6 +16,7 @@
 
 #include "output/display_text.h"
 #include "output/formats.h"
+#include "output/svg_plot.h"
 #include "output/table.h"
 #include "profile_display.h"
 #include "stats/document_checks.h"
@@ -302,6 +303,28 @@ TEST(HtmlPage, LongLabelsAreShownWholeOnceAndShortEverywhereElse) {
     }
     EXPECT_EQ(ShortLabel("short.json"), "short.json");
     EXPECT_EQ(ShortLabel(std::string(39, 'x') + "\xc3\xa9z"), std::string(39, 'x') + "...");  // not inside the é
+}
+
+}  // namespace
+
+namespace {
+
+// An axis that ends on a tick labels that tick, though the steps' sum
+// lands a rounding error past it (three times 0.05 is over 0.15).
+TEST(HtmlPage, AnAxisEndingOnATickLabelsIt) {
+    SvgPlot plot("axis", 300, 100, PlotAxis::Linear(0, 0.15, "x"), PlotAxis::Linear(0, 1, "y"));
+    const std::string svg = plot.Svg("axis");
+    for (const char* label : {">0.00<", ">0.10<", ">0.15<"}) EXPECT_NE(svg.find(label), std::string::npos) << label;
+}
+
+// The histogram spans the 1st to the 99th percentile of the counted runs;
+// its caption counts the runs beyond on both sides.
+TEST(HtmlPage, TheHistogramsCaptionCountsTheRunsBeyondEitherEnd) {
+    Measurements m = KernelMeasurements();
+    for (int run = 0; run < 200; ++run)
+        for (KernelSamples& kernel : m.kernels) AddRun(kernel, 6 + 0.00005 * run, 1.4, 1.4);
+    const std::string page = Render(OutputFormat::Html, Analyze(StatsOptions{}, m, FixedProfile()));
+    EXPECT_NE(page.find("2 counted runs lie beyond the axis and are in its end bars"), std::string::npos);
 }
 
 }  // namespace

@@ -160,6 +160,27 @@ TEST(SharedCore, SlowedRunsAreLeftOutAndTheRestStand) {
         << text;
 }
 
+// "Shared" when more than a tenth of the kernels' clock-stable runs were
+// slowed above their floor; at a tenth or below, quiet, the slowed runs
+// left out all the same.
+TEST(SharedCore, TheVerdictIsSharedAboveATenthOfTheRunsSlowed) {
+    const std::pair<int, CoreVerdict> cases[] = {
+        {8, CoreVerdict::Quiet}, {10, CoreVerdict::Quiet}, {11, CoreVerdict::Shared}, {40, CoreVerdict::Shared}};
+    for (const auto& [slowedPerHundred, verdict] : cases) {
+        SCOPED_TRACE(slowedPerHundred);
+        Measurements m = KernelMeasurements();
+        for (int run = 0; run < 100; ++run) {
+            const double slow = run < slowedPerHundred ? 1.1 : 1;
+            AddRun(m.kernels[0], (6 + 0.001 * (run % 7)) * slow, 1.4, 1.4);
+            AddRun(m.kernels[1], (6.2 + 0.001 * (run % 7)) * slow, 1.4, 1.4);
+        }
+        const Report a = Analyze(StatsOptions{}, m, FixedProfile());
+        EXPECT_EQ(a.core.sharedRuns, 2 * slowedPerHundred);
+        EXPECT_EQ(a.core.verdict, verdict);
+        EXPECT_EQ(a.routines[0].cycles->count, static_cast<std::size_t>(100 - slowedPerHundred));
+    }
+}
+
 // The kernels are the witness: the probe only says which runs to suspect.
 // A probe that reads busy while the kernels run at their floor (other work
 // on units the kernels do not need) calls nothing shared; kernels slowed
@@ -386,6 +407,11 @@ TEST(HonestMin, TheFenceAloneDoesNotCutATightSeries) {
     // wide spread's fence.
     const std::vector<double> wide = {5.0, 5.5, 6.0, 6.5, 7.0, 5.8, 6.2};
     EXPECT_EQ(FasterThanTheClockAllows(wide), std::vector<bool>(wide.size(), false));
+    // Between the inner fence (1.5 IQR) and the outer one (3 IQR): a run
+    // of a wide series' fast tail, not one faster than its clock.
+    // Quartiles 6.1 and 6.3: the inner fence at 5.8, the outer at 5.5.
+    const std::vector<double> tail = {5.7, 6.1, 6.1, 6.2, 6.2, 6.2, 6.3, 6.3, 6.4};
+    EXPECT_EQ(FasterThanTheClockAllows(tail), std::vector<bool>(tail.size(), false));
 }
 
 TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
