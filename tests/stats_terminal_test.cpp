@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -200,7 +201,9 @@ TEST(StatsTerminal, SigtermGivesTheDocumentSoFarAndStatus143) {
 // agreement holds at any.
 TEST(StatsTerminal, TheStatusAndTheInterruptedMarkAlwaysAgree) {
     const std::vector<std::string> methods = {"--json", "--runs", "40", "--methods", "div,shoup"};
-    const std::vector<std::string> sweep = {"--json", "--runs", "200", "--cpus", "all"};
+    // Each processor's kernels run for --max-seconds at most, so that the
+    // later delays fall between processors and into the second one.
+    const std::vector<std::string> sweep = {"--json", "--runs", "200", "--max-seconds", "0.3", "--cpus", "all"};
     for (const auto& arguments : {methods, sweep}) {
         for (int delay : {0, 60, 150, 300, 600, 1200}) {
             SCOPED_TRACE(arguments.back() + " after " + std::to_string(delay) + " ms");
@@ -217,6 +220,21 @@ TEST(StatsTerminal, TheStatusAndTheInterruptedMarkAlwaysAgree) {
             if (!mark.is_null()) {
                 EXPECT_EQ(mark.at("signal"), "SIGINT");
                 EXPECT_FALSE(mark.at("cut_short").empty() && mark.at("not_reached").empty()) << mark.dump();
+                if (document.contains("cpus")) {
+                    // Processors, each either cut short or not reached, and
+                    // none measured whole among them.
+                    std::set<std::string> named;
+                    for (const char* list : {"cut_short", "not_reached"})
+                        for (const nlohmann::json& cpu : mark.at(list)) {
+                            EXPECT_TRUE(named.insert(cpu.get<std::string>()).second) << mark.dump();
+                            EXPECT_EQ(cpu.get<std::string>().find_first_not_of("0123456789"), std::string::npos);
+                        }
+                    for (const nlohmann::json& cpu : document.at("cpus")) {
+                        if (cpu.at("interrupted").is_null()) {
+                            EXPECT_EQ(named.count(std::to_string(cpu.at("cpu").get<int>())), 0u) << mark.dump();
+                        }
+                    }
+                }
             } else if (document.contains("cpus")) {
                 for (const nlohmann::json& cpu : document.at("cpus")) EXPECT_TRUE(cpu.at("interrupted").is_null());
             } else {
