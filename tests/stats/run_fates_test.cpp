@@ -313,6 +313,14 @@ TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
               std::string::npos)
         << counted.noFigure;
     EXPECT_FALSE(CycleSummary(counted));
+    // Most, not all: a few plateau runs that the probe saw quiet too do not
+    // save it; with fewer than half of the quiet runs below, it stands.
+    for (const auto& [plateauQuiet, stands] : {std::pair{5, false}, std::pair{19, false}, std::pair{21, true}}) {
+        std::vector<RunObservation> mixed = runs;
+        for (int run = 1, marked = 0; marked < plateauQuiet; run += 2)
+            if (!mixed[static_cast<std::size_t>(run)].probeQuiet) mixed[static_cast<std::size_t>(run)].probeQuiet = true, ++marked;
+        EXPECT_EQ(CountRuns("short", mixed).noFigure.empty(), stands) << plateauQuiet;
+    }
     // With the probe blind to it, the plateau would stand: the probe is
     // what tells it from a quiet core.
     for (RunObservation& run : runs) run.probeQuiet = true;
