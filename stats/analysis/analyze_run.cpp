@@ -126,7 +126,8 @@ CoreAnalysis AnalyzeCore(std::span<const KernelSamples> samples, std::span<const
                 core.probeMisses += fate == RunFate::SharedCore && probeQuiet;
             }
             // Too few runs for a floor say nothing of the core.
-            if (fate != RunFate::SharedCore || (!kernel.runs.floor && static_cast<std::size_t>(kernel.runs.ClockStable()) < kFloorLeastRuns))
+            if (fate != RunFate::SharedCore ||
+                (!kernel.runs.floor && static_cast<std::size_t>(kernel.runs.ClockStable()) < kFloorLeastRuns))
                 continue;
             ++core.sharedRuns;
             if (kernel.cycles) slowedBy.push_back(runs.RunCycles(run) / kernel.cycles->median - 1);

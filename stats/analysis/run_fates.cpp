@@ -117,7 +117,8 @@ CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservati
     // form a floor; below one, every run is too fast. Without a floor the
     // fence says which are.
     counted.floor = FindFloor(cycles, QuietBand(routine));
-    const std::vector<bool> fenced = counted.floor ? std::vector<bool>(cycles.size()) : FasterThanTheClockAllows(cycles);
+    const std::vector<bool> fenced =
+        counted.floor ? std::vector<bool>(cycles.size()) : FasterThanTheClockAllows(cycles);
     for (std::size_t i = 0; i < stable.size(); ++i) {
         const bool below = counted.floor ? cycles[i] < counted.floor->low : fenced[i];
         const bool within = !below && counted.floor && cycles[i] <= counted.floor->high;

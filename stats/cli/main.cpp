@@ -84,8 +84,7 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedRes
         const auto onRow = [&](const std::string& row) {
             if (onTerminal) ShowLine("test64-stats: methods: " + row);
         };
-        methods = MeasureMethods(options, RunsJudge(AddLegOnly(QuietProbeCycles(measured.kernels)), true),
-                                 onRow);
+        methods = MeasureMethods(options, RunsJudge(AddLegOnly(QuietProbeCycles(measured.kernels)), true), onRow);
         if (onTerminal) ClearProgress();
     }
     return Analyze(options, measured, GlobalProfile, methods ? &*methods : nullptr, baseline);

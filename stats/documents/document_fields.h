@@ -17,9 +17,9 @@ struct DocumentFields {
     using Values = std::vector<nlohmann::json>;  // scalars only: a nested container reads as null
 
     std::optional<nlohmann::json> schemaVersion;
-    bool cpus = false;                                       // a --cpus document
-    std::optional<nlohmann::json> quietProbe;                // core.quiet_probe_cycles_per_op
-    std::optional<nlohmann::json> brand;                     // profile.brand
+    bool cpus = false;                         // a --cpus document
+    std::optional<nlohmann::json> quietProbe;  // core.quiet_probe_cycles_per_op
+    std::optional<nlohmann::json> brand;       // profile.brand
     // kernels.NAME.FIELD for run_ticks, run_cycles_per_tick, run_clock_stable
     // and run_core_quiet, where it is an array.
     std::map<std::string, std::map<std::string, Values>> kernels;

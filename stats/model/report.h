@@ -62,7 +62,7 @@ struct CountedRuns {
     std::vector<double> cycles;  // the counted runs' cycles per product, in order
     int clockUnstable = 0, sharedCore = 0, tooFast = 0;
     std::optional<FloorBounds> floor;  // none when no cluster is dense enough
-    std::string noFigure;            // why the runs give no figure; empty when they do
+    std::string noFigure;              // why the runs give no figure; empty when they do
 
     int ClockStable() const { return static_cast<int>(fates.size()) - clockUnstable; }
 };

@@ -56,7 +56,8 @@ std::string SweepMarkdown(const Sweep& sweep) { return Markdown(RoutineTable(swe
 std::string ComparisonMarkdown(const ResultsComparison& comparison) {
     Table table = ComparisonTable(comparison);
     for (const std::string& label : comparison.labels)
-        if (ShortLabel(label) != label) table.notes.insert(table.notes.begin(), ShortLabel(label) + " stands for " + label);
+        if (ShortLabel(label) != label)
+            table.notes.insert(table.notes.begin(), ShortLabel(label) + " stands for " + label);
     return Markdown(table);
 }
 

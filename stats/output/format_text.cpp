@@ -42,9 +42,8 @@ std::string CoreLine(const Report& a) {
     for (const ProbeLegAnalysis& leg : core.legs)
         if (leg.name != core.legs.front().name && leg.quietProbe > 0)
             probe += ", " + Fixed(leg.quietProbe, 4) + " per " + leg.name;
-    const std::string left =
-        "; slowed above the floor, left out: " + PerKernel(a, [](const RoutineResult& k) { return k.runs.sharedCore; }) +
-        " runs";
+    const std::string left = "; slowed above the floor, left out: " +
+                             PerKernel(a, [](const RoutineResult& k) { return k.runs.sharedCore; }) + " runs";
     std::string disagreed;
     if (core.probeFalseAlarms + core.probeMisses > 0)
         disagreed = "\n  the probe read busy beside " + std::to_string(core.probeFalseAlarms) +
@@ -52,8 +51,8 @@ std::string CoreLine(const Report& a) {
     if (core.verdict == CoreVerdict::Quiet)
         return "Core: quiet (" + probe + ")" + (core.sharedRuns > 0 ? left : "") + disagreed + "\n";
     return "Core: shared: other work slowed the kernels in " + std::to_string(core.sharedRuns) + " of " +
-           std::to_string(core.clockStableRuns) + " clock-stable runs, by " + SignedPercent(1 + core.slowedBy) +
-           " (" + probe + ")" + left + disagreed + "\n";
+           std::to_string(core.clockStableRuns) + " clock-stable runs, by " + SignedPercent(1 + core.slowedBy) + " (" +
+           probe + ")" + left + disagreed + "\n";
 }
 
 std::string NoCyclesReason(const CountedRuns& runs) {

@@ -89,8 +89,8 @@ std::string RunDots(SvgPlot& plot, const PlotAxis& y, const std::vector<double>&
             if ((fate == RunFate::Counted) != counted) continue;
             const double v = figures[run];
             const bool inside = std::isfinite(v) && v >= y.low && v <= y.high;
-            runs.push_back({static_cast<double>(run + 1), inside ? v : (std::isfinite(v) && v > y.high ? y.high : y.low),
-                            fate, inside});
+            runs.push_back({static_cast<double>(run + 1),
+                            inside ? v : (std::isfinite(v) && v > y.high ? y.high : y.low), fate, inside});
         }
     }
     // The first run of each occupied cell stands for the cell.
@@ -100,8 +100,9 @@ std::string RunDots(SvgPlot& plot, const PlotAxis& y, const std::vector<double>&
         cell = cell > 0 ? 2 * cell : radius;
         std::set<std::tuple<long, long, RunFate, bool>> occupied;
         for (const Run& run : runs)
-            if (occupied.insert({std::lround(plot.X(run.x) / cell), std::lround(plot.Y(run.at) / cell), run.fate,
-                                 run.inside})
+            if (occupied
+                    .insert(
+                        {std::lround(plot.X(run.x) / cell), std::lround(plot.Y(run.at) / cell), run.fate, run.inside})
                     .second)
                 drawn.push_back(&run);
         if (drawn.size() <= kMostDots) break;

@@ -76,7 +76,8 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
     }
     const Report small = Analyze(StatsOptions{}, few, FixedProfile());
     EXPECT_EQ(small.core.verdict, CoreVerdict::Quiet);
-    EXPECT_EQ(WarningKinds(small), (std::vector<std::string>{"no_figure", "small_sample", "no_figure", "small_sample"}));
+    EXPECT_EQ(WarningKinds(small),
+              (std::vector<std::string>{"no_figure", "small_sample", "no_figure", "small_sample"}));
     EXPECT_EQ(small.warnings[0].message,
               "short kernel: no cycle figure: only 5 clock-stable runs, 6 needed; add runs (--runs, --max-seconds) or "
               "run again on an idle core");

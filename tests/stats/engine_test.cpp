@@ -220,8 +220,9 @@ TEST(RunRounds, EachRunsBeforeIsTheCalibrationJustBeforeIt) {
     std::vector<double> readings = {1.4, 1.4, 1.4, 1.7, 1.7, 1.7, 1.7};
     std::size_t next = 0;
     KernelSamples a, b;
-    RunRounds({[] { return std::int64_t{1000}; }, [] { return std::int64_t{2000}; }}, 3, {&a, &b},
-              [&] { return readings[next++]; }, [] { return ProbeTicks{}; });
+    RunRounds(
+        {[] { return std::int64_t{1000}; }, [] { return std::int64_t{2000}; }}, 3, {&a, &b},
+        [&] { return readings[next++]; }, [] { return ProbeTicks{}; });
     EXPECT_EQ(next, readings.size());
     const std::vector<RunClock> expectedA = {{1.4, 1.4}, {1.4, 1.7}, {1.7, 1.7}};
     const std::vector<RunClock> expectedB = {{1.4, 1.4}, {1.7, 1.7}, {1.7, 1.7}};
@@ -289,10 +290,9 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
                 AddRun(latency, (10 + jitter) * slow, 1.7, 1.7);
             }
         };
-        const Progress progress =
-            RunBlocks(options, {&throughput, &latency}, runBlock,
-                      RunsJudge(QuietProbe{kQuietProbe, kQuietLegs[0], kQuietLegs[1], kQuietLegs[2]}), {}, nullptr,
-                      minSeconds);
+        const Progress progress = RunBlocks(
+            options, {&throughput, &latency}, runBlock,
+            RunsJudge(QuietProbe{kQuietProbe, kQuietLegs[0], kQuietLegs[1], kQuietLegs[2]}), {}, nullptr, minSeconds);
         EXPECT_EQ(static_cast<int>(latency.ticks.size()), progress.runs);
         return progress;
     };

@@ -201,9 +201,9 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
     const struct {
         std::string character, escaped;
     } invisible[] = {
-        {"\u202e", "\\u202e"}, {"\u202a", "\\u202a"}, {"\u2066", "\\u2066"}, {"\u2069", "\\u2069"},
-        {"\u200b", "\\u200b"}, {"\u200f", "\\u200f"}, {"\ufeff", "\\ufeff"}, {"\u0085", "\\u0085"},
-        {"\x7f", "\\x7f"},
+        {"\u202e", "\\u202e"}, {"\u202a", "\\u202a"}, {"\u2066", "\\u2066"},
+        {"\u2069", "\\u2069"}, {"\u200b", "\\u200b"}, {"\u200f", "\\u200f"},
+        {"\ufeff", "\\ufeff"}, {"\u0085", "\\u0085"}, {"\x7f", "\\x7f"},
     };
     for (const auto& [character, escaped] : invisible) {
         SCOPED_TRACE(escaped);
@@ -216,7 +216,8 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
         comparison.routines.push_back({"short",
                                        {ComparedCell{std::nullopt, "no run", std::nullopt},
                                         ComparedCell{std::nullopt, "not measured", std::nullopt}}});
-        for (OutputFormat format : {OutputFormat::Text, OutputFormat::Markdown, OutputFormat::Csv, OutputFormat::Html}) {
+        for (OutputFormat format :
+             {OutputFormat::Text, OutputFormat::Markdown, OutputFormat::Csv, OutputFormat::Html}) {
             const std::string out = Render(format, comparison);
             EXPECT_EQ(out.find(character), std::string::npos) << Printable(out);
             // Markdown doubles the backslash, which then shows as one.

@@ -309,7 +309,8 @@ TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
     }
     const CountedRuns counted = CountRuns("short", runs);
     EXPECT_TRUE(counted.cycles.empty());
-    EXPECT_NE(counted.noFigure.find("the floor is a slowed state: 20 of the 20 runs that the probe saw quiet ran below 6.030"),
+    EXPECT_NE(counted.noFigure.find(
+                  "the floor is a slowed state: 20 of the 20 runs that the probe saw quiet ran below 6.030"),
               std::string::npos)
         << counted.noFigure;
     EXPECT_FALSE(CycleSummary(counted));
@@ -318,7 +319,8 @@ TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
     for (const auto& [plateauQuiet, stands] : {std::pair{5, false}, std::pair{19, false}, std::pair{21, true}}) {
         std::vector<RunObservation> mixed = runs;
         for (int run = 1, marked = 0; marked < plateauQuiet; run += 2)
-            if (!mixed[static_cast<std::size_t>(run)].probeQuiet) mixed[static_cast<std::size_t>(run)].probeQuiet = true, ++marked;
+            if (!mixed[static_cast<std::size_t>(run)].probeQuiet)
+                mixed[static_cast<std::size_t>(run)].probeQuiet = true, ++marked;
         EXPECT_EQ(CountRuns("short", mixed).noFigure.empty(), stands) << plateauQuiet;
     }
     // With the probe blind to it, the plateau would stand: the probe is

@@ -112,7 +112,8 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     const std::optional<ComparedResult> slowed = ParseSavedResult(plateau.dump(), error);
     ASSERT_TRUE(slowed) << error;
     EXPECT_TRUE(slowed->routines[0].cycles.empty());
-    EXPECT_NE(slowed->routines[0].missing.find("the floor is a slowed state: 6 of the 6 runs that the probe saw quiet ran below 6.020"),
+    EXPECT_NE(slowed->routines[0].missing.find(
+                  "the floor is a slowed state: 6 of the 6 runs that the probe saw quiet ran below 6.020"),
               std::string::npos)
         << slowed->routines[0].missing;
 
@@ -193,8 +194,9 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
          }),
          "methods[0] has no name and operands"},
         {Edited([](auto& d) {
-             d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", {10.0, 10.0, 10.0, 10.0, 10.0, 10.0}}},
-                             {{"name", "div"}, {"operands", "x"}, {"run_cycles", {12.0, 12.0, 12.0, 12.0, 12.0, 12.0}}}};
+             d["methods"] = {
+                 {{"name", "div"}, {"operands", "x"}, {"run_cycles", {10.0, 10.0, 10.0, 10.0, 10.0, 10.0}}},
+                 {{"name", "div"}, {"operands", "x"}, {"run_cycles", {12.0, 12.0, 12.0, 12.0, 12.0, 12.0}}}};
          }),
          "methods[1] repeats div (x)"},
     };
