@@ -83,8 +83,8 @@ std::string ContextText(const Report& r) {
     for (const RoutineResult* kernel : r.Kernels()) tooFast += kernel->runs.tooFast;
     if (tooFast > 0)
         text += "Too fast for their clock: " + PerKernel(r, [](const RoutineResult& k) { return k.runs.tooFast; }) +
-                " runs below Tukey's lower outer fence and " + Fixed(100 * r.settings.clockStabilityBound, 0) +
-                "% under the median, left out\n";
+                " runs below the quiet floor (without one, below Tukey's lower outer fence and " +
+                Fixed(100 * r.settings.clockStabilityBound, 0) + "% under the median), left out\n";
     if (r.options.precisionPercent) {
         std::vector<std::string> reached;
         for (const RoutineResult* kernel : r.Kernels())
