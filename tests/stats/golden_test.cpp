@@ -234,6 +234,23 @@ TEST(GoldenMatrix, SweepWithBaseline) {
     ExpectMatrix("sweep_baseline", TwoProcessors(&baseline));
 }
 
+// A sweep of four processors that a signal stopped during the second: the
+// first whole, the second cut short, two not reached; the page marks each
+// kernel of those two as not measured.
+TEST(GoldenMatrix, InterruptedSweep) {
+    Sweep sweep = TwoProcessors(nullptr);
+    Measurements cut = FixedRuns();
+    for (KernelSamples& kernel : cut.kernels)
+        kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
+    cut.stopSignal = SIGINT;
+    StatsOptions options = sweep.processors[1].report.options;
+    sweep.processors[1].report = SignalNamedSigint(Analyze(options, cut, FixedProfile()));
+    const std::vector<unsigned> notReached = {2, 3};
+    sweep.interrupted = SweepInterruption(sweep.processors, notReached, SIGINT);
+    sweep.interrupted->signal = "SIGINT";
+    ExpectMatrix("interrupted_sweep", sweep);
+}
+
 // Three files against a reference: another processor, a schema 2 document
 // and one whose long kernel has no clock-stable run.
 TEST(GoldenMatrix, CompareFourFiles) {
