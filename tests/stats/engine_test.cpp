@@ -278,7 +278,7 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
     // spread: the quiet runs' jitter; slowedEvery: one run in so many
     // slowed by 10%; noFloor: every run slowed by its own amount.
     const auto runsUntilEnough = [](const StatsOptions& options, double spread, int slowedEvery = 0,
-                                    double minSeconds = 0, bool noFloor = false) {
+                                    double minSeconds = 0, bool noFloor = false, int unstableEvery = 0) {
         KernelSamples throughput, latency;
         int added = 0;
         const auto runBlock = [&](int rounds) {
@@ -286,8 +286,9 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
                 const double jitter = spread * ((added * 37) % 100) / 100;  // evenly spread, in no order
                 double slow = slowedEvery && added % slowedEvery == 0 ? 1.1 : 1;
                 if (noFloor) slow = 1 + 0.003 * added;
-                AddRun(throughput, (2 + jitter) * slow, 1.7, 1.7);
-                AddRun(latency, (10 + jitter) * slow, 1.7, 1.7);
+                const double after = unstableEvery && added % unstableEvery == 1 ? 1.8 : 1.7;
+                AddRun(throughput, (2 + jitter) * slow, 1.7, after);
+                AddRun(latency, (10 + jitter) * slow, 1.7, after);
             }
         };
         const Progress progress = RunBlocks(
@@ -311,6 +312,11 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
     EXPECT_GE(third.counted, 123);
     EXPECT_TRUE(third.mostlyShared);
     EXPECT_NEAR(third.leftOut, 1.0 / 3, 0.02);
+    // A tenth slowed and a fifth clock-unstable: the progress line's share
+    // counts both, and names the clock as the most.
+    const Progress unstable = runsUntilEnough(fixed, 0.01, 10, 0, false, 5);
+    EXPECT_FALSE(unstable.mostlyShared);
+    EXPECT_NEAR(unstable.leftOut, 0.1 + 0.2, 0.03);
     // The least span holds the runs on, though enough count.
     StatsOptions budget = fixed;
     budget.maxSeconds = 2;
