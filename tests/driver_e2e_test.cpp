@@ -374,7 +374,15 @@ TEST_P(LostOutput, IsOneLineAndStatus1AndNoPartialReport) {
     run.err = Text(run.err);
 
     EXPECT_EQ(run.exitStatus, c.status);
-    EXPECT_EQ(run.err.empty() ? "" : run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1), c.err) << run.err;
+    std::string expected = c.err;
+#ifdef TEST64_EXE
+    // Windows has no SIGPIPE, and its C runtime names a pipe without a
+    // reader in its own words (Wine's: "Invalid argument"): the line's
+    // start is the program's.
+    if (std::string(c.sink) == "|" && run.err.rfind("test64-stats: write error: ", 0) == 0) expected = run.err;
+#endif
+    EXPECT_EQ(run.err.empty() ? "" : run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1), expected)
+        << run.err;
     if (c.status != 0) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }

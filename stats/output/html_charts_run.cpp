@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
-#include <tuple>
 
 #include "output/display_text.h"
 #include "output/html.h"
+#include "output/html_run_dots.h"
 #include "output/svg_plot.h"
 #include "output/table.h"
 #include "output/text_parts.h"
@@ -14,20 +13,6 @@
 namespace {
 
 constexpr int kWide = 820, kRowHeight = 22;
-
-const char* FateKind(RunFate fate) {
-    switch (fate) {
-        case RunFate::ClockUnstable:
-            return "clock-unstable";
-        case RunFate::SharedCore:
-            return "shared-core";
-        case RunFate::TooFast:
-            return "too-fast";
-        case RunFate::Counted:
-            break;
-    }
-    return "counted";
-}
 
 const char* FateName(RunFate fate) {
     switch (fate) {
@@ -62,60 +47,6 @@ std::pair<double, double> MostOf(std::vector<double> figures, std::vector<double
         if (std::isfinite(v)) low = std::min(low, v), high = std::max(high, v);
     if (!std::isfinite(low)) return {0, 1};
     return {low, high};
-}
-
-// At most this many dots a chart, so that a page of a million runs stays
-// as light as one of a few thousand. Beyond it, runs of one fate that fall
-// into one cell of a grid share a dot, the grid coarsening from the dot's
-// own size until they fit: where the runs lie and of what fate, which is
-// what the chart shows, stays.
-constexpr std::size_t kMostDots = 1500;
-
-// Dots for the runs, pinned to the axis where they lie outside; the
-// counted runs drawn last, over the others. A caption when runs share
-// dots, empty otherwise.
-std::string RunDots(SvgPlot& plot, const PlotAxis& y, const std::vector<double>& figures,
-                    const std::vector<RunFate>& fates) {
-    const double radius = figures.size() > 2000 ? 1.2 : 2;
-    struct Run {
-        double x, at;
-        RunFate fate;
-        bool inside;
-    };
-    std::vector<Run> runs;
-    for (bool counted : {false, true}) {
-        for (std::size_t run = 0; run < figures.size(); ++run) {
-            const RunFate fate = run < fates.size() ? fates[run] : RunFate::ClockUnstable;
-            if ((fate == RunFate::Counted) != counted) continue;
-            const double v = figures[run];
-            const bool inside = std::isfinite(v) && v >= y.low && v <= y.high;
-            runs.push_back({static_cast<double>(run + 1),
-                            inside ? v : (std::isfinite(v) && v > y.high ? y.high : y.low), fate, inside});
-        }
-    }
-    // The first run of each occupied cell stands for the cell.
-    std::vector<const Run*> drawn;
-    double cell = 0;
-    for (drawn.clear(); runs.size() > kMostDots; drawn.clear()) {
-        cell = cell > 0 ? 2 * cell : radius;
-        std::set<std::tuple<long, long, RunFate, bool>> occupied;
-        for (const Run& run : runs)
-            if (occupied
-                    .insert(
-                        {std::lround(plot.X(run.x) / cell), std::lround(plot.Y(run.at) / cell), run.fate, run.inside})
-                    .second)
-                drawn.push_back(&run);
-        if (drawn.size() <= kMostDots) break;
-    }
-    if (cell == 0)
-        for (const Run& run : runs) drawn.push_back(&run);
-    for (const Run* run : drawn)
-        plot.Dot(run->x, run->at, std::string(FateKind(run->fate)) + (run->inside ? "" : " clipped"), radius);
-    if (cell == 0) return "";
-    return "<p class=\"caption\">" +
-           Escaped(std::to_string(runs.size()) + " runs drawn as " + std::to_string(drawn.size()) +
-                   " dots: the runs of one fate within " + Short(cell) + " px of each other share one") +
-           "</p>";
 }
 
 std::vector<std::pair<std::string, std::string>> FateLegend(const CountedRuns& runs) {
