@@ -35,7 +35,10 @@ for preset in default clang asan; do
 done
 
 echo "== windows (tests under Wine)"
-ctest --preset windows
+# Now and then Wine fails to start a test's process at all (it "fails" in
+# 0.00 s with no output; the same test passes when run again): such a test
+# gets one more try. A test that fails twice fails the run.
+ctest --preset windows --repeat until-pass:2
 
 echo "== packages"
 bash tests/check_packages.sh
