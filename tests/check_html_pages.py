@@ -152,8 +152,12 @@ def check_run_document(page, dom, doc, occurrence=0):
     if doc.get("methods"):
         expect_marks(page, dom, "methods", len(doc["methods"]), occurrence)
     if doc.get("comparison"):
-        rows = [m for m in doc["methods"] if m["supported"]] if doc.get("methods") else list(doc["kernels"])
-        expect_marks(page, dom, "baseline ratios", len(rows), occurrence)
+        # The baseline and this run side by side, as compare draws two files:
+        # each kernel in both, and (without methods) a ratio a kernel.
+        for name in doc["comparison"]["kernels"]:
+            expect_marks(page, dom, "figures " + name, 2, occurrence)
+        if not doc.get("methods"):
+            expect_marks(page, dom, "ratios", len(doc["comparison"]["kernels"]), occurrence)
 
 
 def check_golden(browser, golden, out):

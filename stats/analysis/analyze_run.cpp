@@ -192,7 +192,7 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     }
     report.core = AnalyzeCore(measured.kernels, report.routines, quiet);
     if (methods) AddMethods(report, measured.kernels, methods->rows);
-    if (baseline) CompareWithBaseline(report, *baseline);
+    if (baseline) report.comparison = CompareWithBaseline(report, *baseline);
     report.interrupted = RunInterruption(report, measured.stopSignal, methods ? methods->stopSignal : 0);
     report.warnings = RunWarnings(report, measured);
     return report;

@@ -96,20 +96,8 @@ ComparedResult AsCompared(const Report& report) {
     return result;
 }
 
-void CompareWithBaseline(Report& report, const ComparedResult& baseline) {
-    const ResultsComparison comparison = CompareResults({baseline, AsCompared(report)});
-    BaselineComparison& whole = report.comparison.emplace();
-    whole.path = baseline.label;
-    whole.notComparable = comparison.notComparable.back();
-    whole.notes = comparison.notes;
-    for (RoutineResult& routine : report.routines) {
-        for (const RoutineAcrossResults& across : comparison.routines) {
-            if (across.name != routine.RowName()) continue;
-            routine.comparison = across.cells.back().against;
-            if (routine.comparison) break;
-            routine.notCompared = !across.cells.back().cycles ? "this run: " + across.cells.back().missing
-                                                              : "the baseline: " + across.cells.front().missing;
-        }
-        if (!routine.comparison && routine.notCompared.empty()) routine.notCompared = "the baseline: not measured";
-    }
+ResultsComparison CompareWithBaseline(const Report& report, ComparedResult baseline) {
+    baseline.run = "the baseline's run";
+    baseline.possessive = "the baseline's";
+    return CompareResults({baseline, AsCompared(report)});
 }

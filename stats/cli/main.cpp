@@ -159,9 +159,7 @@ int Run(int argc, char** argv) {
     if (options.baselinePath) {
         baseline = Load("baseline ", *options.baselinePath);
         if (!baseline) return kUsageError;
-        baseline->label = *options.baselinePath;
-        baseline->run = "the baseline's run";
-        baseline->possessive = "the baseline's";
+        baseline->Name(*options.baselinePath);
     }
 
     CatchInterruptions();

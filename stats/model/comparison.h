@@ -70,4 +70,7 @@ struct ResultsComparison {
     std::vector<std::string> notes;          // what a reader should know of the comparison
     std::vector<RoutineAcrossResults> routines;
     double noiseThreshold = 0, significance = 0;
+
+    // The routine of that name, or none when no result has it.
+    const RoutineAcrossResults* Routine(const std::string& name) const;
 };

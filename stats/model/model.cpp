@@ -50,6 +50,12 @@ const RoutineCycles* ComparedResult::Routine(const std::string& name) const {
     return nullptr;
 }
 
+const RoutineAcrossResults* ResultsComparison::Routine(const std::string& name) const {
+    for (const RoutineAcrossResults& routine : routines)
+        if (routine.name == name) return &routine;
+    return nullptr;
+}
+
 std::vector<const RoutineResult*> Report::Kernels() const {
     std::vector<const RoutineResult*> kernels;
     for (const RoutineResult& routine : routines)

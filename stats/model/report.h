@@ -161,8 +161,6 @@ struct RoutineResult {
     std::optional<double> clockChange;       // from the scalar routines' clock, when it differs
     std::optional<double> relativeToDiv;     // div's median cycles over this row's: above 1 is faster
     std::optional<double> precisionPercent;  // with --precision: the interval's reach; infinite without counted runs
-    std::optional<Comparison> comparison;    // with a baseline that has the routine and a figure on both sides
-    std::string notCompared;                 // with a baseline, why there is no comparison
 
     bool IsKernel() const { return operands == OperandSet::KernelOperands; }
     // "barrett (random, 50-bit m)"; a kernel's name alone.
@@ -172,14 +170,6 @@ struct RoutineResult {
 struct Warning {
     std::string kind;     // a fixed word, for programs reading the JSON
     std::string message;  // one line: what happened and what to do
-};
-
-// The comparison with a baseline as a whole; each routine's is in the
-// routine.
-struct BaselineComparison {
-    std::string path;
-    std::string notComparable;       // why no verdict can be given; empty when one can
-    std::vector<std::string> notes;  // what a reader should know: another processor, an unknown core
 };
 
 // A signal that stopped the runs before they were all done.
@@ -207,7 +197,7 @@ struct Report {
     CoreAnalysis core;
     std::vector<RoutineResult> routines;           // the kernels, then with --methods the methods' rows
     std::optional<bool> precisionMet;              // with --precision only
-    std::optional<BaselineComparison> comparison;  // with --baseline only
+    std::optional<ResultsComparison> comparison;  // with --baseline only: [the baseline, this run]
     std::vector<Warning> warnings;
 
     // The kernels' results, which come first.

@@ -38,7 +38,8 @@ std::string RunBody(const Report& r) {
         body += Section("The " + kernel->name + " kernel, run by run", KernelFigures(r, *kernel));
     body += r.options.compareMethods ? Section("Methods", MethodsFigure(r))
                                      : Section("Figures", HtmlTable(RoutineTable(r)));
-    if (r.comparison) body += Section("Compared with " + r.comparison->path, BaselineFigure(r));
+    if (r.comparison)
+        body += Section("Compared with the baseline " + r.comparison->labels.front(), ComparisonFigures(*r.comparison));
     return body;
 }
 

@@ -181,14 +181,20 @@ json InterruptedJson(const std::optional<Interruption>& interrupted) {
             {"not_reached", interrupted->notReached}};
 }
 
+// The comparison with the baseline: each routine's ratio, keyed by the
+// routine as this run has it, null where there is none.
 json BaselineJson(const Report& r) {
     if (!r.comparison) return nullptr;
+    const ResultsComparison& c = *r.comparison;
     json kernels = json::object(), methods = json::object();
-    for (const RoutineResult& routine : r.routines)
-        (routine.IsKernel() ? kernels[routine.name] : methods[routine.RowName()]) = ComparisonJson(routine.comparison);
-    json comparison = {{"baseline", r.comparison->path},
-                       {"not_comparable", TextOrNull(r.comparison->notComparable)},
-                       {"note", TextOrNull(Joined(r.comparison->notes, "; "))},
+    for (const RoutineResult& routine : r.routines) {
+        const RoutineAcrossResults* across = c.Routine(routine.RowName());
+        (routine.IsKernel() ? kernels[routine.name] : methods[routine.RowName()]) =
+            ComparisonJson(across ? across->cells.back().against : std::nullopt);
+    }
+    json comparison = {{"baseline", c.labels.front()},
+                       {"not_comparable", TextOrNull(c.notComparable.back())},
+                       {"note", TextOrNull(Joined(c.notes, "; "))},
                        {"noise_threshold", r.settings.noiseThreshold},
                        {"significance", r.settings.significance},
                        {"bootstrap_resamples", r.settings.bootstrapResamples},

@@ -1,7 +1,7 @@
 // The report for a terminal: the context, tables of cycles and ticks per
 // product, the comparison, the histograms and the methods table on stdout;
-// the warnings, one line each, for stderr. A sweep's and a comparison's
-// text are in format_text_sweep.cpp.
+// the warnings, one line each, for stderr. A sweep's text is in
+// format_text_sweep.cpp, a comparison's in format_text_comparison.cpp.
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -55,10 +55,6 @@ std::string CoreLine(const Report& a) {
            probe + ")" + left + disagreed + "\n";
 }
 
-std::string NoCyclesReason(const CountedRuns& runs) {
-    return "no figure: " + (runs.noFigure.empty() ? std::string("no counted run") : runs.noFigure);
-}
-
 }  // namespace
 
 std::string ContextText(const Report& r) {
@@ -106,14 +102,14 @@ std::string RunText(const Report& r) {
     text += kTableHeader;
     for (const RoutineResult* kernel : r.Kernels())
         text += kernel->cycles ? SummaryRow(kernel->name, *kernel->cycles)
-                               : "  " + kernel->name + "  " + NoCyclesReason(kernel->runs) + "\n";
+                               : "  " + kernel->name + "  " + "no figure: " + NoFigureReason(*kernel) + "\n";
     text += "\nTicks per product (every run)\n";
     text += kTableHeader;
     for (const RoutineResult* kernel : r.Kernels()) text += SummaryRow(kernel->name, *kernel->ticks);
     text +=
         "(*) the min is a lower bound, not a typical figure; MAD is 1.4826 times the median absolute deviation;\n"
         "    outliers are mild/severe beyond Tukey's fences (1.5/3 IQR), and are kept\n";
-    text += ComparisonText(r, "");
+    if (r.comparison) text += "\n" + ComparisonText(*r.comparison);
     if (r.options.histogram) text += HistogramsText(r, "");
     if (r.options.compareMethods) text += FormatMethods(r);
     return text;
@@ -121,7 +117,7 @@ std::string RunText(const Report& r) {
 
 }  // namespace
 
-const Renderer kTextRenderer = {RunText, SweepText, ComparisonTableText};
+const Renderer kTextRenderer = {RunText, SweepText, ComparisonText};
 
 std::string FormatWarnings(const Report& report) {
     std::string text;

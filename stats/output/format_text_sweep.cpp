@@ -1,4 +1,5 @@
-// A --cpus sweep and compare's table, for a terminal.
+// A --cpus sweep for a terminal: a row per processor, then each one's
+// comparison, histograms and methods table.
 #include <algorithm>
 #include <cstdio>
 
@@ -70,28 +71,12 @@ std::string SweepText(const Sweep& sweep) {
         Fixed(100 * first.settings.noiseThreshold, 0) + "%)\n";
     for (const ProcessorRun& processor : sweep.processors) {
         const std::string name = "Processor " + std::to_string(processor.cpu) + ": ";
-        text += ComparisonText(processor.report, name);
+        if (processor.report.comparison) text += "\n" + name + ComparisonText(*processor.report.comparison);
         if (first.options.histogram) text += HistogramsText(processor.report, name);
         if (first.options.compareMethods)
             text += "\n" + name.substr(0, name.size() - 1) + FormatMethods(processor.report);
     }
     return text;
-}
-
-std::string ComparisonTableText(const ResultsComparison& c) {
-    std::string text =
-        "Compared: core cycles per product, median [95% CI]; after the first file, the ratio to it\n"
-        "[95% CI] (above 1 is slower) and the verdict\n";
-    for (std::size_t f = 0; f < c.labels.size(); ++f)
-        text += "  " + Printable(c.labels[f]) + ": " +
-                (c.processors[f].empty() ? "processor not named" : Printable(c.processors[f])) +
-                (c.notComparable[f].empty() ? "" : "; not comparable: " + Printable(c.notComparable[f])) + "\n";
-    for (const std::string& note : c.notes) text += "  note: " + Printable(note) + "\n";
-    Table table = ComparisonTable(c);
-    table.notes.clear();  // said above
-    table.columns.front().header = "routine";
-    for (std::size_t f = 0; f < c.labels.size(); ++f) table.columns[f + 1].header = ShortLabel(c.labels[f]);
-    return text + "\n" + AlignedText(table);
 }
 
 std::string FormatWarnings(const Sweep& sweep) {

@@ -18,9 +18,6 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel);
 // scale, div's throughput as the reference.
 std::string MethodsFigure(const Report& report);
 
-// Each routine's ratio to the baseline, with the noise band.
-std::string BaselineFigure(const Report& report);
-
 // Each processor's kernels, coloured by core type, shared cores marked.
 std::string SweepFigure(const Sweep& sweep);
 

@@ -1,5 +1,8 @@
 #include "output/table.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "output/display_text.h"
 
 namespace {
@@ -17,9 +20,11 @@ const std::vector<Table::Column> kRoutineColumns = {
     {"core"},
 };
 
-// With --baseline, each routine's ratio to it and the verdict.
-const std::vector<Table::Column> kBaselineColumns = {
-    {"ratio to the baseline", true}, {"ratio 95% CI low", true}, {"ratio 95% CI high", true}, {"verdict"}};
+// A later result's ratio to the first, and the verdict: compare's long
+// table's columns, and a --baseline run's after its own.
+std::vector<Table::Column> RatioColumns(const std::string& first) {
+    return {{"ratio to " + first, true}, {"ratio 95% CI low", true}, {"ratio 95% CI high", true}, {"verdict"}};
+}
 
 std::string Cell(const std::optional<Summary>& summary, double Summary::*field) {
     return summary ? Fixed((*summary).*field) : "";
@@ -31,13 +36,22 @@ void AppendComparisonCells(std::vector<std::string>& cells, const std::optional<
         cells.push_back(cell);
 }
 
-// Why the baseline's figures do not compare, and what to know of them.
-std::vector<std::string> BaselineNotes(const Report& report) {
-    std::vector<std::string> notes;
-    if (!report.comparison->notComparable.empty())
-        notes.push_back("not comparable with the baseline: " + report.comparison->notComparable);
-    for (const std::string& note : report.comparison->notes) notes.push_back(note);
-    return notes;
+// A --baseline run's routine against the baseline, from the comparison
+// of the two: its ratio cells, and why there are none, why the two do not
+// compare and what to know of them in the notes.
+void AppendBaselineCells(Table::Row& row, std::vector<std::string>& notes, const ResultsComparison& comparison,
+                         const std::string& name) {
+    const RoutineAcrossResults* across = comparison.Routine(name);
+    AppendComparisonCells(row.cells, across ? across->cells.back().against : std::nullopt);
+    if (!across)
+        notes.push_back("not compared: this run: not measured");
+    else if (!across->cells.back().cycles)
+        notes.push_back("not compared: this run: " + across->cells.back().missing);
+    else if (!across->cells.back().against)
+        notes.push_back("not compared: the baseline: " + across->cells.front().missing);
+    if (!comparison.notComparable.back().empty())
+        notes.push_back("not comparable with the baseline: " + comparison.notComparable.back());
+    for (const std::string& note : comparison.notes) notes.push_back(note);
 }
 
 // "interrupted by SIGINT during the methods' runs, after 40 runs of each
@@ -68,11 +82,7 @@ void AppendRoutines(Table& table, const Report& report, const std::vector<std::s
             row.cells.push_back(cell);
         std::vector<std::string> notes;
         if (const std::string state = StateNote(routine, report.interrupted); !state.empty()) notes.push_back(state);
-        if (report.comparison) {
-            AppendComparisonCells(row.cells, routine.comparison);
-            if (!routine.notCompared.empty()) notes.push_back("not compared: " + routine.notCompared);
-            for (const std::string& note : BaselineNotes(report)) notes.push_back(note);
-        }
+        if (report.comparison) AppendBaselineCells(row, notes, *report.comparison, routine.RowName());
         row.note = Joined(notes, "; ");
     }
 }
@@ -89,7 +99,7 @@ std::string StateNote(const RoutineResult& routine, const std::optional<Interrup
 Table RoutineTable(const Report& report) {
     Table table;
     table.columns = kRoutineColumns;
-    if (report.comparison) table.columns.insert(table.columns.end(), kBaselineColumns.begin(), kBaselineColumns.end());
+    if (report.comparison) std::ranges::copy(RatioColumns("the baseline"), std::back_inserter(table.columns));
     AppendRoutines(table, report, {});
     if (report.interrupted) table.notes = {InterruptionNote(*report.interrupted)};
     return table;
@@ -100,7 +110,7 @@ Table RoutineTable(const Sweep& sweep) {
     table.columns = {{"processor", true}, {"core type"}, {"siblings"}};
     table.columns.insert(table.columns.end(), kRoutineColumns.begin(), kRoutineColumns.end());
     const bool baseline = !sweep.processors.empty() && sweep.processors.front().report.comparison.has_value();
-    if (baseline) table.columns.insert(table.columns.end(), kBaselineColumns.begin(), kBaselineColumns.end());
+    if (baseline) std::ranges::copy(RatioColumns("the baseline"), std::back_inserter(table.columns));
     for (const ProcessorRun& processor : sweep.processors)
         AppendRoutines(table, processor.report,
                        {std::to_string(processor.cpu), processor.coreType, Joined(processor.siblings, " ")});
@@ -155,11 +165,8 @@ Table ComparisonLongTable(const ResultsComparison& comparison) {
                      {"median cycles per product", true},
                      {"95% CI low (cycles)", true},
                      {"95% CI high (cycles)", true},
-                     {"counted runs", true},
-                     {"ratio to the first file", true},
-                     {"ratio 95% CI low", true},
-                     {"ratio 95% CI high", true},
-                     {"verdict"}};
+                     {"counted runs", true}};
+    std::ranges::copy(RatioColumns("the first file"), std::back_inserter(table.columns));
     for (const RoutineAcrossResults& routine : comparison.routines) {
         for (std::size_t r = 0; r < routine.cells.size(); ++r) {
             const std::optional<Summary>& s = routine.cells[r].cycles;

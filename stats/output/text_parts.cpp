@@ -14,8 +14,7 @@ std::string NoFigure(const RoutineResult& routine) {
 }
 
 std::string NoFigureReason(const RoutineResult& routine) {
-    if (routine.state == RoutineState::NotReached) return "not measured";
-    return routine.runs.noFigure.empty() ? "no counted run" : routine.runs.noFigure;
+    return routine.state == RoutineState::NotReached ? "not measured" : routine.runs.noFigure;
 }
 
 std::string InterruptionText(const std::optional<Interruption>& i) {
@@ -24,34 +23,6 @@ std::string InterruptionText(const std::optional<Interruption>& i) {
                        " runs of each kernel: the figures are those of the runs measured until then\n";
     if (!i->cutShort.empty()) text += "  cut short: " + Printable(Joined(i->cutShort)) + "\n";
     if (!i->notReached.empty()) text += "  not measured: " + Printable(Joined(i->notReached)) + "\n";
-    return text;
-}
-
-namespace {
-
-std::string ComparisonRow(const RoutineResult& routine) {
-    const std::string name = Printable(routine.RowName());
-    if (!routine.comparison) return "  " + name + ": not compared: " + routine.notCompared + "\n";
-    const Comparison& c = *routine.comparison;
-    const std::string change =
-        SignedPercent(c.ratio) + " [" + SignedPercent(c.ratioCi.low) + ", " + SignedPercent(c.ratioCi.high) + "]";
-    char row[256];
-    std::snprintf(row, sizeof row, "  %-6s %9.3f %9.3f   %-28s %8.4f  %s\n", name.c_str(), c.baselineMedian,
-                  c.currentMedian, change.c_str(), c.pValue, VerdictName(c.verdict));
-    return row;
-}
-
-}  // namespace
-
-std::string ComparisonText(const Report& r, const std::string& heading) {
-    if (!r.comparison) return "";
-    std::string text =
-        "\n" + heading + "Compared with " + Printable(r.comparison->path) + " (median cycles per product)\n";
-    text += "          baseline  this run   change [95% CI]                p-value  verdict\n";
-    for (const RoutineResult& routine : r.routines)
-        if (routine.supported && (routine.IsKernel() || routine.comparison)) text += ComparisonRow(routine);
-    if (!r.comparison->notComparable.empty()) text += "  not comparable: " + r.comparison->notComparable + "\n";
-    for (const std::string& note : r.comparison->notes) text += "  note: " + Printable(note) + "\n";
     return text;
 }
 

@@ -25,10 +25,6 @@ std::string NoFigureReason(const RoutineResult& routine);
 // "Interrupted ..." lines: what a signal cut short and what it kept from running.
 std::string InterruptionText(const std::optional<Interruption>& interrupted);
 
-// "Compared with FILE": each routine against the baseline, then why the
-// two do not compare and the notes; heading names the section.
-std::string ComparisonText(const Report& report, const std::string& heading);
-
 // A histogram of each kernel's counted runs; heading goes before each title.
 std::string HistogramsText(const Report& report, const std::string& heading);
 
@@ -42,6 +38,8 @@ std::string AlignedText(const Table& table);
 // histograms and methods table, as asked.
 std::string SweepText(const Sweep& sweep);
 
-// format_text_sweep.cpp: compare's table, a row per routine and a column
-// per result, from the table that Markdown renders.
-std::string ComparisonTableText(const ResultsComparison& comparison);
+// format_text_comparison.cpp: results side by side (compare's files, or a
+// baseline and this run): each result's processor and why it does not
+// compare, then a row per routine and a column per result, from the table
+// that Markdown renders.
+std::string ComparisonText(const ResultsComparison& comparison);

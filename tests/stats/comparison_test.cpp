@@ -203,20 +203,16 @@ TEST(CompareResults, OneRuleForFilesAndForABaseline) {
 
         // The same pair as --baseline a against this run b: the same rule,
         // in the baseline's and this run's words.
-        ComparedResult baseline = a;
-        baseline.run = "the baseline's run";
-        baseline.possessive = "the baseline's";
-        Report run = RunOf(b);
-        CompareWithBaseline(run, baseline);
+        const ResultsComparison withBaseline = CompareWithBaseline(RunOf(b), a);
         std::string reason = c.reason;
         for (const auto& [from, to] : {std::pair<std::string, std::string>{"b's run", "the current run"},
                                        {"a's run", "the baseline's run"},
                                        {"over b's", "over this run's"},
                                        {"over a's", "over the baseline's"}})
             if (const std::size_t at = reason.find(from); at != std::string::npos) reason.replace(at, from.size(), to);
-        EXPECT_EQ(run.comparison->notComparable, reason);
-        ASSERT_TRUE(run.routines[0].comparison);
-        EXPECT_EQ(run.routines[0].comparison->verdict, compared.routines[0].cells[1].against->verdict);
+        EXPECT_EQ(withBaseline.notComparable[1], reason);
+        ASSERT_TRUE(withBaseline.routines[0].cells[1].against);
+        EXPECT_EQ(withBaseline.routines[0].cells[1].against->verdict, compared.routines[0].cells[1].against->verdict);
     }
 }
 

@@ -94,8 +94,6 @@ TEST(Golden, HistogramAndProfile) {
 TEST(Golden, Comparison) {
     ComparedResult baseline;
     baseline.label = "old.json";
-    baseline.run = "the baseline's run";
-    baseline.possessive = "the baseline's";
     baseline.processor = "Example 16-Core Processor";
     baseline.routines = {{"short", {}, ""}, {"long", {}, ""}};
     for (int run = 0; run < 40; ++run) {
@@ -173,12 +171,6 @@ ComparedResult OtherProcessor() {
     return Saved(Analyze(StatsOptions{}, slower, other), "other.json");
 }
 
-ComparedResult AsBaseline(ComparedResult result) {
-    result.run = "the baseline's run";
-    result.possessive = "the baseline's";
-    return result;
-}
-
 Sweep TwoProcessors(const ComparedResult* baseline) {
     Sweep sweep;
     for (unsigned cpu : {0u, 1u}) {
@@ -204,7 +196,7 @@ Report SignalNamedSigint(Report report) {
 TEST(GoldenMatrix, Run) { ExpectMatrix("run", Analyze(StatsOptions{}, FixedRuns(), FixedProfile())); }
 
 TEST(GoldenMatrix, RunWithBaseline) {
-    const ComparedResult baseline = AsBaseline(OtherProcessor());
+    const ComparedResult baseline = OtherProcessor();
     ExpectMatrix("run_baseline", Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), nullptr, &baseline));
 }
 
@@ -230,7 +222,7 @@ TEST(GoldenMatrix, InterruptedMethodsRun) {
 TEST(GoldenMatrix, Sweep) { ExpectMatrix("sweep", TwoProcessors(nullptr)); }
 
 TEST(GoldenMatrix, SweepWithBaseline) {
-    const ComparedResult baseline = AsBaseline(OtherProcessor());
+    const ComparedResult baseline = OtherProcessor();
     ExpectMatrix("sweep_baseline", TwoProcessors(&baseline));
 }
 

@@ -59,8 +59,6 @@ Measurements Series(bool shared, double probe = kQuietProbe) {
 ComparedResult QuietBaseline() {
     ComparedResult baseline;
     baseline.label = "quiet.json";
-    baseline.run = "the baseline's run";
-    baseline.possessive = "the baseline's";
     baseline.processor = FixedProfile().BrandText;
     baseline.routines = {{"short", {}, ""}, {"long", {}, ""}};
     for (int run = 0; run < 60; ++run) {
@@ -365,10 +363,13 @@ TEST(SharedCore, ACoreSharedThroughoutIsNotComparedWithAQuietBaseline) {
     const ComparedResult baseline = QuietBaseline();
     const Report a = Analyze(StatsOptions{}, m, FixedProfile(), nullptr, &baseline);
     EXPECT_EQ(a.core.verdict, CoreVerdict::Quiet);  // alike throughout
-    ASSERT_TRUE(a.comparison && a.routines[0].comparison && a.routines[1].comparison);
-    EXPECT_EQ(a.routines[0].comparison->verdict, Verdict::NotComparable);
-    EXPECT_EQ(a.routines[1].comparison->verdict, Verdict::NotComparable);
-    EXPECT_EQ(a.comparison->notComparable, "the core was shared in the current run: probe +30% over the baseline's");
+    ASSERT_TRUE(a.comparison);
+    for (const char* kernel : {"short", "long"}) {
+        ASSERT_TRUE(a.comparison->Routine(kernel) && a.comparison->Routine(kernel)->cells[1].against) << kernel;
+        EXPECT_EQ(a.comparison->Routine(kernel)->cells[1].against->verdict, Verdict::NotComparable);
+    }
+    EXPECT_EQ(a.comparison->notComparable[1],
+              "the core was shared in the current run: probe +30% over the baseline's");
     const std::string text = Render(OutputFormat::Text, a);
     EXPECT_NE(text.find("not comparable: the core was shared in the current run: probe +30%"), std::string::npos)
         << text;
@@ -376,18 +377,18 @@ TEST(SharedCore, ACoreSharedThroughoutIsNotComparedWithAQuietBaseline) {
     // The other way round: the baseline's core was the shared one.
     ComparedResult shared = QuietBaseline();
     shared.core->quietProbe = 1.3 * kQuietProbe;
-    EXPECT_EQ(Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &shared).comparison->notComparable,
+    EXPECT_EQ(Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &shared).comparison->notComparable[1],
               "the core was shared in the baseline's run: probe +30% over this run's");
 
     // Within the probe's noise, the comparison stands; without a probe in
     // the baseline it stands too, with a note.
     const Report same = Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &baseline);
-    EXPECT_EQ(same.comparison->notComparable, "");
-    EXPECT_EQ(same.routines[0].comparison->verdict, Verdict::NoChange);
+    EXPECT_EQ(same.comparison->notComparable[1], "");
+    EXPECT_EQ(same.comparison->Routine("short")->cells[1].against->verdict, Verdict::NoChange);
     ComparedResult old = QuietBaseline();
     old.core.reset();
     const Report withOld = Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &old);
-    EXPECT_EQ(withOld.routines[0].comparison->verdict, Verdict::NoChange);
+    EXPECT_EQ(withOld.comparison->Routine("short")->cells[1].against->verdict, Verdict::NoChange);
     ASSERT_EQ(withOld.comparison->notes.size(), 1u);
     EXPECT_NE(withOld.comparison->notes[0].find("no core probe"), std::string::npos);
 }
