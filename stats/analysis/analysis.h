@@ -22,15 +22,15 @@ Settings MeasurementSettings();
 
 // A kernel's result from its runs, each probe judged against the quiet
 // probe figure.
-RoutineResult AnalyzeKernel(const KernelSamples& samples, const QuietProbe& quietProbe);
+RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe);
 
 // The core over the invocation from the kernels' runs (samples) and what
 // their results made of them (kernels, in the same order): the slowed
 // runs, the verdict, the probe's figures and where it disagreed.
-CoreAnalysis AnalyzeCore(std::span<const KernelSamples> samples, std::span<const RoutineResult> kernels,
+CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<const RoutineResult> kernels,
                          const QuietProbe& quiet);
 
-ClockAnalysis AnalyzeClock(std::span<const KernelSamples> kernels);
+ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels);
 
 // The change of a method's clock from the scalar routines' (the kernels and
 // the one-lane methods), as a fraction: wide vector work may run the core
@@ -46,10 +46,12 @@ std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalys
 
 // Adds the methods' rows to the report of the kernels' runs, and compares
 // every row with div on the same operand set (the kernels with div on the
-// 50-bit set). The methods' runs are judged against the kernels' quiet
-// probe figure; kernelSamples are the kernels' runs, for the scalar clock.
-// A row that a signal cut short or kept from running says so in its state.
-void AddMethods(Report& report, std::span<const KernelSamples> kernelSamples, const std::vector<MethodRun>& runs);
+// 50-bit set). The methods' runs are judged against MethodsQuietProbe of
+// the kernels' quiet figure; kernelSamples are the kernels' runs, for the
+// scalar clock. A row that a signal cut short or kept from running says
+// so in its state.
+void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, const QuietProbe& kernelsQuiet,
+                const std::vector<MethodRun>& runs);
 
 // Marks, in each processor's differs, the kernels whose median cycles lie
 // outside their own 95% interval's reach of the processors' median of

@@ -18,15 +18,16 @@ std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalys
     return change;
 }
 
-void AddMethods(Report& report, std::span<const KernelSamples> kernelSamples, const std::vector<MethodRun>& runs) {
-    std::vector<KernelSamples> scalarRuns(kernelSamples.begin(), kernelSamples.end());
+void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, const QuietProbe& kernelsQuiet,
+                const std::vector<MethodRun>& runs) {
+    std::vector<RoutineSamples> scalarRuns(kernelSamples.begin(), kernelSamples.end());
     for (const MethodRun& run : runs) {
         if (run.method->lanes > 1) continue;
         scalarRuns.push_back(run.throughput);
         scalarRuns.push_back(run.latency);
     }
     const ClockAnalysis scalarClock = AnalyzeClock(scalarRuns);
-    const QuietProbe quiet = AddLegOnly(QuietProbeCycles(kernelSamples));
+    const QuietProbe quiet = MethodsQuietProbe(kernelsQuiet);
     std::optional<double> div50, divLargest;
     for (const MethodRun& run : runs) {
         RoutineResult& row = report.routines.emplace_back();

@@ -21,7 +21,7 @@ namespace {
 // thousands should not count as a wandering clock.
 constexpr double kClockRangeTail = 0.05;
 
-void AppendClockFactors(const KernelSamples& samples, bool stableOnly, std::vector<double>& factors) {
+void AppendClockFactors(const RoutineSamples& samples, bool stableOnly, std::vector<double>& factors) {
     for (const RunClock& clock : samples.clocks)
         if (!stableOnly || clock.Stable()) factors.push_back(clock.CyclesPerTick());
 }
@@ -71,7 +71,7 @@ Settings MeasurementSettings() {
     return s;
 }
 
-RoutineResult AnalyzeKernel(const KernelSamples& samples, const QuietProbe& quietProbe) {
+RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe) {
     RoutineResult kernel;
     kernel.name = samples.name;
     kernel.domain = "the kernel";
@@ -98,7 +98,7 @@ RoutineResult AnalyzeKernel(const KernelSamples& samples, const QuietProbe& quie
     return kernel;
 }
 
-CoreAnalysis AnalyzeCore(std::span<const KernelSamples> samples, std::span<const RoutineResult> kernels,
+CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<const RoutineResult> kernels,
                          const QuietProbe& quiet) {
     CoreAnalysis core;
     core.quietProbe = quiet[0];
@@ -107,7 +107,7 @@ CoreAnalysis AnalyzeCore(std::span<const KernelSamples> samples, std::span<const
     std::vector<double> probes, slowedBy;
     std::vector<std::vector<double>> legProbes(kProbeLegCount);
     for (std::size_t k = 0; k < samples.size() && k < kernels.size(); ++k) {
-        const KernelSamples& runs = samples[k];
+        const RoutineSamples& runs = samples[k];
         const RoutineResult& kernel = kernels[k];
         for (std::size_t run = 0; run < runs.ticks.size(); ++run) {
             if (!runs.clocks[run].Stable()) continue;
@@ -151,15 +151,15 @@ CoreAnalysis AnalyzeCore(std::span<const KernelSamples> samples, std::span<const
     return core;
 }
 
-ClockAnalysis AnalyzeClock(std::span<const KernelSamples> kernels) {
+ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels) {
     ClockAnalysis clock;
-    for (const KernelSamples& kernel : kernels) {
+    for (const RoutineSamples& kernel : kernels) {
         clock.unstableRuns += kernel.UnstableRuns();
         clock.runs += static_cast<int>(kernel.clocks.size());
     }
     const bool anyStable = clock.unstableRuns < clock.runs;
     std::vector<double> factors;
-    for (const KernelSamples& kernel : kernels) AppendClockFactors(kernel, anyStable, factors);
+    for (const RoutineSamples& kernel : kernels) AppendClockFactors(kernel, anyStable, factors);
     if (factors.empty()) return clock;
     std::sort(factors.begin(), factors.end());
     clock.median = Percentile(factors, 0.5);
@@ -179,9 +179,11 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     report.ticksPerSecond = measured.ticksPerSecond;
     report.hypervisor = measured.hypervisor;
     report.activity = measured.activity;
+    // The kernels' quiet probe, once: it judges their runs, the core and,
+    // narrowed to its ADD leg, the methods' rows.
     const QuietProbe quiet = QuietProbeCycles(measured.kernels);
     report.clock = AnalyzeClock(measured.kernels);
-    for (const KernelSamples& samples : measured.kernels) {
+    for (const RoutineSamples& samples : measured.kernels) {
         RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet));
         kernel.clock = report.clock;
         if (measured.stopSignal) kernel.state = RoutineState::CutShort;
@@ -191,7 +193,7 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
             report.precisionMet.value_or(true) && *kernel.precisionPercent <= *options.precisionPercent;
     }
     report.core = AnalyzeCore(measured.kernels, report.routines, quiet);
-    if (methods) AddMethods(report, measured.kernels, methods->rows);
+    if (methods) AddMethods(report, measured.kernels, quiet, methods->rows);
     if (baseline) report.comparison = CompareWithBaseline(report, *baseline);
     report.interrupted = RunInterruption(report, measured.stopSignal, methods ? methods->stopSignal : 0);
     report.warnings = RunWarnings(report, measured);

@@ -11,10 +11,10 @@ std::optional<Summary> CycleSummary(const CountedRuns& runs) {
 }
 
 JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts) {
-    return [quietProbe, everyRunCounts](const std::vector<const KernelSamples*>& samples) {
+    return [quietProbe, everyRunCounts](const std::vector<const RoutineSamples*>& samples) {
         const QuietProbe quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples);
         std::vector<RunsJudged> judged;
-        for (const KernelSamples* routine : samples) {
+        for (const RoutineSamples* routine : samples) {
             const CountedRuns runs = CountRuns(*routine, quiet);
             const std::optional<Summary> cycles = CycleSummary(runs);
             const int counted = everyRunCounts ? static_cast<int>(runs.fates.size())
@@ -27,17 +27,23 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts) {
     };
 }
 
-QuietProbe QuietProbeCycles(std::span<const KernelSamples> samples) {
-    std::vector<const KernelSamples*> routines;
-    for (const KernelSamples& routine : samples) routines.push_back(&routine);
+JudgeRuns KernelsJudge() { return RunsJudge(std::nullopt); }
+
+JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels) {
+    return RunsJudge(MethodsQuietProbe(QuietProbeCycles(kernels)), true);
+}
+
+QuietProbe QuietProbeCycles(std::span<const RoutineSamples> samples) {
+    std::vector<const RoutineSamples*> routines;
+    for (const RoutineSamples& routine : samples) routines.push_back(&routine);
     return QuietProbeCycles(routines);
 }
 
-QuietProbe QuietProbeCycles(const std::vector<const KernelSamples*>& samples) {
+QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples) {
     QuietProbe quiet{};
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
         std::vector<double> probes;
-        for (const KernelSamples* routine : samples)
+        for (const RoutineSamples* routine : samples)
             for (std::size_t run = 0; run < routine->ticks.size(); ++run)
                 if (routine->clocks[run].Stable() && routine->probeTicks[run][leg] > 0)
                     probes.push_back(routine->RunProbeCycles(run, leg));
@@ -62,13 +68,13 @@ QuietProbe QuietProbeCycles(const std::vector<const KernelSamples*>& samples) {
     return quiet;
 }
 
-QuietProbe AddLegOnly(const QuietProbe& quietProbe) {
+QuietProbe MethodsQuietProbe(const QuietProbe& kernels) {
     QuietProbe add{};
-    add[0] = quietProbe[0];
+    add[0] = kernels[0];
     return add;
 }
 
-double ProbeExcess(const KernelSamples& samples, std::size_t run, const QuietProbe& quietProbe) {
+double ProbeExcess(const RoutineSamples& samples, std::size_t run, const QuietProbe& quietProbe) {
     double excess = 0;
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
         if (quietProbe[leg] > 0 && samples.probeTicks[run][leg] > 0)
@@ -76,7 +82,7 @@ double ProbeExcess(const KernelSamples& samples, std::size_t run, const QuietPro
     return excess;
 }
 
-bool ProbeQuiet(const KernelSamples& samples, std::size_t run, const QuietProbe& quietProbe) {
+bool ProbeQuiet(const RoutineSamples& samples, std::size_t run, const QuietProbe& quietProbe) {
     return ProbeExcess(samples, run, quietProbe) <= kSharedCoreBound;
 }
 
@@ -139,7 +145,7 @@ CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservati
     return counted;
 }
 
-CountedRuns CountRuns(const KernelSamples& samples, const QuietProbe& quietProbe) {
+CountedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe) {
     std::vector<RunObservation> runs;
     runs.reserve(samples.ticks.size());
     for (std::size_t run = 0; run < samples.ticks.size(); ++run)

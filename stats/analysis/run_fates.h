@@ -39,13 +39,20 @@ constexpr double kProbeFallbackPercentile = 0.10;
 
 // The engine's judge of runs so far (for its stopping rule and progress
 // line): each routine's runs counted against quietProbe, or, without one,
-// against the quiet figure of the routines judged together (the kernels).
-// A routine's counted runs are those of a figure that stands, none
-// while it does not. With every run counting, runs left out are not made
-// up for (the methods' rows: a wide vector row may run at a clock or a
-// probe figure of its own, and is not to run for --max-seconds on that
-// account), and only --precision's figure is judged.
+// against the quiet figure of the routines judged together. A routine's
+// counted runs are those of a figure that stands, none while it does not.
+// With every run counting, runs left out are not made up for, and only
+// --precision's figure is judged.
 JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts = false);
+
+// The kernels' judge: their probes' quiet figure so far.
+JudgeRuns KernelsJudge();
+
+// The methods' rows' judge: the kernels' quiet figure for them
+// (MethodsQuietProbe), and every run counts (a wide vector row may run at
+// a clock or a probe figure of its own, and is not to run for
+// --max-seconds on that account).
+JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels);
 
 // The estimators over the counted runs; none when the runs give no figure.
 std::optional<Summary> CycleSummary(const CountedRuns& runs);
@@ -53,12 +60,13 @@ std::optional<Summary> CycleSummary(const CountedRuns& runs);
 // Each probe leg's floor over the clock-stable runs of all the samples
 // (FindFloor's rule; the 10th percentile where no floor is dense enough);
 // 0 when no run is clock-stable.
-QuietProbe QuietProbeCycles(std::span<const KernelSamples> samples);
-QuietProbe QuietProbeCycles(const std::vector<const KernelSamples*>& samples);
+QuietProbe QuietProbeCycles(std::span<const RoutineSamples> samples);
+QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples);
 
-// The ADD leg's quiet figure alone: the methods' rows are judged by it, as
-// a wide vector row may leave the multipliers at a pace of its own.
-QuietProbe AddLegOnly(const QuietProbe& quietProbe);
+// The quiet figure that judges the methods' rows, from the kernels': the
+// ADD leg's alone, as a wide vector row may leave the multipliers at a
+// pace of its own.
+QuietProbe MethodsQuietProbe(const QuietProbe& kernels);
 
 // True when a probe of probeCycles, against the quiet figure, ran on a
 // shared core.
@@ -66,11 +74,11 @@ bool OnSharedCore(double probeCycles, double quietProbe);
 
 // How far the run's slowest leg read above its quiet figure, as a
 // fraction (0.05: 5%), over the legs that were measured and have one.
-double ProbeExcess(const KernelSamples& samples, std::size_t run, const QuietProbe& quietProbe);
+double ProbeExcess(const RoutineSamples& samples, std::size_t run, const QuietProbe& quietProbe);
 
 // True when every leg of the run's probe read within the shared bound of
 // its quiet figure.
-bool ProbeQuiet(const KernelSamples& samples, std::size_t run, const QuietProbe& quietProbe);
+bool ProbeQuiet(const RoutineSamples& samples, std::size_t run, const QuietProbe& quietProbe);
 
 // Which of the figures lie below Tukey's lower outer fence (Q1 - 3 IQR) and
 // more than the clock's stability bound below the median: the clock rose
@@ -94,4 +102,4 @@ struct RunObservation {
 CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs);
 
 // The samples' runs, each probe judged against the quiet probe figure.
-CountedRuns CountRuns(const KernelSamples& samples, const QuietProbe& quietProbe);
+CountedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe);

@@ -50,7 +50,7 @@ std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs) {
     return warnings;
 }
 
-std::optional<Drift> DriftOf(const KernelSamples& samples, const CountedRuns& runs, const std::vector<int>& blockEnds,
+std::optional<Drift> DriftOf(const RoutineSamples& samples, const CountedRuns& runs, const std::vector<int>& blockEnds,
                              const Summary& final) {
     const double width = final.medianCi.high - final.medianCi.low;
     std::optional<Drift> drift;

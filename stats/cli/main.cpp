@@ -75,7 +75,7 @@ int RunCompare(const StatsOptions& options) {
 std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedResult* baseline) {
     const bool onTerminal = IsTerminal(stderr);
     const Measurements measured = Measure(
-        options, RunsJudge(std::nullopt),
+        options, KernelsJudge(),
         onTerminal ? [&](const Progress& p) { ShowProgress(options, p); } : std::function<void(const Progress&)>());
     if (onTerminal) ClearProgress();
     if (measured.kernels.front().ticks.empty()) return std::nullopt;
@@ -84,7 +84,7 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedRes
         const auto onRow = [&](const std::string& row) {
             if (onTerminal) ShowLine("test64-stats: methods: " + row);
         };
-        methods = MeasureMethods(options, RunsJudge(AddLegOnly(QuietProbeCycles(measured.kernels)), true), onRow);
+        methods = MeasureMethods(options, MethodsJudge(measured.kernels), onRow);
         if (onTerminal) ClearProgress();
     }
     return Analyze(options, measured, GlobalProfile, methods ? &*methods : nullptr, baseline);

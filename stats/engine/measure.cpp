@@ -21,9 +21,9 @@ int NextBlock(const StatsOptions& options, const Progress& progress) {
     return std::max(std::min({block, wanted, kMaxRuns - progress.runs}), 1);
 }
 
-// The judgement in the progress: the fewest counted, each precision, and
+// Records the judgement in the progress: the fewest counted, each precision, and
 // what share of the runs was left out, and mostly why.
-void Judged(const std::vector<RunsJudged>& judged, Progress& progress) {
+void RecordJudgement(const std::vector<RunsJudged>& judged, Progress& progress) {
     progress.precision.clear();
     progress.counted = judged.empty() ? progress.runs : kMaxRuns;
     int shared = 0, unstable = 0, runs = 0;
@@ -54,7 +54,7 @@ bool EnoughRuns(const StatsOptions& options, const Progress& progress, double mi
     return (spanned && met) || progress.seconds >= options.maxSeconds;
 }
 
-void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples,
+void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<RoutineSamples*> samples,
                const std::function<double()>& calibrate, const std::function<ProbeTicks()>& probe) {
     double before = calibrate();
     for (int round = 0; round < rounds; ++round) {
@@ -70,7 +70,7 @@ void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vecto
     }
 }
 
-Progress RunBlocks(const StatsOptions& options, const std::vector<const KernelSamples*>& samples,
+Progress RunBlocks(const StatsOptions& options, const std::vector<const RoutineSamples*>& samples,
                    const std::function<void(int)>& runBlock, const JudgeRuns& judge,
                    const std::function<void(const Progress&)>& onBlock, std::vector<int>* blockEnds,
                    double minSeconds) {
@@ -82,7 +82,7 @@ Progress RunBlocks(const StatsOptions& options, const std::vector<const KernelSa
         progress.runs = static_cast<int>(samples.front()->ticks.size());
         progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (blockEnds) blockEnds->push_back(progress.runs);
-        Judged(judge ? judge(samples) : std::vector<RunsJudged>{}, progress);  // no judge: every run counts
+        RecordJudgement(judge ? judge(samples) : std::vector<RunsJudged>{}, progress);  // no judge: every run counts
         if (onBlock) onBlock(progress);
         if (EnoughRuns(options, progress, minSeconds)) return progress;
     }
@@ -105,8 +105,8 @@ Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
     const auto runBlock = [&](int n) {
         const X87ControlWordGuard callersMode;
         SetKernelFpuMode();
-        std::vector<KernelSamples*> samples;
-        for (KernelSamples& kernel : measured.kernels) samples.push_back(&kernel);
+        std::vector<RoutineSamples*> samples;
+        for (RoutineSamples& kernel : measured.kernels) samples.push_back(&kernel);
         RunRounds(routines, n, samples);
     };
 
@@ -119,7 +119,7 @@ Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
     // Take the memory for a fixed number of runs now, so that a lack of it
     // shows before the runs rather than after them.
     if (!options.precisionPercent) {
-        for (KernelSamples& samples : measured.kernels) {
+        for (RoutineSamples& samples : measured.kernels) {
             samples.ticks.reserve(static_cast<std::size_t>(options.runs));
             samples.clocks.reserve(static_cast<std::size_t>(options.runs));
             samples.probeTicks.reserve(static_cast<std::size_t>(options.runs));
@@ -128,8 +128,8 @@ Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
 
     const unsigned cpu = options.pinCpu.value_or(CurrentCpu());
     const CoreActivity activityBefore = ReadCoreActivity(cpu);
-    std::vector<const KernelSamples*> samples;
-    for (const KernelSamples& kernel : measured.kernels) samples.push_back(&kernel);
+    std::vector<const RoutineSamples*> samples;
+    for (const RoutineSamples& kernel : measured.kernels) samples.push_back(&kernel);
     const Progress progress = RunBlocks(options, samples, runBlock, judge, onBlock, &measured.blockEnds, kMinSeconds);
     measured.stopSignal = progress.stopped ? StopSignal() : 0;
     measured.seconds = progress.seconds;

@@ -20,7 +20,7 @@ struct KernelRoutine {
 constexpr KernelRoutine kKernels[] = {{"short", RunShortKernel, 1}, {"long", RunLongKernel, 2}};
 
 struct Measurements {
-    std::vector<KernelSamples> kernels;  // one per kKernels entry, in its order, as many runs each
+    std::vector<RoutineSamples> kernels;  // one per kKernels entry, in its order, as many runs each
     double ticksPerSecond = 0;           // estimated time-stamp-counter rate
     bool hypervisor = false;
     double seconds = 0;          // wall time of the counted runs
@@ -39,7 +39,7 @@ struct RunsJudged {
 
 // The analysis' judgement of the routines' runs (which runs count is its
 // call), after every block.
-using JudgeRuns = std::function<std::vector<RunsJudged>(const std::vector<const KernelSamples*>&)>;
+using JudgeRuns = std::function<std::vector<RunsJudged>(const std::vector<const RoutineSamples*>&)>;
 
 // Where the runs stand after each block: for the progress line, and for
 // the stopping rule.
@@ -77,7 +77,7 @@ using TimedRoutine = std::function<std::int64_t()>;
 // before, with the core probe between the run and that calibration, and
 // adds each run to the samples of its routine. calibrate and probe are
 // the clock's and the core's readings (a test's own, in a test).
-void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<KernelSamples*> samples,
+void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vector<RoutineSamples*> samples,
                const std::function<double()>& calibrate = MeasureCyclesPerTick,
                const std::function<ProbeTicks()>& probe = MeasureProbeTicks);
 
@@ -87,7 +87,7 @@ void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vecto
 // block by judge; onBlock and blockEnds (if given) see the progress after
 // each block. A signal that comes when there are enough runs stops
 // nothing.
-Progress RunBlocks(const StatsOptions& options, const std::vector<const KernelSamples*>& samples,
+Progress RunBlocks(const StatsOptions& options, const std::vector<const RoutineSamples*>& samples,
                    const std::function<void(int)>& runBlock, const JudgeRuns& judge,
                    const std::function<void(const Progress&)>& onBlock = {}, std::vector<int>* blockEnds = nullptr,
                    double minSeconds = 0);

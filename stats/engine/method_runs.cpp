@@ -52,7 +52,7 @@ MethodsMeasured MeasureMethods(const StatsOptions& options, const JudgeRuns& jud
                 [&] { return method->throughput(operands, cpu); },
                 [&] { return method->latency(operands, cpu); },
             };
-            KernelSamples warmThroughput, warmLatency;
+            RoutineSamples warmThroughput, warmLatency;
             RunRounds(routines, options.warmup, {&warmThroughput, &warmLatency});
             run.cutShort = RunBlocks(
                                options, {&run.throughput, &run.latency},

@@ -19,8 +19,8 @@ struct MethodRun {
     bool supported = false;
     bool reached = true;       // false: a signal came before its runs began
     bool cutShort = false;     // a signal stopped its runs before there were enough
-    KernelSamples throughput;  // per product: a run of kMethodIterations of independent products
-    KernelSamples latency;     // per product: kLatencySteps dependent products
+    RoutineSamples throughput;  // per product: a run of kMethodIterations of independent products
+    RoutineSamples latency;     // per product: kLatencySteps dependent products
 };
 
 // The methods' rows as measured, and the signal that cut one short or

@@ -11,25 +11,25 @@ std::vector<double> Divided(const std::vector<std::int64_t>& ticks, double divis
 
 }  // namespace
 
-void KernelSamples::Add(std::int64_t runTicks, RunClock clock, const ProbeTicks& runProbeTicks) {
+void RoutineSamples::Add(std::int64_t runTicks, RunClock clock, const ProbeTicks& runProbeTicks) {
     ticks.push_back(runTicks);
     clocks.push_back(clock);
     probeTicks.push_back(runProbeTicks);
 }
 
-std::vector<double> KernelSamples::TicksPerProduct() const { return Divided(ticks, productsPerRun); }
+std::vector<double> RoutineSamples::TicksPerProduct() const { return Divided(ticks, productsPerRun); }
 
-std::vector<double> KernelSamples::TicksPerIteration() const { return Divided(ticks, kIterationsPerRun); }
+std::vector<double> RoutineSamples::TicksPerIteration() const { return Divided(ticks, kIterationsPerRun); }
 
-double KernelSamples::RunCycles(std::size_t run) const {
+double RoutineSamples::RunCycles(std::size_t run) const {
     return CyclesPerProduct(ticks[run], clocks[run].CyclesPerTick(), productsPerRun);
 }
 
-double KernelSamples::RunProbeCycles(std::size_t run, std::size_t leg) const {
+double RoutineSamples::RunProbeCycles(std::size_t run, std::size_t leg) const {
     return ProbeCyclesPerOp(probeTicks[run][leg], clocks[run].CyclesPerTick(), leg);
 }
 
-int KernelSamples::UnstableRuns() const {
+int RoutineSamples::UnstableRuns() const {
     int unstable = 0;
     for (const RunClock& clock : clocks) unstable += !clock.Stable();
     return unstable;

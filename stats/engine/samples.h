@@ -21,7 +21,7 @@ inline double CyclesPerProduct(std::int64_t runTicks, double cyclesPerTick, doub
 
 // The runs of one timed routine: a kernel, or a method's throughput or
 // latency routine.
-struct KernelSamples {
+struct RoutineSamples {
     std::string name;                    // "short", "long", or a method's
     std::vector<std::int64_t> ticks;     // raw count of each counted run, in order
     std::vector<RunClock> clocks;        // the clock around each run

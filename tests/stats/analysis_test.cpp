@@ -22,8 +22,8 @@
 namespace {
 
 // Runs of a routine whose every run costs `cycles` per product.
-KernelSamples SteadySamples(double cycles, double productsPerRun) {
-    KernelSamples samples;
+RoutineSamples SteadySamples(double cycles, double productsPerRun) {
+    RoutineSamples samples;
     samples.productsPerRun = productsPerRun;
     for (int run = 0; run < 9; ++run) AddRun(samples, cycles, 1.25, 1.25);
     return samples;
@@ -143,7 +143,7 @@ TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
 TEST(MethodsTable, ARowRunOnASharedCoreSaysSo) {
     Measurements kernels = KernelMeasurements();
     for (int run = 0; run < 9; ++run)
-        for (KernelSamples& kernel : kernels.kernels) AddRun(kernel, 6, 1.25, 1.25);
+        for (RoutineSamples& kernel : kernels.kernels) AddRun(kernel, 6, 1.25, 1.25);
     std::vector<MethodRun> runs(1);
     runs[0].method = FindMethod("div");
     runs[0].supported = true;
@@ -169,7 +169,7 @@ TEST(MethodsTable, ARowAtAnotherClockSaysWhichAndKeepsItsCycles) {
     Measurements kernels = KernelMeasurements();
     for (int run = 0; run < 40; ++run) {  // the kernels' clock: 1.735 to 1.775, median 1.755
         const double factor = 1.735 + 0.01 * (run % 5);
-        for (KernelSamples& kernel : kernels.kernels) AddRun(kernel, 6, factor, factor);
+        for (RoutineSamples& kernel : kernels.kernels) AddRun(kernel, 6, factor, factor);
     }
     const struct {
         double factor;

@@ -219,7 +219,7 @@ TEST(Calibration, TheProbeLegsReadPlausibleCyclesPerOperation) {
 TEST(RunRounds, EachRunsBeforeIsTheCalibrationJustBeforeIt) {
     std::vector<double> readings = {1.4, 1.4, 1.4, 1.7, 1.7, 1.7, 1.7};
     std::size_t next = 0;
-    KernelSamples a, b;
+    RoutineSamples a, b;
     RunRounds(
         {[] { return std::int64_t{1000}; }, [] { return std::int64_t{2000}; }}, 3, {&a, &b},
         [&] { return readings[next++]; }, [] { return ProbeTicks{}; });
@@ -279,7 +279,7 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
     // slowed by 10%; noFloor: every run slowed by its own amount.
     const auto runsUntilEnough = [](const StatsOptions& options, double spread, int slowedEvery = 0,
                                     double minSeconds = 0, bool noFloor = false, int unstableEvery = 0) {
-        KernelSamples throughput, latency;
+        RoutineSamples throughput, latency;
         int added = 0;
         const auto runBlock = [&](int rounds) {
             for (int round = 0; round < rounds; ++round, ++added) {

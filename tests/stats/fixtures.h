@@ -27,7 +27,7 @@ constexpr std::array<double, kProbeLegCount - 1> kQuietLegs = {0.334, 1.0, 0.5};
 // `after` cycles per tick, the ticks following the clock the run mostly
 // saw; its probe read `probe` cycles per ADD at that clock, and its other
 // legs `legs`.
-inline void AddRun(KernelSamples& samples, double cycles, double before, double after, double probe = kQuietProbe,
+inline void AddRun(RoutineSamples& samples, double cycles, double before, double after, double probe = kQuietProbe,
                    const std::array<double, kProbeLegCount - 1>& legs = kQuietLegs) {
     const double factor = (before + after) / 2;
     ProbeTicks probeTicks{};

@@ -120,10 +120,10 @@ TEST(Golden, CompareFiles) {
     MethodsMeasured methods;
     methods.rows = {MethodRunOf("shoup", 2.08, 10)};
     Measurements shared = FixedRuns(), slower = FixedRuns();
-    for (KernelSamples& kernel : shared.kernels)
+    for (RoutineSamples& kernel : shared.kernels)
         for (ProbeTicks& probe : kernel.probeTicks)
             for (std::int64_t& leg : probe) leg = leg * 11 / 10;
-    for (KernelSamples& kernel : slower.kernels)
+    for (RoutineSamples& kernel : slower.kernels)
         for (std::int64_t& ticks : kernel.ticks) ticks = ticks * 105 / 100;
     static SystemProfile other = FixedProfile();
     std::strcpy(other.BrandText, "Example 8-Core Processor");
@@ -161,7 +161,7 @@ void ExpectMatrix(const std::string& name, const auto& result) {
 // Another processor's document, its kernels 5% slower and its probe 5% higher.
 ComparedResult OtherProcessor() {
     Measurements slower = FixedRuns();
-    for (KernelSamples& kernel : slower.kernels) {
+    for (RoutineSamples& kernel : slower.kernels) {
         for (std::int64_t& ticks : kernel.ticks) ticks = ticks * 105 / 100;
         for (ProbeTicks& probe : kernel.probeTicks)
             for (std::int64_t& leg : probe) leg = leg * 105 / 100;
@@ -207,7 +207,7 @@ TEST(GoldenMatrix, RunWithMethods) {
 
 TEST(GoldenMatrix, InterruptedRun) {
     Measurements m = FixedRuns();
-    for (KernelSamples& kernel : m.kernels)
+    for (RoutineSamples& kernel : m.kernels)
         kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
     m.stopSignal = SIGINT;
     ExpectMatrix("interrupted", SignalNamedSigint(Analyze(StatsOptions{}, m, FixedProfile())));
@@ -232,7 +232,7 @@ TEST(GoldenMatrix, SweepWithBaseline) {
 TEST(GoldenMatrix, InterruptedSweep) {
     Sweep sweep = TwoProcessors(nullptr);
     Measurements cut = FixedRuns();
-    for (KernelSamples& kernel : cut.kernels)
+    for (RoutineSamples& kernel : cut.kernels)
         kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
     cut.stopSignal = SIGINT;
     StatsOptions options = sweep.processors[1].report.options;

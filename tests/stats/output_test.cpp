@@ -251,7 +251,7 @@ TEST(HtmlPage, RunsShareDotsSoThatAnyNumberOfRunsStaysLight) {
         std::uniform_real_distribution<double> spread(0, 1);
         for (int run = 0; run < runs; ++run) {
             const double clock = run % 97 == 0 ? 1.5 : 1.4;  // some clock-unstable
-            for (KernelSamples& kernel : m.kernels)
+            for (RoutineSamples& kernel : m.kernels)
                 AddRun(kernel, run % 3 ? 6 + 0.004 * spread(random) : 6.1 + 3 * spread(random), 1.4, clock,
                        kQuietProbe * (1 + 0.3 * spread(random)));
         }
@@ -323,7 +323,7 @@ TEST(HtmlPage, AnAxisEndingOnATickLabelsIt) {
 TEST(HtmlPage, TheHistogramsCaptionCountsTheRunsBeyondEitherEnd) {
     Measurements m = KernelMeasurements();
     for (int run = 0; run < 200; ++run)
-        for (KernelSamples& kernel : m.kernels) AddRun(kernel, 6 + 0.00005 * run, 1.4, 1.4);
+        for (RoutineSamples& kernel : m.kernels) AddRun(kernel, 6 + 0.00005 * run, 1.4, 1.4);
     const std::string page = Render(OutputFormat::Html, Analyze(StatsOptions{}, m, FixedProfile()));
     EXPECT_NE(page.find("2 counted runs lie beyond the axis and are in its end bars"), std::string::npos);
 }

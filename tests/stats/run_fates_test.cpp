@@ -185,7 +185,7 @@ TEST(SharedCore, TheVerdictIsSharedAboveATenthOfTheRunsSlowed) {
 // beside a probe that read quiet are left out all the same.
 TEST(SharedCore, TheKernelsNotTheProbeSayWhetherARunWasSlowed) {
     Measurements m = Series(false);
-    for (KernelSamples& kernel : m.kernels)
+    for (RoutineSamples& kernel : m.kernels)
         for (std::size_t run = 0; run < 40; ++run) kernel.probeTicks[run][0] = kernel.probeTicks[run][0] * 13 / 10;
     for (std::size_t run = 40; run < 52; ++run) m.kernels[0].ticks[run] = m.kernels[0].ticks[run] * 106 / 100;
     const Report a = Analyze(StatsOptions{}, m, FixedProfile());
@@ -436,7 +436,7 @@ TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
     // a third of the runs unstable, their probes reading 0.8% low (less
     // than the too-fast rule would catch).
     Measurements unstable = Series(false);
-    for (KernelSamples& kernel : unstable.kernels)
+    for (RoutineSamples& kernel : unstable.kernels)
         for (std::size_t run = 0; run < 40; run += 3) {
             kernel.clocks[run].after = kernel.clocks[run].before * 1.05;
             // 0.992 at the run's own factor, 1.435 where the ticks were taken at 1.4
@@ -449,7 +449,7 @@ TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
 // runs), since it is on such machines that it matters; no cycle figure is.
 TEST(PerRunClock, EveryRunUnstableStillGivesTheClock) {
     Measurements m = Series(false);
-    for (KernelSamples& kernel : m.kernels)
+    for (RoutineSamples& kernel : m.kernels)
         for (RunClock& clock : kernel.clocks) clock.after = clock.before * 1.05;
     const Report a = Analyze(StatsOptions{}, m, FixedProfile());
     EXPECT_NEAR(a.clock.median, 1.4 * 1.025, 1e-3);
