@@ -69,3 +69,12 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
 // reached; none when every processor's report is whole.
 std::optional<Interruption> SweepInterruption(const std::vector<ProcessorRun>& measured,
                                               std::span<const unsigned> notReached, int signal);
+
+// One processor of a sweep: the report of the runs pinned to it, its kind
+// of core, and its SMT siblings as the system saw them during the runs.
+ProcessorRun ProcessorResult(unsigned cpu, std::string coreType, Report report);
+
+// The sweep of the processors measured (in order) and of those a signal
+// (or 0) kept from being measured: its interruption, and the kernels that
+// set a processor apart.
+Sweep AnalyzeSweep(std::vector<ProcessorRun> measured, std::span<const unsigned> notReached, int signal);

@@ -1,5 +1,4 @@
-// The methods' rows beside the kernels', and the processors of a sweep
-// that run the kernels differently from the rest.
+// The methods' rows beside the kernels'.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -57,29 +56,5 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
     for (RoutineResult& row : report.routines) {
         const std::optional<double>& div = row.operands == OperandSet::LargestModulus ? divLargest : div50;
         if (div && row.cycles && row.cycles->median > 0) row.relativeToDiv = *div / row.cycles->median;
-    }
-}
-
-void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors) {
-    for (const KernelRoutine& kernel : kKernels) {
-        std::vector<double> medians;
-        const auto figure = [&](const ProcessorRun& processor) -> const std::optional<Summary>* {
-            for (const RoutineResult* analysis : processor.report.Kernels())
-                if (analysis->name == kernel.name && analysis->cycles) return &analysis->cycles;
-            return nullptr;
-        };
-        for (const ProcessorRun& processor : processors)
-            if (const auto* cycles = figure(processor)) medians.push_back((*cycles)->median);
-        if (medians.size() < 3) continue;  // two have no majority to differ from
-        std::sort(medians.begin(), medians.end());
-        const double reference = Percentile(medians, 0.5);
-        for (ProcessorRun& processor : processors) {
-            const auto* cycles = figure(processor);
-            if (!cycles) continue;
-            const Summary& s = **cycles;
-            const bool outside = reference < s.medianCi.low || reference > s.medianCi.high;
-            if (outside && std::abs(s.median / reference - 1) > kNoiseThreshold)
-                processor.differs.push_back(kernel.name);
-        }
     }
 }

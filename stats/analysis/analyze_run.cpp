@@ -199,21 +199,3 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     report.warnings = RunWarnings(report, measured);
     return report;
 }
-
-std::optional<Interruption> SweepInterruption(const std::vector<ProcessorRun>& measured,
-                                              std::span<const unsigned> notReached, int signal) {
-    Interruption interruption;
-    for (const ProcessorRun& processor : measured) {
-        if (!processor.report.interrupted) continue;
-        interruption = *processor.report.interrupted;
-        interruption.cutShort = {std::to_string(processor.cpu)};
-    }
-    for (unsigned cpu : notReached) interruption.notReached.push_back(std::to_string(cpu));
-    if (interruption.cutShort.empty() && interruption.notReached.empty()) return std::nullopt;
-    if (interruption.signal.empty()) {
-        interruption.signalNumber = signal;
-        interruption.signal = SignalName(signal);
-    }
-    interruption.during = "the processors' runs";
-    return interruption;
-}

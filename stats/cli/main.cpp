@@ -32,11 +32,13 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// What an invocation exits with: its report's interruption decides, so
-// that the status and the mark always agree.
+// What an invocation that a signal stopped exits with, as a shell reports
+// a process that the signal ended: 130 for SIGINT (and Windows' Ctrl-C and
+// Ctrl-Break), 143 for SIGTERM. The report's interruption names the
+// signal, so that the status and the mark always agree.
+int StatusFor(int signal) { return 128 + (signal == SIGTERM ? SIGTERM : SIGINT); }
 int StatusFor(const std::optional<Interruption>& interrupted) {
-    if (!interrupted) return 0;
-    return 128 + (interrupted->signalNumber == SIGTERM ? SIGTERM : SIGINT);
+    return interrupted ? StatusFor(interrupted->signalNumber) : 0;
 }
 
 // The result on stdout in the chosen format; the warnings after it on
@@ -113,7 +115,7 @@ int RunSweep(const StatsOptions& options, const ComparedResult* baseline) {
         std::fprintf(stderr, "test64-stats: --cpus all: the system names no processor this process may run on\n");
         return 1;
     }
-    Sweep sweep;
+    std::vector<ProcessorRun> measured;
     std::size_t next = 0;
     for (; next < cpus.size() && !StopSignal(); ++next) {
         std::string error;
@@ -125,23 +127,19 @@ int RunSweep(const StatsOptions& options, const ComparedResult* baseline) {
         pinned.pinCpu = cpus[next];
         std::optional<Report> report = MeasureHere(pinned, baseline);
         if (!report) break;
-        ProcessorRun& processor = sweep.processors.emplace_back();
-        processor.cpu = cpus[next];
-        processor.coreType = CoreTypeName(CurrentCoreType(cpus[next]));
-        processor.siblings = report->activity.siblings;
-        processor.report = std::move(*report);
-        if (processor.report.interrupted) {
+        const bool cutShort = report->interrupted.has_value();
+        measured.push_back(ProcessorResult(cpus[next], CoreTypeName(CurrentCoreType(cpus[next])), std::move(*report)));
+        if (cutShort) {
             ++next;
             break;
         }
     }
-    sweep.interrupted = SweepInterruption(sweep.processors, std::span(cpus).subspan(next), StopSignal());
+    const Sweep sweep = AnalyzeSweep(std::move(measured), std::span(cpus).subspan(next), StopSignal());
     if (sweep.processors.empty()) {
         std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
                      sweep.interrupted->signal.c_str());
         return StatusFor(sweep.interrupted);
     }
-    MarkOutlyingProcessors(sweep.processors);
     WriteResult(options.format, sweep);
     return StatusFor(sweep.interrupted);
 }
@@ -177,7 +175,7 @@ int Run(int argc, char** argv) {
     if (!report) {
         std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
                      SignalName(StopSignal()));
-        return 128 + (StopSignal() == SIGTERM ? SIGTERM : SIGINT);
+        return StatusFor(StopSignal());
     }
     WriteResult(options.format, *report);
     return StatusFor(report->interrupted);

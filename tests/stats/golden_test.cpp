@@ -171,20 +171,19 @@ ComparedResult OtherProcessor() {
     return Saved(Analyze(StatsOptions{}, slower, other), "other.json");
 }
 
+// Processors 0 and 1, SMT siblings of one core, each whole.
 Sweep TwoProcessors(const ComparedResult* baseline) {
-    Sweep sweep;
+    std::vector<ProcessorRun> measured;
     for (unsigned cpu : {0u, 1u}) {
-        ProcessorRun& processor = sweep.processors.emplace_back();
-        processor.cpu = cpu;
-        processor.coreType = "not hybrid";
-        processor.siblings = {cpu ^ 1u};
         StatsOptions options;
         options.allCpus = true;
         options.pinCpu = cpu;
         options.histogram = true;
-        processor.report = Analyze(options, FixedRuns(), FixedProfile(), nullptr, baseline);
+        Measurements runs = FixedRuns();
+        runs.activity.siblings = {cpu ^ 1u};
+        measured.push_back(ProcessorResult(cpu, "not hybrid", Analyze(options, runs, FixedProfile(), nullptr, baseline)));
     }
-    return sweep;
+    return AnalyzeSweep(std::move(measured), {}, 0);
 }
 
 // Windows names SIGINT "Ctrl-C": the golden files name it as Linux does.
@@ -230,15 +229,16 @@ TEST(GoldenMatrix, SweepWithBaseline) {
 // first whole, the second cut short, two not reached; the page marks each
 // kernel of those two as not measured.
 TEST(GoldenMatrix, InterruptedSweep) {
-    Sweep sweep = TwoProcessors(nullptr);
+    Sweep whole = TwoProcessors(nullptr);
     Measurements cut = FixedRuns();
     for (RoutineSamples& kernel : cut.kernels)
         kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
     cut.stopSignal = SIGINT;
-    StatsOptions options = sweep.processors[1].report.options;
-    sweep.processors[1].report = SignalNamedSigint(Analyze(options, cut, FixedProfile()));
+    cut.activity.siblings = {0};
+    whole.processors[1].report =
+        SignalNamedSigint(Analyze(whole.processors[1].report.options, cut, FixedProfile()));
     const std::vector<unsigned> notReached = {2, 3};
-    sweep.interrupted = SweepInterruption(sweep.processors, notReached, SIGINT);
+    Sweep sweep = AnalyzeSweep(std::move(whole.processors), notReached, SIGINT);
     sweep.interrupted->signal = "SIGINT";
     ExpectMatrix("interrupted_sweep", sweep);
 }
