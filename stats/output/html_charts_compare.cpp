@@ -10,15 +10,11 @@
 
 namespace {
 
-constexpr int kRowHeight = 22;
-
 // The plot's x axis over every interval given, and the extra values.
-PlotAxis Over(const std::vector<Interval>& intervals, std::vector<double> extra, std::string label) {
-    for (const Interval& i : intervals) extra.insert(extra.end(), {i.low, i.high});
-    std::erase_if(extra, [](double v) { return !std::isfinite(v); });
-    if (extra.empty()) return PlotAxis::Linear(0, 1, std::move(label));
-    const auto [low, high] = std::minmax_element(extra.begin(), extra.end());
-    return PlotAxis::Around(*low, *high, std::move(label));
+PlotAxis Over(const std::vector<Interval>& intervals, const std::vector<double>& extra, std::string label) {
+    std::vector<double> ends;
+    for (const Interval& i : intervals) ends.insert(ends.end(), {i.low, i.high});
+    return PlotAxis::Spanning(std::move(ends), extra, std::move(label));
 }
 
 // The kind of a later result's cell: its verdict, or the first result's.
@@ -50,8 +46,7 @@ std::string SweepFigure(const Sweep& sweep) {
         sweep.interrupted ? sweep.interrupted->notReached : std::vector<std::string>{};
     for (const std::string& cpu : notReached)
         for (const std::string& kernel : kernels) names.push_back("processor " + cpu + " " + kernel);
-    SvgPlot plot("sweep", 560, kRowHeight * static_cast<int>(std::max<std::size_t>(names.size(), 1)),
-                 Over(intervals, {}, "cycles per product"), PlotAxis::Categories(names));
+    SvgPlot plot = SvgPlot::Rows("sweep", 560, Over(intervals, {}, "cycles per product"), names);
     std::vector<std::pair<std::string, std::string>> legend;
     double row = 0;
     for (const ProcessorRun& p : sweep.processors) {
@@ -86,8 +81,8 @@ std::string ComparisonFigures(const ResultsComparison& c) {
         std::vector<Interval> intervals;
         for (const ComparedCell& cell : routine.cells)
             if (cell.cycles) intervals.push_back(cell.cycles->medianCi);
-        SvgPlot plot("figures " + routine.name, 360, kRowHeight * static_cast<int>(c.labels.size()),
-                     Over(intervals, {}, routine.name + ": cycles per product"), PlotAxis::Categories(labels));
+        SvgPlot plot = SvgPlot::Rows("figures " + routine.name, 360,
+                                     Over(intervals, {}, routine.name + ": cycles per product"), labels);
         for (std::size_t r = 0; r < routine.cells.size(); ++r) {
             const ComparedCell& cell = routine.cells[r];
             if (!cell.cycles) {
@@ -105,9 +100,10 @@ std::string ComparisonFigures(const ResultsComparison& c) {
     }
     panels += "</div>\n";
 
-    SvgPlot ratios("ratios", 560, kRowHeight * static_cast<int>(std::max<std::size_t>(ratioNames.size(), 1)),
-                   Over(ratioIntervals, {1 - c.noiseThreshold, 1 + c.noiseThreshold}, "median over the first result's"),
-                   PlotAxis::Categories(ratioNames));
+    SvgPlot ratios = SvgPlot::Rows(
+        "ratios", 560,
+        Over(ratioIntervals, {1 - c.noiseThreshold, 1 + c.noiseThreshold}, "median over the first result's"),
+        ratioNames);
     ratios.BandX(1 - c.noiseThreshold, 1 + c.noiseThreshold, "noise",
                  "within " + Fixed(100 * c.noiseThreshold, 0) + "%: no change");
     ratios.LineX(1, "reference", "x1");

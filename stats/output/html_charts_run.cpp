@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kWide = 820, kRowHeight = 22;
+constexpr int kWide = 820;
 
 const char* FateName(RunFate fate) {
     switch (fate) {
@@ -29,25 +29,6 @@ const char* FateName(RunFate fate) {
 }
 
 constexpr RunFate kFates[] = {RunFate::Counted, RunFate::ClockUnstable, RunFate::SharedCore, RunFate::TooFast};
-
-// The range that the figures lie in, wild ones aside: within Tukey's
-// outer fences (3 IQR beyond the quartiles), widened to take in the given
-// bounds. A few wild runs would otherwise flatten the rest; they are drawn
-// at the edge, faded.
-std::pair<double, double> MostOf(std::vector<double> figures, std::vector<double> include) {
-    std::erase_if(figures, [](double v) { return !std::isfinite(v); });
-    std::sort(figures.begin(), figures.end());
-    double low = INFINITY, high = -INFINITY;
-    if (!figures.empty()) {
-        const double q1 = figures[figures.size() / 4], q3 = figures[figures.size() * 3 / 4];
-        low = std::max(figures.front(), q1 - 3 * (q3 - q1));
-        high = std::min(figures.back(), q3 + 3 * (q3 - q1));
-    }
-    for (double v : include)
-        if (std::isfinite(v)) low = std::min(low, v), high = std::max(high, v);
-    if (!std::isfinite(low)) return {0, 1};
-    return {low, high};
-}
 
 std::vector<std::pair<std::string, std::string>> FateLegend(const CountedRuns& runs) {
     std::vector<std::pair<std::string, std::string>> legend;
@@ -126,8 +107,7 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
 
     std::vector<double> bounds;
     if (kernel.cycles) bounds = {kernel.cycles->medianCi.low, kernel.cycles->medianCi.high};
-    const auto [low, high] = MostOf(kernel.runCycles, bounds);
-    const PlotAxis y = PlotAxis::Around(low, high, "cycles per product");
+    const PlotAxis y = PlotAxis::Spanning(kernel.runCycles, bounds, "cycles per product", true);
     SvgPlot plot("runs " + kernel.name, kWide, 240, x, y);
     if (const std::optional<Summary>& s = kernel.cycles) {
         plot.BandY(s->medianCi.low, s->medianCi.high, "interval", "95% CI of the median " + WithCi(*s));
@@ -141,8 +121,7 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
     std::vector<double> excess;
     for (double e : kernel.runProbeExcess) excess.push_back(100 * e);
     const double bound = 100 * report.settings.sharedBound;
-    const auto [probeLow, probeHigh] = MostOf(excess, {0, bound});
-    const PlotAxis probeY = PlotAxis::Around(probeLow, probeHigh, "probe: slowest leg, % over quiet");
+    const PlotAxis probeY = PlotAxis::Spanning(excess, {0, bound}, "probe: slowest leg, % over quiet", true);
     SvgPlot probe("probe " + kernel.name, kWide, 140, x, probeY);
     probe.LineY(0, "quiet", "quiet", true);
     probe.LineY(bound, "shared-bound", "shared above +" + Fixed(bound, 0) + "%");
@@ -165,8 +144,7 @@ std::string MethodsFigure(const Report& report) {
     const auto [low, high] = figures.empty() ? std::pair{1.0, 10.0}
                                              : std::pair{*std::min_element(figures.begin(), figures.end()),
                                                          *std::max_element(figures.begin(), figures.end())};
-    SvgPlot plot("methods", 560, kRowHeight * static_cast<int>(names.size()),
-                 PlotAxis::Log(low, high, "cycles per product (log scale)"), PlotAxis::Categories(names));
+    SvgPlot plot = SvgPlot::Rows("methods", 560, PlotAxis::Log(low, high, "cycles per product (log scale)"), names);
     for (std::size_t row = 0; row < report.routines.size(); ++row) {
         const RoutineResult& r = report.routines[row];
         const double y = static_cast<double>(row);

@@ -103,8 +103,32 @@ PlotAxis PlotAxis::Around(double lowest, double highest, std::string label) {
     return Linear(lowest - pad, highest + pad, std::move(label));
 }
 
+PlotAxis PlotAxis::Spanning(std::vector<double> values, const std::vector<double>& include, std::string label,
+                            bool wildAside) {
+    std::erase_if(values, [](double v) { return !std::isfinite(v); });
+    std::sort(values.begin(), values.end());
+    double low = INFINITY, high = -INFINITY;
+    if (!values.empty()) {
+        low = values.front(), high = values.back();
+        if (wildAside) {
+            const double q1 = values[values.size() / 4], q3 = values[values.size() * 3 / 4];
+            low = std::max(low, q1 - 3 * (q3 - q1));
+            high = std::min(high, q3 + 3 * (q3 - q1));
+        }
+    }
+    for (double v : include)
+        if (std::isfinite(v)) low = std::min(low, v), high = std::max(high, v);
+    if (!std::isfinite(low)) return Linear(0, 1, std::move(label));
+    return Around(low, high, std::move(label));
+}
+
 SvgPlot::SvgPlot(std::string name, int width, int height, PlotAxis x, PlotAxis y)
     : name_(std::move(name)), width_(width), height_(height), x_(std::move(x)), y_(std::move(y)) {}
+
+SvgPlot SvgPlot::Rows(std::string name, int width, PlotAxis x, std::vector<std::string> names) {
+    const int rows = static_cast<int>(std::max<std::size_t>(names.size(), 1));
+    return SvgPlot(std::move(name), width, kPlotRowHeight * rows, std::move(x), PlotAxis::Categories(std::move(names)));
+}
 
 double SvgPlot::X(double value) const { return LeftMargin(y_) + Fraction(x_, value) * width_; }
 

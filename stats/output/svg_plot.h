@@ -21,13 +21,24 @@ struct PlotAxis {
     // A linear axis over the values, padded by a twentieth of their span
     // (or of the value itself when they are all equal).
     static PlotAxis Around(double lowest, double highest, std::string label);
+    // Around the finite values and the bounds to include. With wildAside,
+    // values beyond Tukey's outer fences (3 IQR past the quartiles) do not
+    // widen it: a few wild runs would flatten the rest, and are drawn at
+    // the edge instead.
+    static PlotAxis Spanning(std::vector<double> values, const std::vector<double>& include, std::string label,
+                             bool wildAside = false);
 };
+
+// The height of a row of a chart of rows (a routine, a processor, a file).
+constexpr int kPlotRowHeight = 22;
 
 class SvgPlot {
 public:
     // name goes into data-chart; the plot area is width by height pixels
     // with room for the axes around it.
     SvgPlot(std::string name, int width, int height, PlotAxis x, PlotAxis y);
+    // A chart of a row per name, top to bottom, over the x axis.
+    static SvgPlot Rows(std::string name, int width, PlotAxis x, std::vector<std::string> names);
 
     double X(double value) const;
     double Y(double value) const;
