@@ -82,6 +82,7 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
     kernel.ticksPerIteration = Summarize(samples.TicksPerIteration());
     kernel.runs = CountRuns(samples, quietProbe);
     kernel.cycles = CycleSummary(kernel.runs);
+    kernel.histogram = HistogramOf(kernel.runs.cycles);
     kernel.runTicks = samples.ticks;
     for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
         kernel.runCycles.push_back(samples.RunCycles(run));

@@ -78,3 +78,22 @@ Summary Summarize(std::vector<double> samples) {
     summary.mean = std::clamp(boost::math::statistics::mean(samples), summary.min, summary.max);
     return summary;
 }
+
+Histogram HistogramOf(const std::vector<double>& figures) {
+    Histogram histogram;
+    if (figures.empty()) return histogram;
+    std::vector<double> sorted = figures;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t tail = (sorted.size() - 1) / 100;
+    const double lowest = sorted[tail], highest = sorted[sorted.size() - 1 - tail];
+    const int bins = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(sorted.size()))), 1, 30);
+    histogram.low = lowest;
+    histogram.width = highest > lowest ? (highest - lowest) / bins : 1;
+    histogram.counts.assign(static_cast<std::size_t>(bins), 0);
+    for (double v : figures) {
+        const int bin = static_cast<int>(std::floor((v - lowest) / histogram.width));
+        if (v < lowest || v > highest) ++histogram.beyond;
+        ++histogram.counts[static_cast<std::size_t>(std::clamp(bin, 0, bins - 1))];
+    }
+    return histogram;
+}

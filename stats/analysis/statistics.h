@@ -37,3 +37,8 @@ OutlierCounts CountOutliers(const std::vector<double>& sorted);
 
 // Every estimator above; samples must not be empty.
 Summary Summarize(std::vector<double> samples);
+
+// The figures' histogram: square-root-of-n bins (1 to 30) from the 1st to
+// the 99th percentile, so that a few wild figures do not squeeze the rest
+// into one bar; they fall into the end bins. Empty for no figures.
+Histogram HistogramOf(const std::vector<double>& figures);

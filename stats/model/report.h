@@ -141,6 +141,7 @@ struct RoutineResult {
 
     std::optional<Summary> cycles;             // per product, over the counted (throughput) runs
     CountedRuns runs;                          // which runs counted, and why the others not
+    Histogram histogram;                       // of the counted runs' cycles (kernels)
     std::optional<Summary> latency;            // cycles per dependent product (methods)
     std::optional<Summary> ticks;              // ticks per product, every run
     std::optional<Summary> ticksPerIteration;  // kernels

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 struct Interval {
     double low = 0, high = 0;
@@ -34,4 +35,14 @@ struct Summary {
         if (median == 0) return INFINITY;
         return std::max(median - medianCi.low, medianCi.high - median) / std::fabs(median);
     }
+};
+
+// A set of figures in bins of equal width, for the eye: the text's bars
+// and the page's chart draw the same one.
+struct Histogram {
+    double low = 0, width = 1;
+    std::vector<int> counts;  // one per bin, from low
+    int beyond = 0;           // figures outside the bins' span, counted in the end bins
+
+    double From(std::size_t bin) const { return low + width * static_cast<double>(bin); }
 };

@@ -4,6 +4,7 @@
 // one file and one line there.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -45,10 +46,9 @@ std::string FormatWarnings(const Report& report);
 std::string FormatWarnings(const Sweep& sweep);
 inline std::string FormatWarnings(const ResultsComparison&) { return ""; }
 
-// format_histogram.cpp: one row per bin from the smallest to the largest
-// figure: the bin's lower bound, its count and a bar scaled to width
-// characters; the median's bin is marked.
-std::string FormatHistogram(const std::vector<double>& figures, int bins = 12, int width = 40);
+// format_histogram.cpp: one row per bin: its lower bound, its count and a
+// bar scaled to width characters; the median's bin is marked.
+std::string FormatHistogram(const Histogram& histogram, std::optional<double> median, int width = 40);
 
 // format_profile.cpp: every field of the profile, one a line.
 std::string FormatProfile(const SystemProfile& profile);

@@ -39,39 +39,26 @@ std::vector<std::pair<std::string, std::string>> FateLegend(const CountedRuns& r
     return legend;
 }
 
-// Bins from the 1st to the 99th percentile of the counted runs; the few
-// beyond fall into the end bins, so that every counted run is in one bar.
-std::string Histogram(const RoutineResult& kernel) {
-    const std::vector<double>& cycles = kernel.runs.cycles;
-    if (cycles.empty()) return "";
-    std::vector<double> sorted = cycles;
-    std::sort(sorted.begin(), sorted.end());
-    const double lowest = sorted[(sorted.size() - 1) / 100],
-                 highest = sorted[sorted.size() - 1 - (sorted.size() - 1) / 100];
-    const int bins = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(cycles.size()))), 1, 30);
-    const double width = highest > lowest ? (highest - lowest) / bins : 1;
-    std::vector<int> counts(bins, 0);
-    int beyond = 0;
-    for (double v : cycles) {
-        const int bin = static_cast<int>(std::floor((v - lowest) / width));
-        if (v < lowest || v > highest) ++beyond;
-        ++counts[std::clamp(bin, 0, bins - 1)];
-    }
-    const int most = *std::max_element(counts.begin(), counts.end());
-    SvgPlot plot("histogram " + kernel.name, 360, 160,
-                 PlotAxis::Linear(lowest, lowest + width * bins, "cycles per product"),
+// The counted runs' histogram (HistogramOf); the few beyond its axis are
+// in its end bars, and the caption says so.
+std::string HistogramChart(const RoutineResult& kernel) {
+    const Histogram& h = kernel.histogram;
+    if (h.counts.empty()) return "";
+    const std::size_t bins = h.counts.size();
+    const int most = *std::max_element(h.counts.begin(), h.counts.end());
+    SvgPlot plot("histogram " + kernel.name, 360, 160, PlotAxis::Linear(h.low, h.From(bins), "cycles per product"),
                  PlotAxis::Linear(0, most * 1.1, "counted runs"));
-    for (int b = 0; b < bins; ++b) {
-        const double from = lowest + width * b, to = from + width;
+    for (std::size_t b = 0; b < bins; ++b) {
+        const double from = h.From(b), to = h.From(b + 1);
         const std::string range =
             (b == 0 ? "up to " : "from " + Short(from) + " ") + (b == bins - 1 ? "and above" : "to " + Short(to));
-        if (counts[b] > 0)
-            plot.Bar(from, to, counts[b], counts[b], "bar", std::to_string(counts[b]) + " runs " + range);
+        if (h.counts[b] > 0)
+            plot.Bar(from, to, h.counts[b], h.counts[b], "bar", std::to_string(h.counts[b]) + " runs " + range);
     }
     std::string caption;
-    if (beyond > 0)
+    if (h.beyond > 0)
         caption = "<p class=\"caption\">" +
-                  Escaped(std::to_string(beyond) + " counted runs lie beyond the axis and are in its end bars") +
+                  Escaped(std::to_string(h.beyond) + " counted runs lie beyond the axis and are in its end bars") +
                   "</p>";
     return plot.Svg("Histogram of the counted runs of " + kernel.name) + caption;
 }
@@ -130,7 +117,7 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
     const std::string charts = "<div class=\"charts\">" +
                                plot.Svg("Cycles per product of every run of " + kernel.name) + runsCaption + "<br>" +
                                probe.Svg("The core probe beside every run of " + kernel.name) + probeCaption + "</div>";
-    return Figure(charts, "<div>" + HtmlTable(FatesTable(report, kernel)) + Histogram(kernel) + "</div>");
+    return Figure(charts, "<div>" + HtmlTable(FatesTable(report, kernel)) + HistogramChart(kernel) + "</div>");
 }
 
 std::string MethodsFigure(const Report& report) {

@@ -32,7 +32,7 @@ std::string HistogramsText(const Report& r, const std::string& heading) {
         std::string title = kernel->name;
         title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
         text += "\n" + heading + title + " kernel, cycles per product, run by run (counted runs)\n" +
-                FormatHistogram(kernel->runs.cycles);
+                FormatHistogram(kernel->histogram, kernel->cycles ? std::optional(kernel->cycles->median) : std::nullopt);
     }
     return text;
 }

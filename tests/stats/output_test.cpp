@@ -10,10 +10,12 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/statistics.h"
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/svg_plot.h"
@@ -56,16 +58,30 @@ TEST(Report, DisplayFamilyAndModelCombineOnlyFor6And15) {
 TEST(Report, HistogramShowsClustersAndOutliers) {
     std::vector<double> figures(20, 5.0);
     figures.push_back(9.0);  // a slow first run, say
-    const std::vector<std::string> rows = Lines(FormatHistogram(figures, 4, 10));
+    const std::vector<std::string> rows = Lines(FormatHistogram(HistogramOf(figures), 5.0, 10));
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_NE(rows[0].find("    20 |##########"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("    20 |##########  <- median"), std::string::npos) << rows[0];
     EXPECT_NE(rows[1].find("     0 |"), std::string::npos) << rows[1];
     EXPECT_EQ(rows[1].find('#'), std::string::npos) << rows[1];
     EXPECT_NE(rows[3].find("     1 |#"), std::string::npos) << rows[3];
 
-    const std::vector<std::string> flat = Lines(FormatHistogram(std::vector<double>(3, 2.5), 12, 10));
+    const std::vector<std::string> flat = Lines(FormatHistogram(HistogramOf(std::vector<double>(3, 2.5)), 2.5, 10));
     ASSERT_EQ(flat.size(), 1u);
-    EXPECT_NE(flat[0].find("     3 |##########"), std::string::npos) << flat[0];
+    EXPECT_NE(flat[0].find("     3 |##########  <- median"), std::string::npos) << flat[0];
+
+    // Past the 1st and 99th percentiles, a wild run widens nothing: it is
+    // counted in the end bin, and as beyond the span.
+    std::vector<double> many;
+    for (int i = 0; i < 199; ++i) many.push_back(6 + 0.001 * (i % 10));
+    many.push_back(60);
+    const Histogram h = HistogramOf(many);
+    ASSERT_EQ(h.counts.size(), 14u);  // the square root of 200
+    EXPECT_DOUBLE_EQ(h.low, 6);
+    EXPECT_NEAR(h.From(h.counts.size()), 6.009, 1e-9);
+    EXPECT_EQ(h.beyond, 1);
+    EXPECT_EQ(std::accumulate(h.counts.begin(), h.counts.end(), 0), 200);
+    EXPECT_NE(FormatHistogram(h, 6.004).find("(1 of them lie beyond these bins and are in the end ones)"),
+              std::string::npos);
 }
 
 TEST(StatsJson, DocumentOfARealRunParsesAndIsConsistent) {
