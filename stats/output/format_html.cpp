@@ -6,9 +6,12 @@
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/html.h"
-#include "output/html_charts.h"
+#include "output/html_charts_compare.h"
+#include "output/html_charts_run.h"
+#include "output/html_charts_sweep.h"
 #include "output/table.h"
 #include "output/text_parts.h"
+#include "output/text_run.h"
 
 namespace {
 

@@ -1,126 +1,22 @@
-// The report for a terminal: the context, tables of cycles and ticks per
-// product, the comparison, the histograms and the methods table on stdout;
-// the warnings, one line each, for stderr. A sweep's text is in
-// format_text_sweep.cpp, a comparison's in format_text_comparison.cpp.
-#include <cmath>
-#include <cstdio>
-#include <string_view>
-
-#include "output/display_text.h"
+// The text format: a run's report, a sweep's and a comparison's for a
+// terminal on stdout, and the warnings, one line each, for stderr.
 #include "output/formats.h"
-#include "output/text_parts.h"
-
-namespace {
-
-std::string SummaryRow(std::string_view label, const Summary& s) {
-    char row[200];
-    std::snprintf(row, sizeof row, "  %-6.*s %-28s %9.3f %9.3f %8.3f %9.3f %9.3f %7zu %5d/%d\n",
-                  static_cast<int>(label.size()), label.data(), WithCi(s).c_str(), s.min, s.trimmedMean, s.mad, s.p90,
-                  s.max, s.count, s.outliers.mild, s.outliers.severe);
-    return row;
-}
-
-constexpr char kTableHeader[] =
-    "         median [95% CI]               min(*)   trimmed      MAD       p90       max    runs  outliers\n";
-
-// "short 84, long 83": a count for each kernel.
-template <typename Count>
-std::string PerKernel(const Report& r, Count count) {
-    std::vector<std::string> counts;
-    for (const RoutineResult* kernel : r.Kernels())
-        counts.push_back(kernel->name + " " + std::to_string(count(*kernel)));
-    return Joined(counts);
-}
-
-std::string PercentText(double value) { return std::isfinite(value) ? "+/-" + PercentDigits(value) + "%" : "unknown"; }
-
-// "Core: quiet (...)" or "Core: shared in N of M runs (...)".
-std::string CoreLine(const Report& a) {
-    const CoreAnalysis& core = a.core;
-    if (core.clockStableRuns == 0) return "Core: not known (no clock-stable run)\n";
-    std::string probe = "probe " + Fixed(core.quietProbe, 4) + " cycles per add, p90/p10 " + Fixed(core.probeSpread, 3);
-    for (const ProbeLegAnalysis& leg : core.legs)
-        if (leg.name != core.legs.front().name && leg.quietProbe > 0)
-            probe += ", " + Fixed(leg.quietProbe, 4) + " per " + leg.name;
-    const std::string left = "; slowed above the floor, left out: " +
-                             PerKernel(a, [](const RoutineResult& k) { return k.runs.sharedCore; }) + " runs";
-    std::string disagreed;
-    if (core.probeFalseAlarms + core.probeMisses > 0)
-        disagreed = "\n  the probe read busy beside " + std::to_string(core.probeFalseAlarms) +
-                    " runs at the floor and quiet beside " + std::to_string(core.probeMisses) + " slowed runs";
-    if (core.verdict == CoreVerdict::Quiet)
-        return "Core: quiet (" + probe + ")" + (core.sharedRuns > 0 ? left : "") + disagreed + "\n";
-    return "Core: shared: other work slowed the kernels in " + std::to_string(core.sharedRuns) + " of " +
-           std::to_string(core.clockStableRuns) + " clock-stable runs, by " + SignedPercent(1 + core.slowedBy) + " (" +
-           probe + ")" + left + disagreed + "\n";
-}
-
-}  // namespace
-
-std::string ContextText(const Report& r) {
-    std::string text = "test64-stats: " + std::to_string(r.runs) + " runs of each kernel after " +
-                       std::to_string(r.options.warmup) + " warm-up runs; " +
-                       std::to_string(r.settings.iterationsPerRun) + " iterations of " +
-                       std::to_string(r.settings.productsPerIteration) + " products a run\n";
-    text += InterruptionText(r.interrupted);
-    text += "Processor: " + Printable(BrandName(r.profile->BrandText)) + "\n";
-    text +=
-        "Thread: " +
-        (r.options.pinCpu ? "pinned to processor " + std::to_string(*r.options.pinCpu) : std::string("not pinned")) +
-        "\n";
-    text += "Clock: TSC ~" + Fixed(r.ticksPerSecond / 1e9, 2) + " GHz; core " + Fixed(r.clock.median) +
-            " cycles per tick (median; " + Fixed(r.clock.lowest) + " to " + Fixed(r.clock.highest) +
-            " from the 5th to the 95th percentile), from dependent IMULs before and after every run\n";
-    text += "Clock-stable runs: " + PerKernel(r, [](const RoutineResult& k) { return k.runs.ClockStable(); }) + " of " +
-            std::to_string(r.runs) + " (the two calibrations within " + Fixed(100 * r.settings.clockStabilityBound, 0) +
-            "%)\n";
-    text += CoreLine(r);
-    int tooFast = 0;
-    for (const RoutineResult* kernel : r.Kernels()) tooFast += kernel->runs.tooFast;
-    if (tooFast > 0)
-        text += "Too fast for their clock: " + PerKernel(r, [](const RoutineResult& k) { return k.runs.tooFast; }) +
-                " runs below the quiet floor (without one, below Tukey's lower outer fence and " +
-                Fixed(100 * r.settings.clockStabilityBound, 0) + "% under the median), left out\n";
-    if (r.options.precisionPercent) {
-        std::vector<std::string> reached;
-        for (const RoutineResult* kernel : r.Kernels())
-            reached.push_back(kernel->name + " " + PercentText(kernel->precisionPercent.value_or(INFINITY)));
-        text += "Precision: " + Joined(reached) + " of the median cycles; target +/-" +
-                PercentDigits(*r.options.precisionPercent) + "% " +
-                (r.precisionMet.value_or(false) ? "met" : "not met") + " after " + std::to_string(r.runs) +
-                " runs in " + Fixed(r.seconds, 1) + " s\n";
-    }
-    return text;
-}
-
-namespace {
-
-std::string RunText(const Report& r) {
-    std::string text = ContextText(r);
-    if (r.options.profile) text += "\n" + FormatProfile(*r.profile);
-    text += "\nCore cycles per product (each run at its own clock; counted runs only)\n";
-    text += kTableHeader;
-    for (const RoutineResult* kernel : r.Kernels())
-        text += kernel->cycles ? SummaryRow(kernel->name, *kernel->cycles)
-                               : "  " + kernel->name + "  " + "no figure: " + NoFigureReason(*kernel) + "\n";
-    text += "\nTicks per product (every run)\n";
-    text += kTableHeader;
-    for (const RoutineResult* kernel : r.Kernels()) text += SummaryRow(kernel->name, *kernel->ticks);
-    text +=
-        "(*) the min is a lower bound, not a typical figure; MAD is 1.4826 times the median absolute deviation;\n"
-        "    outliers are mild/severe beyond Tukey's fences (1.5/3 IQR), and are kept\n";
-    if (r.comparison) text += "\n" + ComparisonText(*r.comparison);
-    if (r.options.histogram) text += HistogramsText(r, "");
-    if (r.options.compareMethods) text += FormatMethods(r);
-    return text;
-}
-
-}  // namespace
+#include "output/text_comparison.h"
+#include "output/text_run.h"
+#include "output/text_sweep.h"
 
 const Renderer kTextRenderer = {RunText, SweepText, ComparisonText};
 
 std::string FormatWarnings(const Report& report) {
     std::string text;
     for (const Warning& warning : report.warnings) text += "test64-stats: warning: " + warning.message + "\n";
+    return text;
+}
+
+std::string FormatWarnings(const Sweep& sweep) {
+    std::string text;
+    for (const ProcessorRun& processor : sweep.processors)
+        for (const Warning& warning : processor.report.warnings)
+            text += "test64-stats: processor " + std::to_string(processor.cpu) + ": warning: " + warning.message + "\n";
     return text;
 }

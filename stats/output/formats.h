@@ -45,14 +45,3 @@ std::string Render(OutputFormat format, const Result& result) {
 std::string FormatWarnings(const Report& report);
 std::string FormatWarnings(const Sweep& sweep);
 inline std::string FormatWarnings(const ResultsComparison&) { return ""; }
-
-// format_histogram.cpp: one row per bin: its lower bound, its count and a
-// bar scaled to width characters; the median's bin is marked.
-std::string FormatHistogram(const Histogram& histogram, std::optional<double> median, int width = 40);
-
-// format_profile.cpp: every field of the profile, one a line.
-std::string FormatProfile(const SystemProfile& profile);
-
-// format_text_methods.cpp: the methods table, a row per method and operand
-// set, the kernels among them, with a bar for the speed relative to div.
-std::string FormatMethods(const Report& report);

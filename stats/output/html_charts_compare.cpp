@@ -1,21 +1,15 @@
+#include "output/html_charts_compare.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "output/display_text.h"
 #include "output/html.h"
-#include "output/html_charts.h"
 #include "output/svg_plot.h"
 #include "output/table.h"
 #include "output/text_parts.h"
 
 namespace {
-
-// The plot's x axis over every interval given, and the extra values.
-PlotAxis Over(const std::vector<Interval>& intervals, const std::vector<double>& extra, std::string label) {
-    std::vector<double> ends;
-    for (const Interval& i : intervals) ends.insert(ends.end(), {i.low, i.high});
-    return PlotAxis::Spanning(std::move(ends), extra, std::move(label));
-}
 
 // The kind of a later result's cell: its verdict, or the first result's.
 std::string CellKind(const ResultsComparison& c, std::size_t result, const ComparedCell& cell) {
@@ -32,45 +26,6 @@ const std::vector<std::pair<std::string, std::string>> kVerdictLegend = {{"refer
 
 }  // namespace
 
-std::string SweepFigure(const Sweep& sweep) {
-    std::vector<std::string> names, kernels;
-    std::vector<Interval> intervals;
-    for (const ProcessorRun& p : sweep.processors) {
-        for (const RoutineResult* k : p.report.Kernels()) {
-            names.push_back("processor " + std::to_string(p.cpu) + " " + k->name);
-            if (k->cycles) intervals.push_back(k->cycles->medianCi);
-            if (kernels.size() < p.report.Kernels().size()) kernels.push_back(k->name);
-        }
-    }
-    const std::vector<std::string> notReached =
-        sweep.interrupted ? sweep.interrupted->notReached : std::vector<std::string>{};
-    for (const std::string& cpu : notReached)
-        for (const std::string& kernel : kernels) names.push_back("processor " + cpu + " " + kernel);
-    SvgPlot plot = SvgPlot::Rows("sweep", 560, Over(intervals, {}, "cycles per product"), names);
-    std::vector<std::pair<std::string, std::string>> legend;
-    double row = 0;
-    for (const ProcessorRun& p : sweep.processors) {
-        const bool shared = p.report.core.verdict == CoreVerdict::Shared;
-        const std::string kind = ClassName(p.coreType) + (shared ? " shared" : "");
-        if (std::none_of(legend.begin(), legend.end(), [&](const auto& l) { return l.first == ClassName(p.coreType); }))
-            legend.push_back({ClassName(p.coreType), p.coreType});
-        for (const RoutineResult* k : p.report.Kernels()) {
-            if (k->cycles)
-                plot.Whisker(k->cycles->medianCi.low, k->cycles->median, k->cycles->medianCi.high, row, kind,
-                             "processor " + std::to_string(p.cpu) + " " + k->name + ": " + WithCi(*k->cycles) + " (" +
-                                 p.coreType + (shared ? ", core shared" : "") + ")");
-            else
-                plot.Missing(row, "no-figure", NoFigureReason(*k));
-            ++row;
-        }
-    }
-    for (std::size_t i = 0; i < notReached.size() * kernels.size(); ++i)
-        plot.Missing(row++, "not-reached", "not measured: interrupted by " + sweep.interrupted->signal);
-    legend.push_back({"shared", "core shared"});
-    plot.Legend(legend);
-    return Figure(plot.Svg("Each processor's kernels"), HtmlTable(RoutineTable(sweep)));
-}
-
 std::string ComparisonFigures(const ResultsComparison& c) {
     std::vector<std::string> labels;
     for (const std::string& label : c.labels) labels.push_back(ShortLabel(label));
@@ -82,7 +37,7 @@ std::string ComparisonFigures(const ResultsComparison& c) {
         for (const ComparedCell& cell : routine.cells)
             if (cell.cycles) intervals.push_back(cell.cycles->medianCi);
         SvgPlot plot = SvgPlot::Rows("figures " + routine.name, 360,
-                                     Over(intervals, {}, routine.name + ": cycles per product"), labels);
+                                     IntervalAxis(intervals, {}, routine.name + ": cycles per product"), labels);
         for (std::size_t r = 0; r < routine.cells.size(); ++r) {
             const ComparedCell& cell = routine.cells[r];
             if (!cell.cycles) {
@@ -102,7 +57,7 @@ std::string ComparisonFigures(const ResultsComparison& c) {
 
     SvgPlot ratios = SvgPlot::Rows(
         "ratios", 560,
-        Over(ratioIntervals, {1 - c.noiseThreshold, 1 + c.noiseThreshold}, "median over the first result's"),
+        IntervalAxis(ratioIntervals, {1 - c.noiseThreshold, 1 + c.noiseThreshold}, "median over the first result's"),
         ratioNames);
     ratios.BandX(1 - c.noiseThreshold, 1 + c.noiseThreshold, "noise",
                  "within " + Fixed(100 * c.noiseThreshold, 0) + "%: no change");

@@ -1,4 +1,4 @@
-#include "output/html_charts.h"
+#include "output/html_charts_run.h"
 
 #include <algorithm>
 #include <cmath>

@@ -122,6 +122,12 @@ PlotAxis PlotAxis::Spanning(std::vector<double> values, const std::vector<double
     return Around(low, high, std::move(label));
 }
 
+PlotAxis IntervalAxis(const std::vector<Interval>& intervals, const std::vector<double>& extra, std::string label) {
+    std::vector<double> ends;
+    for (const Interval& i : intervals) ends.insert(ends.end(), {i.low, i.high});
+    return PlotAxis::Spanning(std::move(ends), extra, std::move(label));
+}
+
 SvgPlot::SvgPlot(std::string name, int width, int height, PlotAxis x, PlotAxis y)
     : name_(std::move(name)), width_(width), height_(height), x_(std::move(x)), y_(std::move(y)) {}
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/summary.h"
+
 struct PlotAxis {
     double low = 0, high = 1;
     bool log = false;
@@ -28,6 +30,9 @@ struct PlotAxis {
     static PlotAxis Spanning(std::vector<double> values, const std::vector<double>& include, std::string label,
                              bool wildAside = false);
 };
+
+// An axis over every interval given, and the extra values.
+PlotAxis IntervalAxis(const std::vector<Interval>& intervals, const std::vector<double>& extra, std::string label);
 
 // The height of a row of a chart of rows (a routine, a processor, a file).
 constexpr int kPlotRowHeight = 22;

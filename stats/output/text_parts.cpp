@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "output/display_text.h"
-#include "output/formats.h"
 
 std::string WithCi(const Summary& s) { return WithInterval(s.median, s.medianCi.low, s.medianCi.high); }
 
@@ -23,17 +22,6 @@ std::string InterruptionText(const std::optional<Interruption>& i) {
                        " runs of each kernel: the figures are those of the runs measured until then\n";
     if (!i->cutShort.empty()) text += "  cut short: " + Printable(Joined(i->cutShort)) + "\n";
     if (!i->notReached.empty()) text += "  not measured: " + Printable(Joined(i->notReached)) + "\n";
-    return text;
-}
-
-std::string HistogramsText(const Report& r, const std::string& heading) {
-    std::string text;
-    for (const RoutineResult* kernel : r.Kernels()) {
-        std::string title = kernel->name;
-        title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
-        text += "\n" + heading + title + " kernel, cycles per product, run by run (counted runs)\n" +
-                FormatHistogram(kernel->histogram, kernel->cycles ? std::optional(kernel->cycles->median) : std::nullopt);
-    }
     return text;
 }
 

@@ -17,6 +17,7 @@
 #include "analysis/analysis.h"
 #include "analysis/warnings.h"
 #include "output/formats.h"
+#include "output/text_methods.h"
 #include "stats/fixtures.h"
 
 namespace {
@@ -130,7 +131,7 @@ TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
     EXPECT_FALSE(rows[6].supported);
     EXPECT_FALSE(rows[6].relativeToDiv);
 
-    const std::string table = FormatMethods(report);
+    const std::string table = MethodsText(report);
     EXPECT_NE(table.find("not supported here (needs AVX512IFMA)"), std::string::npos) << table;
     EXPECT_NE(table.find("  2.50x "), std::string::npos) << table;
     const nlohmann::json json = nlohmann::json::parse(Render(OutputFormat::Json, report)).at("methods");
@@ -155,7 +156,7 @@ TEST(MethodsTable, ARowRunOnASharedCoreSaysSo) {
     const Report report = AnalyzeWithMethods(kernels, runs);
     EXPECT_FALSE(report.routines[2].cycles);
     EXPECT_FALSE(report.routines[2].latency);
-    const std::string table = FormatMethods(report);
+    const std::string table = MethodsText(report);
     EXPECT_NE(table.find("random, 50-bit m         no figure"), std::string::npos) << table;
     EXPECT_NE(table.find("\n  div (random, 50-bit m): no figure: slowed throughout: no 5% of the 9 runs within a quiet "
                          "core's band\n"),
@@ -200,7 +201,7 @@ TEST(MethodsTable, ARowAtAnotherClockSaysWhichAndKeepsItsCycles) {
         ASSERT_TRUE(row.cycles) << cases[i].factor;
         EXPECT_NEAR(row.cycles->median, 0.5, 1e-3) << cases[i].factor;
     }
-    const std::string table = FormatMethods(report);
+    const std::string table = MethodsText(report);
     EXPECT_NE(table.find("     same\n"), std::string::npos) << table;
     EXPECT_NE(table.find("  -20.23%"), std::string::npos) << table;
     EXPECT_NE(table.find("  +19.66%"), std::string::npos) << table;

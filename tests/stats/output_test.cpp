@@ -20,6 +20,7 @@
 #include "output/formats.h"
 #include "output/svg_plot.h"
 #include "output/table.h"
+#include "output/text_histogram.h"
 #include "profile_display.h"
 #include "stats/document_checks.h"
 #include "stats/fixtures.h"
@@ -58,14 +59,14 @@ TEST(Report, DisplayFamilyAndModelCombineOnlyFor6And15) {
 TEST(Report, HistogramShowsClustersAndOutliers) {
     std::vector<double> figures(20, 5.0);
     figures.push_back(9.0);  // a slow first run, say
-    const std::vector<std::string> rows = Lines(FormatHistogram(HistogramOf(figures), 5.0, 10));
+    const std::vector<std::string> rows = Lines(HistogramText(HistogramOf(figures), 5.0, 10));
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_NE(rows[0].find("    20 |##########  <- median"), std::string::npos) << rows[0];
     EXPECT_NE(rows[1].find("     0 |"), std::string::npos) << rows[1];
     EXPECT_EQ(rows[1].find('#'), std::string::npos) << rows[1];
     EXPECT_NE(rows[3].find("     1 |#"), std::string::npos) << rows[3];
 
-    const std::vector<std::string> flat = Lines(FormatHistogram(HistogramOf(std::vector<double>(3, 2.5)), 2.5, 10));
+    const std::vector<std::string> flat = Lines(HistogramText(HistogramOf(std::vector<double>(3, 2.5)), 2.5, 10));
     ASSERT_EQ(flat.size(), 1u);
     EXPECT_NE(flat[0].find("     3 |##########  <- median"), std::string::npos) << flat[0];
 
@@ -80,7 +81,7 @@ TEST(Report, HistogramShowsClustersAndOutliers) {
     EXPECT_NEAR(h.From(h.counts.size()), 6.009, 1e-9);
     EXPECT_EQ(h.beyond, 1);
     EXPECT_EQ(std::accumulate(h.counts.begin(), h.counts.end(), 0), 200);
-    EXPECT_NE(FormatHistogram(h, 6.004).find("(1 of them lie beyond these bins and are in the end ones)"),
+    EXPECT_NE(HistogramText(h, 6.004).find("(1 of them lie beyond these bins and are in the end ones)"),
               std::string::npos);
 }
 

@@ -1,9 +1,10 @@
 // The processor and machine profile, field by field, for --profile.
+#include "output/text_profile.h"
+
 #include "output/display_text.h"
-#include "output/formats.h"
 #include "profile_display.h"
 
-std::string FormatProfile(const SystemProfile& p) {
+std::string ProfileText(const SystemProfile& p) {
     std::string present, absent;
     for (const FeatureFlag& flag : FeatureFlags()) (p.*flag.field ? present : absent) += std::string(" ") + flag.name;
     const OSVERSIONINFOA& v = p.VersionInfo;

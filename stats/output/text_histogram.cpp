@@ -1,12 +1,12 @@
 // A histogram as text bars, the median's bin marked.
+#include "output/text_histogram.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "output/formats.h"
-
-std::string FormatHistogram(const Histogram& histogram, std::optional<double> median, int width) {
+std::string HistogramText(const Histogram& histogram, std::optional<double> median, int width) {
     if (histogram.counts.empty()) return "";
     const std::size_t bins = histogram.counts.size();
     const int most = *std::max_element(histogram.counts.begin(), histogram.counts.end());

@@ -1,11 +1,12 @@
 // The methods table for a terminal: a row per method and operand set, the
 // kernels among them, with a bar for the speed relative to div.
+#include "output/text_methods.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "output/display_text.h"
-#include "output/formats.h"
 #include "output/table.h"
 #include "output/text_parts.h"
 
@@ -19,7 +20,7 @@ std::string RowClock(const RoutineResult& row) {
 
 }  // namespace
 
-std::string FormatMethods(const Report& report) {
+std::string MethodsText(const Report& report) {
     std::string text =
         "\nWays to compute a*b mod m, in core cycles per product (median [95% CI]; each run at its own clock)\n"
         "  method      domain         lanes  operands                  throughput                   latency"

@@ -1,6 +1,9 @@
 // Results side by side for a terminal: compare's table, and a --baseline
 // run's comparison with its baseline.
+#include "output/text_comparison.h"
+
 #include "output/display_text.h"
+#include "output/table.h"
 #include "output/text_parts.h"
 
 std::string ComparisonText(const ResultsComparison& c) {

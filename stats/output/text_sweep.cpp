@@ -1,11 +1,16 @@
 // A --cpus sweep for a terminal: a row per processor, then each one's
 // comparison, histograms and methods table.
+#include "output/text_sweep.h"
+
 #include <algorithm>
 #include <cstdio>
 
 #include "output/display_text.h"
-#include "output/formats.h"
+#include "output/text_methods.h"
 #include "output/text_parts.h"
+#include "output/text_profile.h"
+#include "output/text_comparison.h"
+#include "output/text_run.h"
 
 namespace {
 
@@ -53,7 +58,7 @@ std::string SweepText(const Sweep& sweep) {
     std::string text = SweepHeading(sweep);
     text += InterruptionText(sweep.interrupted);
     text += "Processor: " + Printable(BrandName(first.profile->BrandText)) + "\n";
-    if (first.options.profile) text += "\n" + FormatProfile(*first.profile);
+    if (first.options.profile) text += "\n" + ProfileText(*first.profile);
     text += "\nCore cycles per product (median [95% CI]; each run at its own clock; counted runs only)\n";
     char head[64];
     std::snprintf(head, sizeof head, "  %4s  %-12s %-9s", "cpu", "core type", "siblings");
@@ -74,15 +79,7 @@ std::string SweepText(const Sweep& sweep) {
         if (processor.report.comparison) text += "\n" + name + ComparisonText(*processor.report.comparison);
         if (first.options.histogram) text += HistogramsText(processor.report, name);
         if (first.options.compareMethods)
-            text += "\n" + name.substr(0, name.size() - 1) + FormatMethods(processor.report);
+            text += "\n" + name.substr(0, name.size() - 1) + MethodsText(processor.report);
     }
-    return text;
-}
-
-std::string FormatWarnings(const Sweep& sweep) {
-    std::string text;
-    for (const ProcessorRun& processor : sweep.processors)
-        for (const Warning& warning : processor.report.warnings)
-            text += "test64-stats: processor " + std::to_string(processor.cpu) + ": warning: " + warning.message + "\n";
     return text;
 }

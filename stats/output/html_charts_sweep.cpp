@@ -1,0 +1,48 @@
+#include "output/html_charts_sweep.h"
+
+#include <algorithm>
+
+#include "output/display_text.h"
+#include "output/html.h"
+#include "output/svg_plot.h"
+#include "output/table.h"
+#include "output/text_parts.h"
+
+std::string SweepFigure(const Sweep& sweep) {
+    std::vector<std::string> names, kernels;
+    std::vector<Interval> intervals;
+    for (const ProcessorRun& p : sweep.processors) {
+        for (const RoutineResult* k : p.report.Kernels()) {
+            names.push_back("processor " + std::to_string(p.cpu) + " " + k->name);
+            if (k->cycles) intervals.push_back(k->cycles->medianCi);
+            if (kernels.size() < p.report.Kernels().size()) kernels.push_back(k->name);
+        }
+    }
+    const std::vector<std::string> notReached =
+        sweep.interrupted ? sweep.interrupted->notReached : std::vector<std::string>{};
+    for (const std::string& cpu : notReached)
+        for (const std::string& kernel : kernels) names.push_back("processor " + cpu + " " + kernel);
+    SvgPlot plot = SvgPlot::Rows("sweep", 560, IntervalAxis(intervals, {}, "cycles per product"), names);
+    std::vector<std::pair<std::string, std::string>> legend;
+    double row = 0;
+    for (const ProcessorRun& p : sweep.processors) {
+        const bool shared = p.report.core.verdict == CoreVerdict::Shared;
+        const std::string kind = ClassName(p.coreType) + (shared ? " shared" : "");
+        if (std::none_of(legend.begin(), legend.end(), [&](const auto& l) { return l.first == ClassName(p.coreType); }))
+            legend.push_back({ClassName(p.coreType), p.coreType});
+        for (const RoutineResult* k : p.report.Kernels()) {
+            if (k->cycles)
+                plot.Whisker(k->cycles->medianCi.low, k->cycles->median, k->cycles->medianCi.high, row, kind,
+                             "processor " + std::to_string(p.cpu) + " " + k->name + ": " + WithCi(*k->cycles) + " (" +
+                                 p.coreType + (shared ? ", core shared" : "") + ")");
+            else
+                plot.Missing(row, "no-figure", NoFigureReason(*k));
+            ++row;
+        }
+    }
+    for (std::size_t i = 0; i < notReached.size() * kernels.size(); ++i)
+        plot.Missing(row++, "not-reached", "not measured: interrupted by " + sweep.interrupted->signal);
+    legend.push_back({"shared", "core shared"});
+    plot.Legend(legend);
+    return Figure(plot.Svg("Each processor's kernels"), HtmlTable(RoutineTable(sweep)));
+}

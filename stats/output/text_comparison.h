@@ -1,0 +1,11 @@
+// Results side by side for a terminal.
+#pragma once
+
+#include <string>
+
+#include "model/comparison.h"
+
+// compare's files, or a baseline and this run: each result's processor and
+// why it does not compare, then a row per routine and a column per result,
+// from the table that Markdown renders.
+std::string ComparisonText(const ResultsComparison& comparison);
