@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "analysis/analysis.h"
-#include "analysis/comparison.h"
+#include "analysis/compare_samples.h"
 #include "analysis/run_fates.h"
 #include "analysis/statistics.h"
 #include "engine/core_clock.h"

@@ -6,7 +6,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/compare_results.h"
-#include "analysis/comparison.h"
+#include "analysis/compare_samples.h"
 #include "analysis/run_fates.h"
 #include "analysis/statistics.h"
 #include "analysis/warnings.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "analysis/analysis.h"
-#include "analysis/comparison.h"
+#include "analysis/compare_samples.h"
 #include "analysis/statistics.h"
 #include "engine/system.h"
 

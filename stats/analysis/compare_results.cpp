@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "analysis/comparison.h"
+#include "analysis/compare_samples.h"
 #include "analysis/run_fates.h"
 #include "analysis/statistics.h"
 #include "analysis/wording.h"
@@ -22,7 +22,7 @@ ComparedCell Cell(const RoutineCycles* routine) {
     if (!routine) {
         cell.missing = "not measured";
     } else if (routine->cycles.empty()) {
-        cell.missing = routine->missing.empty() ? "no counted run" : routine->missing;
+        cell.missing = routine->missing;
     } else {
         cell.cycles = Summarize(routine->cycles);
     }

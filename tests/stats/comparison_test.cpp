@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "analysis/compare_results.h"
-#include "analysis/comparison.h"
+#include "analysis/compare_samples.h"
 #include "analysis/statistics.h"
 #include "output/formats.h"
 #include "stats/fixtures.h"

@@ -1,4 +1,4 @@
-#include "analysis/comparison.h"
+#include "analysis/compare_samples.h"
 
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/statistics/univariate_statistics.hpp>
