@@ -2,11 +2,9 @@
 
 #include "output/display_text.h"
 
-namespace {
-
 // Light and dark alike; the fates' colours are told apart by people with
 // the common colour blindnesses (Okabe and Ito's palette).
-constexpr const char* kStyle = R"(
+const std::string_view kPageStyle = R"(
 body { font: 14px/1.45 system-ui, sans-serif; margin: 1.5em auto; max-width: 1500px; padding: 0 1em; color: #222; }
 h1 { font-size: 1.5em; margin-bottom: .2em; } h2 { font-size: 1.2em; margin-top: 1.6em; }
 .context { margin: .2em 0; } .warning { color: #a33; } .interrupted { color: #a33; font-weight: bold; }
@@ -33,6 +31,8 @@ svg.chart { font: 12px system-ui, sans-serif; background: #fff; }
 .shared circle.figure, .key.shared { stroke: #d55e00; stroke-width: 3; fill: #fff; }
 .bar { fill: #0072b2; }
 )";
+
+namespace {
 
 bool NoteColumn(const Table& table) {
     for (const Table::Row& row : table.rows)
@@ -96,7 +96,7 @@ std::string HtmlPage(std::string_view title, const std::string& body) {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-           Escaped(title) + "</title>\n<style>" + kStyle + "</style></head>\n<body>\n<h1>" + Escaped(title) +
+           Escaped(title) + "</title>\n<style>" + std::string(kPageStyle) + "</style></head>\n<body>\n<h1>" + Escaped(title) +
            "</h1>\n" + body + "</body></html>\n";
 }
 

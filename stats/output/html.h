@@ -15,6 +15,9 @@ std::string Escaped(std::string_view text);
 // the table's caveats as a list below it.
 std::string HtmlTable(const Table& table);
 
+// The style sheet of every page, inside its <style> element.
+extern const std::string_view kPageStyle;
+
 // The page: a heading, the style, and the body. It loads nothing and runs
 // nothing: its policy forbids scripts and every fetch.
 std::string HtmlPage(std::string_view title, const std::string& body);

@@ -20,6 +20,7 @@
 #include "analysis/compare_results.h"
 #include "documents/saved_document.h"
 #include "output/formats.h"
+#include "output/html.h"
 #include "stats/fixtures.h"
 
 namespace {
@@ -77,10 +78,6 @@ StatsOptions WithMethods() {
     StatsOptions options;
     options.compareMethods = true;
     return options;
-}
-
-TEST(Golden, DefaultReport) {
-    ExpectGolden("default.txt", FullText(Analyze(StatsOptions{}, FixedRuns(), FixedProfile())));
 }
 
 TEST(Golden, HistogramAndProfile) {
@@ -145,6 +142,16 @@ TEST(Golden, JsonDocument) {
     ExpectGolden("report.json", document.dump(2) + "\n");
 }
 
+// A page with its style sheet named rather than written out: the sheet is
+// one golden of its own, so that a change to it rewrites one file.
+std::string WithoutStyle(std::string page) {
+    const std::string style = "<style>" + std::string(kPageStyle) + "</style>";
+    const std::size_t at = page.find(style);
+    EXPECT_NE(at, std::string::npos) << "the page has no style sheet";
+    if (at != std::string::npos) page.replace(at, style.size(), "<style>/* matrix/page_style.css */</style>");
+    return page;
+}
+
 // The matrix: every kind of result in every format, from fixed runs.
 void ExpectMatrix(const std::string& name, const auto& result) {
     ExpectGolden("matrix/" + name + ".txt", FullText(result));
@@ -155,7 +162,7 @@ void ExpectMatrix(const std::string& name, const auto& result) {
     ExpectGolden("matrix/" + name + ".json", document.dump(2) + "\n");
     ExpectGolden("matrix/" + name + ".md", Render(OutputFormat::Markdown, result));
     ExpectGolden("matrix/" + name + ".csv", Render(OutputFormat::Csv, result));
-    ExpectGolden("matrix/" + name + ".html", Render(OutputFormat::Html, result));
+    ExpectGolden("matrix/" + name + ".html", WithoutStyle(Render(OutputFormat::Html, result)));
 }
 
 // Another processor's document, its kernels 5% slower and its probe 5% higher.
@@ -193,6 +200,8 @@ Report SignalNamedSigint(Report report) {
 }
 
 TEST(GoldenMatrix, Run) { ExpectMatrix("run", Analyze(StatsOptions{}, FixedRuns(), FixedProfile())); }
+
+TEST(GoldenMatrix, PageStyle) { ExpectGolden("matrix/page_style.css", std::string(kPageStyle)); }
 
 TEST(GoldenMatrix, RunWithBaseline) {
     const ComparedResult baseline = OtherProcessor();
