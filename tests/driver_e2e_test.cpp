@@ -1,7 +1,9 @@
 // The real programs, run in a fresh directory of their own: the native
 // builds, or (built with TEST64_EXE) the Windows builds under Wine. The
 // report's bytes, its atomic replacement under failures, kills and
-// concurrent runs, and test64-stats' output errors.
+// concurrent runs; and the outputs of both programs that must hold on
+// either build (lost output, test64-stats' CSV), which is why those
+// test64-stats cases are here and not in tests/stats/program_test.cpp.
 #include <cpuid.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -467,54 +469,6 @@ TEST_F(Test64Run, AKillAtAnyMomentLeavesTheOldOrTheNewReport) {
     std::cout << "[          ] " << killedEarly << " of " << kTrials << " runs were killed before they ended\n";
 }
 
-// Out of memory, test64-stats says so in one line, without a crash.
-TEST(StatsProgramEndToEnd, OutOfMemoryIsOneLineAndStatus1) {
-#ifdef TEST64_SANITIZED
-    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
-#endif
-    ProcessOptions options;
-    options.addressSpaceLimit = 40L << 20;  // less than a million runs' samples take
-    const ProcessResult run = RunProcess(StatsCommand({"--runs", "1000000", "--warmup", "0"}), options);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "test64-stats: out of memory\n");
-
-    // A saved document larger than the memory left: one line and status 1
-    // whether the text, the fields read from it or the comparison runs out,
-    // never an abort from deep inside the JSON parser.
-    const fs::path dir = fs::temp_directory_path() / ("test64-oom-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const std::string big = (dir / "big.json").string();
-    {
-        std::ofstream out(big);
-        constexpr int kRuns = 1'000'000;
-        out << "{\"schema_version\": 3, \"core\": {\"quiet_probe_cycles_per_op\": 0.2}, \"kernels\": {";
-        for (const char* kernel : {"short", "long"}) {
-            out << (kernel[0] == 's' ? "" : ", ") << '"' << kernel << "\": {";
-            const std::pair<const char*, const char*> fields[] = {{"run_ticks", "258000"},
-                                                                  {"run_cycles_per_tick", "1.63"},
-                                                                  {"run_clock_stable", "true"},
-                                                                  {"run_core_quiet", "true"}};
-            for (const auto& [field, value] : fields) {
-                out << (field == fields[0].first ? "" : ", ") << '"' << field << "\": [" << value;
-                for (int run = 1; run < kRuns; ++run) out << ", " << value;
-                out << ']';
-            }
-            out << '}';
-        }
-        out << "}}";
-    }
-    for (long limit : {60L << 20, 120L << 20, 200L << 20}) {
-        ProcessOptions limited;
-        limited.addressSpaceLimit = limit;
-        const ProcessResult compare = RunProcess(StatsCommand({"compare", big, big}), limited);
-        SCOPED_TRACE(limit);
-        if (compare.exitStatus == 0) continue;  // it fitted
-        EXPECT_EQ(compare.exitStatus, 1) << compare.err;
-        EXPECT_EQ(compare.err, "test64-stats: out of memory\n");
-    }
-    fs::remove_all(dir);
-}
 #endif
 
 // test64-stats' CSV, as Python's csv module reads it: a row per line, none

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "profile_display.h"
 #include "system_profile.h"
 
 namespace {
@@ -380,6 +381,28 @@ TEST(ProfileFields, VersionRecordIsFilledWithItsSizeSetTo148) {
     EXPECT_EQ(p->VersionInfo.dwMajorVersion, 6u);
     EXPECT_EQ(p->VersionInfo.dwMinorVersion, 18u);
     EXPECT_EQ(p->VersionInfo.dwBuildNumber, 44u);
+}
+
+// The family and model as people quote them (Intel SDM 3.4.1.1).
+TEST(ProfileDisplay, FamilyAndModelCombineOnlyFor6And15) {
+    struct Case {
+        std::uint32_t family, extendedFamily, model, extendedModel, displayFamily, displayModel;
+    };
+    const Case cases[] = {
+        {6, 0, 7, 10, 6, 167},    // this machine's Xeon
+        {15, 10, 1, 5, 25, 81},   // family 15 adds the extended family
+        {15, 0, 11, 6, 15, 107},  // qemu64
+        {5, 3, 8, 3, 5, 8},       // neither: nothing is combined
+    };
+    for (const Case& c : cases) {
+        SystemProfile profile;
+        profile.Family = c.family;
+        profile.ExtendedFamily = c.extendedFamily;
+        profile.Model = c.model;
+        profile.ExtendedModel = c.extendedModel;
+        EXPECT_EQ(DisplayFamily(profile), c.displayFamily);
+        EXPECT_EQ(DisplayModel(profile), c.displayModel);
+    }
 }
 
 }  // namespace

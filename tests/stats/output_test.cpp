@@ -21,7 +21,6 @@
 #include "output/svg_plot.h"
 #include "output/table.h"
 #include "output/text_histogram.h"
-#include "profile_display.h"
 #include "stats/document_checks.h"
 #include "stats/fixtures.h"
 #include "x87_state.h"
@@ -33,27 +32,6 @@ std::vector<std::string> Lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
-}
-
-TEST(Report, DisplayFamilyAndModelCombineOnlyFor6And15) {
-    struct Case {
-        std::uint32_t family, extendedFamily, model, extendedModel, displayFamily, displayModel;
-    };
-    const Case cases[] = {
-        {6, 0, 7, 10, 6, 167},    // this machine's Xeon
-        {15, 10, 1, 5, 25, 81},   // family 15 adds the extended family
-        {15, 0, 11, 6, 15, 107},  // qemu64
-        {5, 3, 8, 3, 5, 8},       // neither: nothing is combined
-    };
-    for (const Case& c : cases) {
-        SystemProfile profile;
-        profile.Family = c.family;
-        profile.ExtendedFamily = c.extendedFamily;
-        profile.Model = c.model;
-        profile.ExtendedModel = c.extendedModel;
-        EXPECT_EQ(DisplayFamily(profile), c.displayFamily);
-        EXPECT_EQ(DisplayModel(profile), c.displayModel);
-    }
 }
 
 TEST(Report, HistogramShowsClustersAndOutliers) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "run_process.h"
 #include "stats/document_checks.h"
 
@@ -49,30 +51,45 @@ TEST(StatsProgram, ABadBaselineGivesStatus2AndOneLineNamingTheFile) {
     std::filesystem::remove_all(dir);
 }
 
-// A document this program wrote is a baseline it can compare with.
-TEST(StatsProgram, ComparesWithItsOwnEarlierDocument) {
-    const ProcessResult first = RunProcess({TEST64_STATS, "--json", "--runs", "30", "--warmup", "1"});
-    ASSERT_EQ(first.exitStatus, 0) << first.err;
-    char path[] = "/tmp/test64-baseline-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::ofstream(path) << first.out;
-    const ProcessResult second =
-        RunProcess({TEST64_STATS, "--json", "--runs", "30", "--warmup", "1", "--baseline", path});
-    std::remove(path);
-    ASSERT_EQ(second.exitStatus, 0) << second.err;
-    const nlohmann::json comparison = nlohmann::json::parse(second.out).at("comparison");
-    EXPECT_EQ(comparison.at("baseline"), path);
+// A document this program wrote is a baseline it can compare with, and
+// --baseline's comparison is the one compare makes of the two documents:
+// the same ratio, interval and verdict for each kernel.
+TEST(StatsProgram, ABaselineComparesAsCompareComparesTheTwoDocuments) {
+    char directory[] = "/tmp/test64-baseline-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string first = std::string(directory) + "/first.json", second = std::string(directory) + "/second.json";
+    ProcessOptions toFirst, toSecond;
+    toFirst.stdoutPath = first;
+    toSecond.stdoutPath = second;
+    const ProcessResult before = RunProcess({TEST64_STATS, "--json", "--runs", "30", "--warmup", "1"}, toFirst);
+    ASSERT_EQ(before.exitStatus, 0) << before.err;
+    const ProcessResult after =
+        RunProcess({TEST64_STATS, "--json", "--runs", "30", "--warmup", "1", "--baseline", first}, toSecond);
+    ASSERT_EQ(after.exitStatus, 0) << after.err;
+    const ProcessResult compared = RunProcess({TEST64_STATS, "compare", "--json", first, second});
+    ASSERT_EQ(compared.exitStatus, 0) << compared.err;
+
+    std::ifstream secondFile(second);
+    const nlohmann::json baseline = nlohmann::json::parse(secondFile).at("comparison");
+    const nlohmann::json files = nlohmann::json::parse(compared.out);
+    std::filesystem::remove_all(directory);
+    EXPECT_EQ(baseline.at("baseline"), first);
+    EXPECT_EQ(baseline.at("not_comparable"), files.at("files").at(1).at("not_comparable"));
     for (const char* kernel : {"short", "long"}) {
-        const nlohmann::json& c = comparison.at("kernels").at(kernel);
-        if (c.is_null()) continue;  // no clock-stable run this time
-        EXPECT_LE(c.at("ratio_ci").at("low").get<double>(), c.at("ratio").get<double>()) << kernel;
-        EXPECT_GE(c.at("ratio_ci").at("high").get<double>(), c.at("ratio").get<double>()) << kernel;
-        const std::string verdict = c.at("verdict");
-        EXPECT_TRUE(verdict == "faster" || verdict == "slower" || verdict == "no change" ||
-                    verdict == "not comparable" || verdict == "too few runs")
-            << verdict;
+        SCOPED_TRACE(kernel);
+        const auto routine = std::find_if(files.at("routines").begin(), files.at("routines").end(),
+                                          [&](const nlohmann::json& r) { return r.at("name") == kernel; });
+        ASSERT_NE(routine, files.at("routines").end());
+        const nlohmann::json& fromCompare = routine->at("against_first").at(1);
+        const nlohmann::json& fromBaseline = baseline.at("kernels").at(kernel);
+        ASSERT_EQ(fromBaseline.is_null(), fromCompare.is_null()) << fromBaseline << " " << fromCompare;
+        if (fromBaseline.is_null()) continue;  // a side without a figure, in both
+        for (const char* field : {"ratio", "p_value"})
+            EXPECT_NEAR(fromBaseline.at(field).get<double>(), fromCompare.at(field).get<double>(), 1e-12) << field;
+        for (const char* end : {"low", "high"})
+            EXPECT_NEAR(fromBaseline.at("ratio_ci").at(end).get<double>(),
+                        fromCompare.at("ratio_ci").at(end).get<double>(), 1e-12);
+        EXPECT_EQ(fromBaseline.at("verdict"), fromCompare.at("verdict"));
     }
 }
 
@@ -128,7 +145,8 @@ TEST(StatsProgram, CompareAndCpusErrorsAreOneLineWithStatus2) {
 }
 
 // --cpus all: a document per processor the process may run on, each with
-// its core type and siblings, compared by compare with itself.
+// its core type and siblings; compare, which compares one processor's
+// runs, says so of such a document rather than pick one.
 TEST(StatsProgram, CpusAllGivesADocumentPerProcessor) {
     const ProcessResult run = RunProcess({TEST64_STATS, "--cpus", "all", "--runs", "12", "--warmup", "1", "--json"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -141,6 +159,62 @@ TEST(StatsProgram, CpusAllGivesADocumentPerProcessor) {
         EXPECT_GE(cpu.at("runs").get<int>(), 12);
         EXPECT_EQ(cpu.at("kernels").at("short").at("run_ticks").size(), cpu.at("runs").get<std::size_t>());
     }
+    const std::string path = ::testing::TempDir() + "/test64-cpus.json";
+    std::ofstream(path) << run.out;
+    const ProcessResult compared = RunProcess({TEST64_STATS, "compare", path, path});
+    std::remove(path.c_str());
+    EXPECT_EQ(compared.exitStatus, 2);
+    EXPECT_EQ(compared.err, "test64-stats: compare: " + path +
+                                ": a --cpus document, of several processors: take one processor's (run with --pin)\n");
+}
+
+// Out of memory, test64-stats says so in one line, without a crash.
+TEST(StatsProgramEndToEnd, OutOfMemoryIsOneLineAndStatus1) {
+#ifdef TEST64_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+    ProcessOptions options;
+    options.addressSpaceLimit = 40L << 20;  // less than a million runs' samples take
+    const ProcessResult run = RunProcess({TEST64_STATS, "--runs", "1000000", "--warmup", "0"}, options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "test64-stats: out of memory\n");
+
+    // A saved document larger than the memory left: one line and status 1
+    // whether the text, the fields read from it or the comparison runs out,
+    // never an abort from deep inside the JSON parser.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("test64-oom-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string big = (dir / "big.json").string();
+    {
+        std::ofstream out(big);
+        constexpr int kRuns = 1'000'000;
+        out << "{\"schema_version\": 3, \"core\": {\"quiet_probe_cycles_per_op\": 0.2}, \"kernels\": {";
+        for (const char* kernel : {"short", "long"}) {
+            out << (kernel[0] == 's' ? "" : ", ") << '"' << kernel << "\": {";
+            const std::pair<const char*, const char*> fields[] = {{"run_ticks", "258000"},
+                                                                  {"run_cycles_per_tick", "1.63"},
+                                                                  {"run_clock_stable", "true"},
+                                                                  {"run_core_quiet", "true"}};
+            for (const auto& [field, value] : fields) {
+                out << (field == fields[0].first ? "" : ", ") << '"' << field << "\": [" << value;
+                for (int run = 1; run < kRuns; ++run) out << ", " << value;
+                out << ']';
+            }
+            out << '}';
+        }
+        out << "}}";
+    }
+    for (long limit : {60L << 20, 120L << 20, 200L << 20}) {
+        ProcessOptions limited;
+        limited.addressSpaceLimit = limit;
+        const ProcessResult compare = RunProcess({TEST64_STATS, "compare", big, big}, limited);
+        SCOPED_TRACE(limit);
+        if (compare.exitStatus == 0) continue;  // it fitted
+        EXPECT_EQ(compare.exitStatus, 1) << compare.err;
+        EXPECT_EQ(compare.err, "test64-stats: out of memory\n");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ TEST(StatsTerminal, ANarrowedTerminalKeepsNoPieceOfTheProgressLine) {
     const Terminal terminal(std::string(TEST64_STATS) + " --precision 0.001 --max-seconds 3");
     for (int wait = 0; wait < 100 && !HasProgressLine(terminal.Screen()); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Without a progress line before the resize there is nothing to cut.
+    ASSERT_TRUE(HasProgressLine(terminal.Screen())) << terminal.Screen();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     terminal.Resize(20);
     ASSERT_NE(terminal.ScreenWhenDone(), "");
