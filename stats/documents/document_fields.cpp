@@ -1,14 +1,19 @@
 #include "documents/document_fields.h"
 
+#include <algorithm>
+
+#include "model/document_keys.h"
 #include "output/display_text.h"
 
 namespace {
 
 using nlohmann::json;
+using namespace document_keys;
 
 // The kernels' per-run arrays that the comparison reads.
 bool IsRunField(const std::string& key) {
-    return key == "run_ticks" || key == "run_cycles_per_tick" || key == "run_clock_stable" || key == "run_core_quiet";
+    return std::any_of(kKernelRunFields.begin(), kKernelRunFields.end(),
+                       [&](const char* field) { return key == field; });
 }
 
 class FieldReader : public nlohmann::json_sax<json> {
@@ -60,22 +65,22 @@ private:
         const std::string& top = Key(0);
         if (here.array) {
             if (here.collect) here.collect->push_back(std::move(value));
-            if (depth == 2 && top == "methods") fields_.methodRows.emplace_back();  // a row that is no object
+            if (depth == 2 && top == kMethods) fields_.methodRows.emplace_back();  // a row that is no object
             return true;
         }
         if (depth == 1) {
-            if (top == "schema_version") fields_.schemaVersion = std::move(value);
-            if (top == "cpus") fields_.cpus = true;
-            if (top == "methods") fields_.methods = true;
-        } else if (depth == 2 && top == "core") {
-            if (here.key == "quiet_probe_cycles_per_op") fields_.quietProbe = std::move(value);
-        } else if (depth == 2 && top == "profile" && here.key == "brand") {
+            if (top == kSchema) fields_.schemaVersion = std::move(value);
+            if (top == kCpus) fields_.cpus = true;
+            if (top == kMethods) fields_.methods = true;
+        } else if (depth == 2 && top == kCore) {
+            if (here.key == kQuietProbe) fields_.quietProbe = std::move(value);
+        } else if (depth == 2 && top == kProfile && here.key == kBrand) {
             fields_.brand = std::move(value);
-        } else if (depth == 3 && top == "methods" && frames_[1].array) {
+        } else if (depth == 3 && top == kMethods && frames_[1].array) {
             DocumentFields::MethodRow& row = fields_.methodRows.back();
-            if (here.key == "name") row.name = std::move(value);
-            if (here.key == "operands") row.operands = std::move(value);
-            if (here.key == "run_cycles") row.runCycles = true;
+            if (here.key == kName) row.name = std::move(value);
+            if (here.key == kOperands) row.operands = std::move(value);
+            if (here.key == kRunCycles) row.runCycles = true;
         }
         return true;
     }
@@ -91,13 +96,13 @@ private:
         if (depth > 0 && frames_.back().array && frames_.back().collect) {
             frames_.back().collect->push_back(json(nullptr));  // a container where a scalar belongs
         } else if (depth == 1) {
-            if (top == "cpus") fields_.cpus = true;
-            if (top == "methods") fields_.methods = true, fields_.methodsArray = array;
-        } else if (depth == 2 && top == "methods" && frames_[1].array) {
+            if (top == kCpus) fields_.cpus = true;
+            if (top == kMethods) fields_.methods = true, fields_.methodsArray = array;
+        } else if (depth == 2 && top == kMethods && frames_[1].array) {
             fields_.methodRows.emplace_back().object = !array;
-        } else if (depth == 3 && top == "kernels" && array && IsRunField(Key(2))) {
+        } else if (depth == 3 && top == kKernels && array && IsRunField(Key(2))) {
             frame.collect = &fields_.kernels[Key(1)][Key(2)];
-        } else if (depth == 3 && top == "methods" && frames_[1].array && Key(2) == "run_cycles") {
+        } else if (depth == 3 && top == kMethods && frames_[1].array && Key(2) == kRunCycles) {
             fields_.methodRows.back().runCycles = true;
             fields_.methodRows.back().runCyclesArray = array;
             if (array) frame.collect = &fields_.methodRows.back().cycles;

@@ -13,6 +13,7 @@
 #include "documents/document_fields.h"
 #include "documents/read_within.h"
 #include "engine/measure.h"
+#include "model/document_keys.h"
 #include "output/display_text.h"
 
 namespace {
@@ -46,8 +47,8 @@ std::string Indexed(const std::string& field, std::size_t run, const json& value
 std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const char* kernel, bool withCore,
                                           std::string& error) {
     const std::string where = std::string("kernels.") + kernel + ".";
-    std::vector<const char*> names = {"run_ticks", "run_cycles_per_tick", "run_clock_stable"};
-    if (withCore) names.push_back("run_core_quiet");
+    using namespace document_keys;
+    std::vector<const char*> names(kKernelRunFields.begin(), kKernelRunFields.end() - (withCore ? 0 : 1));
     std::vector<const DocumentFields::Values*> fields;
     const auto arrays = document.kernels.find(kernel);
     for (const char* name : names) {

@@ -1,55 +1,23 @@
 // The report as one JSON document (--json): a run, a sweep or a
-// comparison. Texts from the processor or the system need not be UTF-8 (a
-// brand or a Windows code page): invalid bytes become U+FFFD rather than
-// stopping the output.
+// comparison (json_comparison.cpp). Texts from the processor or the
+// system need not be UTF-8 (a brand or a Windows code page): invalid
+// bytes become U+FFFD rather than stopping the output.
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 
+#include "model/document_keys.h"
 #include "output/display_text.h"
 #include "output/formats.h"
+#include "output/json_comparison.h"
 #include "output/json_profile.h"
+#include "output/json_values.h"
 #include "profile_display.h"
 #include "version.h"
 
 namespace {
 
 using nlohmann::json;
-
-// A value that may be absent: null when it is.
-template <typename T>
-json OrNull(const std::optional<T>& value) {
-    return value ? json(*value) : json(nullptr);
-}
-
-// A value that is there only when present says so: null when it is not.
-template <typename T>
-json OrNull(bool present, const T& value) {
-    return present ? json(value) : json(nullptr);
-}
-
-json TextOrNull(const std::string& text) { return OrNull(!text.empty(), text); }
-
-std::string JsonText(const json& document) {
-    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-}
-
-json SummaryJson(const Summary& s) {
-    return {
-        {"count", s.count},
-        {"min", s.min},
-        {"median", s.median},
-        {"median_ci", {{"low", s.medianCi.low}, {"high", s.medianCi.high}, {"confidence", s.medianCi.confidence}}},
-        {"trimmed_mean", s.trimmedMean},
-        {"mad", s.mad},
-        {"mean", s.mean},
-        {"p90", s.p90},
-        {"max", s.max},
-        {"outliers", {{"mild", s.outliers.mild}, {"severe", s.outliers.severe}}},
-    };
-}
-
-json SummaryOrNull(const std::optional<Summary>& s) { return s ? SummaryJson(*s) : json(nullptr); }
 
 // Each probe leg beyond the ADDs, by name, with its cycles per operation
 // beside every run.
@@ -75,13 +43,13 @@ json KernelJson(const RoutineResult& k, const CoreAnalysis& core) {
         {"clock_unstable_runs", k.runs.clockUnstable},
         {"shared_core_runs", k.runs.sharedCore},
         {"too_fast_runs", k.runs.tooFast},
-        {"run_ticks", k.runTicks},
-        {"run_cycles_per_tick", k.runCyclesPerTick},
-        {"run_clock_stable", k.runClockStable},
+        {document_keys::kRunTicks, k.runTicks},
+        {document_keys::kRunCyclesPerTick, k.runCyclesPerTick},
+        {document_keys::kRunClockStable, k.runClockStable},
         {"run_probe_cycles", k.runProbeLegCycles.empty() ? none : k.runProbeLegCycles.front()},
         {"run_probe_leg_cycles", ProbeLegsJson(k, core)},
         {"run_probe_excess", k.runProbeExcess},
-        {"run_core_quiet", k.runProbeQuiet},
+        {document_keys::kRunCoreQuiet, k.runProbeQuiet},
     };
 }
 
@@ -113,7 +81,7 @@ json CoreJson(const Report& r) {
         {"system", ActivityJson(r.activity)},
         {"probe", r.settings.probe},
         {"probe_adds_per_run", r.settings.probeAddsPerRun},
-        {"quiet_probe_cycles_per_op", core.quietProbe},
+        {document_keys::kQuietProbe, core.quietProbe},
         {"median_probe_cycles_per_op", core.medianProbe},
         {"probe_p90_over_p10", core.probeSpread},
         {"shared_bound", r.settings.sharedBound},
@@ -131,18 +99,6 @@ json CoreJson(const Report& r) {
     };
 }
 
-json ComparisonJson(const std::optional<Comparison>& c) {
-    if (!c) return nullptr;
-    return {
-        {"baseline_median", c->baselineMedian},
-        {"median", c->currentMedian},
-        {"ratio", c->ratio},
-        {"ratio_ci", {{"low", c->ratioCi.low}, {"high", c->ratioCi.high}, {"confidence", c->ratioCi.confidence}}},
-        {"p_value", c->pValue},
-        {"verdict", VerdictName(c->verdict)},
-    };
-}
-
 // A percentage that may be infinite (no stable run): null in JSON.
 json Percent(double value) { return OrNull(std::isfinite(value), value); }
 
@@ -150,16 +106,16 @@ json MethodsJson(const std::vector<RoutineResult>& rows) {
     json methods = json::array();
     for (const RoutineResult& row : rows) {
         json& method = methods.emplace_back(json{
-            {"name", row.name},
+            {document_keys::kName, row.name},
             {"domain", row.domain},
-            {"operands", OperandSetName(row.operands)},
+            {document_keys::kOperands, OperandSetName(row.operands)},
             {"modulus", OrNull(row.modulus != 0, row.modulus)},
             {"lanes", row.lanes},
             {"products_per_iteration", row.productsPerIteration},
             {"supported", row.supported},
             {"needs", TextOrNull(row.needs)},
             {"throughput_cycles_per_product", SummaryOrNull(row.cycles)},
-            {"run_cycles", row.runs.cycles},
+            {document_keys::kRunCycles, row.runs.cycles},
             {"latency_cycles_per_product", SummaryOrNull(row.latency)},
             {"ticks_per_product", SummaryOrNull(row.ticks)},
             {"relative_to_div", OrNull(row.relativeToDiv)},
@@ -181,28 +137,6 @@ json InterruptedJson(const std::optional<Interruption>& interrupted) {
             {"not_reached", interrupted->notReached}};
 }
 
-// The comparison with the baseline: each routine's ratio, keyed by the
-// routine as this run has it, null where there is none.
-json BaselineJson(const Report& r) {
-    if (!r.comparison) return nullptr;
-    const ResultsComparison& c = *r.comparison;
-    json kernels = json::object(), methods = json::object();
-    for (const RoutineResult& routine : r.routines) {
-        const RoutineAcrossResults* across = c.Routine(routine.RowName());
-        (routine.IsKernel() ? kernels[routine.name] : methods[routine.RowName()]) =
-            ComparisonJson(across ? across->cells.back().against : std::nullopt);
-    }
-    json comparison = {{"baseline", c.labels.front()},
-                       {"not_comparable", TextOrNull(c.notComparable.back())},
-                       {"note", TextOrNull(Joined(c.notes, "; "))},
-                       {"noise_threshold", r.settings.noiseThreshold},
-                       {"significance", r.settings.significance},
-                       {"bootstrap_resamples", r.settings.bootstrapResamples},
-                       {"kernels", kernels}};
-    if (r.options.compareMethods) comparison["methods"] = methods;
-    return comparison;
-}
-
 json ReportJson(const Report& r) {
     json warnings = json::array();
     for (const Warning& warning : r.warnings)
@@ -220,7 +154,7 @@ json ReportJson(const Report& r) {
                      {"reached_percent", reached},
                      {"met", r.precisionMet.value_or(false)}};
     json document = {
-        {"schema_version", kSchemaVersion},
+        {document_keys::kSchema, kSchemaVersion},
         {"version", TEST64_VERSION},
         {"runs", r.runs},
         {"interrupted", InterruptedJson(r.interrupted)},
@@ -241,14 +175,14 @@ json ReportJson(const Report& r) {
           {"stability_bound", r.settings.clockStabilityBound},
           {"clock_unstable_runs", r.clock.unstableRuns},
           {"hypervisor", r.hypervisor}}},
-        {"core", CoreJson(r)},
-        {"kernels", kernels},
+        {document_keys::kCore, CoreJson(r)},
+        {document_keys::kKernels, kernels},
         {"precision", precision},
         {"comparison", BaselineJson(r)},
         {"warnings", warnings},
-        {"profile", ProfileJson(*r.profile)},
+        {document_keys::kProfile, ProfileJson(*r.profile)},
     };
-    if (r.options.compareMethods) document["methods"] = MethodsJson(r.routines);
+    if (r.options.compareMethods) document[document_keys::kMethods] = MethodsJson(r.routines);
     return document;
 }
 
@@ -264,35 +198,10 @@ std::string SweepJson(const Sweep& sweep) {
         document["differs"] = processor.differs;
         cpus.push_back(std::move(document));
     }
-    return JsonText({{"schema_version", kSchemaVersion},
+    return JsonText({{document_keys::kSchema, kSchemaVersion},
                      {"version", TEST64_VERSION},
-                     {"cpus", cpus},
+                     {document_keys::kCpus, cpus},
                      {"interrupted", InterruptedJson(sweep.interrupted)}});
-}
-
-std::string ComparisonJsonText(const ResultsComparison& c) {
-    json files = json::array();
-    for (std::size_t f = 0; f < c.labels.size(); ++f)
-        files.push_back({{"label", c.labels[f]},
-                         {"processor", c.processors[f]},
-                         {"not_comparable", TextOrNull(c.notComparable[f])}});
-    json routines = json::array();
-    for (const RoutineAcrossResults& routine : c.routines) {
-        json cells = json::array(), against = json::array(), missing = json::array();
-        for (const ComparedCell& cell : routine.cells) {
-            cells.push_back(SummaryOrNull(cell.cycles));
-            against.push_back(ComparisonJson(cell.against));
-            missing.push_back(TextOrNull(cell.missing));
-        }
-        routines.push_back(
-            {{"name", routine.name}, {"cycles_per_product", cells}, {"against_first", against}, {"missing", missing}});
-    }
-    return JsonText({{"version", TEST64_VERSION},
-                     {"files", files},
-                     {"notes", c.notes},
-                     {"routines", routines},
-                     {"noise_threshold", c.noiseThreshold},
-                     {"significance", c.significance}});
 }
 
 }  // namespace

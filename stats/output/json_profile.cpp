@@ -1,5 +1,6 @@
 #include "output/json_profile.h"
 
+#include "model/document_keys.h"
 #include "output/display_text.h"
 #include "profile_display.h"
 
@@ -10,7 +11,7 @@ json ProfileJson(const SystemProfile& p) {
     for (const FeatureFlag& flag : FeatureFlags()) flags[flag.name] = p.*flag.field != 0;
     return {
         {"vendor", p.VendorText},
-        {"brand", p.BrandText},
+        {document_keys::kBrand, p.BrandText},
         {"family", p.Family},
         {"model", p.Model},
         {"stepping", p.Stepping},

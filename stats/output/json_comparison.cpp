@@ -1,0 +1,52 @@
+#include "output/json_comparison.h"
+
+#include "output/display_text.h"
+#include "output/json_values.h"
+#include "version.h"
+
+using nlohmann::json;
+
+json BaselineJson(const Report& r) {
+    if (!r.comparison) return nullptr;
+    const ResultsComparison& c = *r.comparison;
+    json kernels = json::object(), methods = json::object();
+    for (const RoutineResult& routine : r.routines) {
+        const RoutineAcrossResults* across = c.Routine(routine.RowName());
+        (routine.IsKernel() ? kernels[routine.name] : methods[routine.RowName()]) =
+            ComparisonJson(across ? across->cells.back().against : std::nullopt);
+    }
+    json comparison = {{"baseline", c.labels.front()},
+                       {"not_comparable", TextOrNull(c.notComparable.back())},
+                       {"note", TextOrNull(Joined(c.notes, "; "))},
+                       {"noise_threshold", r.settings.noiseThreshold},
+                       {"significance", r.settings.significance},
+                       {"bootstrap_resamples", r.settings.bootstrapResamples},
+                       {"kernels", kernels}};
+    if (r.options.compareMethods) comparison["methods"] = methods;
+    return comparison;
+}
+
+std::string ComparisonJsonText(const ResultsComparison& c) {
+    json files = json::array();
+    for (std::size_t f = 0; f < c.labels.size(); ++f)
+        files.push_back({{"label", c.labels[f]},
+                         {"processor", c.processors[f]},
+                         {"not_comparable", TextOrNull(c.notComparable[f])}});
+    json routines = json::array();
+    for (const RoutineAcrossResults& routine : c.routines) {
+        json cells = json::array(), against = json::array(), missing = json::array();
+        for (const ComparedCell& cell : routine.cells) {
+            cells.push_back(SummaryOrNull(cell.cycles));
+            against.push_back(ComparisonJson(cell.against));
+            missing.push_back(TextOrNull(cell.missing));
+        }
+        routines.push_back(
+            {{"name", routine.name}, {"cycles_per_product", cells}, {"against_first", against}, {"missing", missing}});
+    }
+    return JsonText({{"version", TEST64_VERSION},
+                     {"files", files},
+                     {"notes", c.notes},
+                     {"routines", routines},
+                     {"noise_threshold", c.noiseThreshold},
+                     {"significance", c.significance}});
+}
