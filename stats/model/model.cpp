@@ -36,6 +36,20 @@ std::string BrandName(std::string_view brand) {
     return std::string(brand.substr(first, brand.find_last_not_of(' ') - first + 1));
 }
 
+const char* RunFateName(RunFate fate) {
+    switch (fate) {
+        case RunFate::ClockUnstable:
+            return "clock unstable";
+        case RunFate::SharedCore:
+            return "shared core";
+        case RunFate::TooFast:
+            return "too fast";
+        case RunFate::Counted:
+            break;
+    }
+    return "counted";
+}
+
 const char* CoreVerdictName(CoreVerdict verdict) { return verdict == CoreVerdict::Quiet ? "quiet" : "shared"; }
 
 void ComparedResult::Name(const std::string& name) {

@@ -49,6 +49,9 @@ enum class RunFate {
     TooFast,        // below the floor, or Tukey's lower outer fence: faster than its clock allows
 };
 
+// "counted", "clock unstable", "shared core", "too fast".
+const char* RunFateName(RunFate fate);
+
 // The lowest cluster of a routine's clock-stable runs dense enough to
 // stand on, in cycles per product: the runs of a quiet core.
 struct FloorBounds {

@@ -14,27 +14,13 @@ namespace {
 
 constexpr int kWide = 820;
 
-const char* FateName(RunFate fate) {
-    switch (fate) {
-        case RunFate::ClockUnstable:
-            return "clock unstable";
-        case RunFate::SharedCore:
-            return "shared core";
-        case RunFate::TooFast:
-            return "too fast";
-        case RunFate::Counted:
-            break;
-    }
-    return "counted";
-}
-
 constexpr RunFate kFates[] = {RunFate::Counted, RunFate::ClockUnstable, RunFate::SharedCore, RunFate::TooFast};
 
 std::vector<std::pair<std::string, std::string>> FateLegend(const CountedRuns& runs) {
     std::vector<std::pair<std::string, std::string>> legend;
     for (RunFate fate : kFates) {
         const auto count = std::count(runs.fates.begin(), runs.fates.end(), fate);
-        legend.push_back({FateKind(fate), std::string(FateName(fate)) + " (" + std::to_string(count) + ")"});
+        legend.push_back({FateKind(fate), std::string(RunFateName(fate)) + " (" + std::to_string(count) + ")"});
     }
     return legend;
 }
@@ -69,7 +55,7 @@ Table FatesTable(const Report& report, const RoutineResult& kernel) {
     const double all = static_cast<double>(kernel.runs.fates.size());
     for (RunFate fate : kFates) {
         const auto count = std::count(kernel.runs.fates.begin(), kernel.runs.fates.end(), fate);
-        table.rows.push_back({{FateName(fate), std::to_string(count),
+        table.rows.push_back({{RunFateName(fate), std::to_string(count),
                                all > 0 ? PercentDigits(100 * static_cast<double>(count) / all) + "%" : ""},
                               ""});
     }

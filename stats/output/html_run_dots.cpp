@@ -17,19 +17,7 @@ constexpr std::size_t kMostDots = 1500;
 
 }  // namespace
 
-const char* FateKind(RunFate fate) {
-    switch (fate) {
-        case RunFate::ClockUnstable:
-            return "clock-unstable";
-        case RunFate::SharedCore:
-            return "shared-core";
-        case RunFate::TooFast:
-            return "too-fast";
-        case RunFate::Counted:
-            break;
-    }
-    return "counted";
-}
+std::string FateKind(RunFate fate) { return ClassName(RunFateName(fate)); }
 
 std::string RunDots(SvgPlot& plot, const PlotAxis& y, const std::vector<double>& figures,
                     const std::vector<RunFate>& fates) {
@@ -67,7 +55,7 @@ std::string RunDots(SvgPlot& plot, const PlotAxis& y, const std::vector<double>&
     if (cell == 0)
         for (const Run& run : runs) drawn.push_back(&run);
     for (const Run* run : drawn)
-        plot.Dot(run->x, run->at, std::string(FateKind(run->fate)) + (run->inside ? "" : " clipped"), radius);
+        plot.Dot(run->x, run->at, FateKind(run->fate) + (run->inside ? "" : " clipped"), radius);
     if (cell == 0) return "";
     return "<p class=\"caption\">" +
            Escaped(std::to_string(runs.size()) + " runs drawn as " + std::to_string(drawn.size()) +

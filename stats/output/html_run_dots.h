@@ -10,7 +10,7 @@
 
 // The class of a run's dot: "counted", "clock-unstable", "shared-core",
 // "too-fast".
-const char* FateKind(RunFate fate);
+std::string FateKind(RunFate fate);
 
 // Dots for the runs' figures (one a run, in order along x) on plot, whose
 // y axis is y: pinned to the axis where they lie outside, the counted runs

@@ -1,0 +1,107 @@
+#include "cli/option_parts.h"
+
+#include <algorithm>
+
+#include "output/display_text.h"
+#include "version.h"
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::vector<std::string> SplitNames(const std::string& text) {
+    std::vector<std::string> names;
+    if (text.empty()) return names;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+        names.push_back(text.substr(start, comma - start));
+    names.push_back(text.substr(start));
+    return names;
+}
+
+extern const CLI::Validator kCount;
+const CLI::Validator kCount(
+    [](std::string& text) -> std::string {
+        if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return "not a number: '" + text + "'";
+        text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+        return "";
+    },
+    "", "decimal integer");
+
+extern const CLI::Validator kDecimal;
+const CLI::Validator kDecimal(
+    [](std::string& text) -> std::string {
+        const bool digits = std::any_of(text.begin(), text.end(), IsDigit) &&
+                            std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '.'; }) &&
+                            std::count(text.begin(), text.end(), '.') <= 1;
+        return digits ? "" : "not a number: '" + text + "'";
+    },
+    "", "decimal number");
+
+namespace {
+
+const char* const kFormatNames[] = {"text", "json", "markdown", "csv", "html"};
+
+}  // namespace
+
+CLI::Option* AddFormatOption(CLI::App& app, std::string& format) {
+    return app
+        .add_option("--format", format,
+                    "Write the results as text, json, markdown (a GitHub table) or csv (a header line and a row "
+                    "per routine) or html (one page of charts and tables that needs no network); --json is "
+                    "--format json")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember(std::vector<std::string>(std::begin(kFormatNames), std::end(kFormatNames))));
+}
+
+OutputFormat FormatNamed(const std::string& name) {
+    if (name == "json") return OutputFormat::Json;
+    if (name == "markdown") return OutputFormat::Markdown;
+    if (name == "html") return OutputFormat::Html;
+    return name == "csv" ? OutputFormat::Csv : OutputFormat::Text;
+}
+
+// CLI11 2.1 names unexpected arguments last first; they are named here in
+// the order given instead. It also keeps the "--" that ends the options
+// among them, though it has done its work: the arguments after it were
+// taken as they are.
+namespace {
+
+void RejectExtras(const CLI::App& app) {
+    std::vector<std::string> extras = app.remaining();
+    if (const auto separator = std::find(extras.begin(), extras.end(), "--"); separator != extras.end())
+        extras.erase(separator);
+    if (extras.empty()) return;
+    std::string named;
+    for (const std::string& extra : extras) named += (named.empty() ? "" : " ") + extra;
+    throw CLI::ExtrasError(std::string(extras.size() > 1 ? "The following arguments were not expected: "
+                                                         : "The following argument was not expected: ") +
+                               named,
+                           CLI::ExitCodes::ExtrasError);
+}
+
+}  // namespace
+
+bool Parsed(CLI::App& app, const std::vector<std::string>& arguments, const char* program, ParsedOptions& parsed) {
+    std::vector<const char*> argv = {program};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+        RejectExtras(app);
+    } catch (const CLI::CallForHelp&) {
+        parsed.out = app.help();
+        parsed.exitStatus = 0;
+        return false;
+    } catch (const CLI::CallForVersion&) {
+        parsed.out = "test64-stats " TEST64_VERSION "\n";
+        parsed.exitStatus = 0;
+        return false;
+    } catch (const CLI::ParseError& error) {
+        parsed.err = "test64-stats: " + Printable(error.what()) + " (see --help)\n";
+        parsed.exitStatus = kUsageError;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,34 @@
+// What test64-stats' two command lines (a run's and compare's) share: the
+// number checks, the format option, and the parser's run with its help,
+// version and errors.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
+
+#include "cli/parse_options.h"
+#include "model/options.h"
+
+constexpr int kUsageError = 2;
+
+// "a,b,,c," -> a b "" c "": every name between commas, empty ones kept.
+std::vector<std::string> SplitNames(const std::string& text);
+
+// Decimal digits only: no sign, no base prefix, no exponent. Leading zeros
+// are dropped (a transform, so that the change sticks), since CLI11 would
+// read "010" as octal.
+extern const CLI::Validator kCount;
+
+// Decimal digits with at most one decimal point.
+extern const CLI::Validator kDecimal;
+
+// --format FORMAT, one of the formats' names.
+CLI::Option* AddFormatOption(CLI::App& app, std::string& format);
+OutputFormat FormatNamed(const std::string& name);
+
+// Runs the parser, turning help, version and errors into what to print;
+// false when the program should stop there. Unexpected arguments are
+// named in the order given.
+bool Parsed(CLI::App& app, const std::vector<std::string>& arguments, const char* program, ParsedOptions& parsed);

@@ -1,0 +1,39 @@
+#include "cli/parse_compare.h"
+
+#include "cli/option_parts.h"
+
+ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
+    ParsedOptions parsed;
+    StatsOptions& options = parsed.options;
+    options.compareFiles = true;
+    CLI::App app{
+        "Compares saved test64-stats --json documents, without measuring: a row per routine, a column per\n"
+        "file, each cell the median core cycles per product with its 95% interval, and every file after\n"
+        "the first against the first (ratio, interval, verdict) by the rules of --baseline.",
+        "test64-stats compare"};
+    // Options begin with "-" on every system: on Windows CLI11 would read a
+    // file such as /data/a.json as an option "/data".
+    app.allow_windows_style_options(false);
+    app.add_option("FILE", options.files, "--json documents; the first is the reference")->required();
+    // One value an occurrence, so that "--label a --label b a.json b.json"
+    // leaves the files to FILE.
+    app.add_option("--label", options.labels, "A label for each file, in order (default: the files' names)")
+        ->type_name("LABEL")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    std::string format;
+    CLI::Option* formatOption = AddFormatOption(app, format);
+    bool json = false;
+    app.add_flag("--json", json, "Write one JSON document to stdout instead of text")->excludes(formatOption);
+    app.allow_extras();
+    if (!Parsed(app, arguments, "test64-stats compare", parsed)) return parsed;
+    if (json) options.format = OutputFormat::Json;
+    if (formatOption->count() > 0) options.format = FormatNamed(format);
+    if (!options.labels.empty() && options.labels.size() != options.files.size()) {
+        parsed.err = "test64-stats: compare: " + std::to_string(options.labels.size()) + " labels for " +
+                     std::to_string(options.files.size()) + " files; give one --label a file, or none\n";
+        parsed.exitStatus = kUsageError;
+    }
+    return parsed;
+}

@@ -1,0 +1,11 @@
+// test64-stats compare's command line: the files, their labels and the
+// format.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/parse_options.h"
+
+// Parses the arguments after "compare".
+ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments);
