@@ -50,6 +50,16 @@ CLI::Option* AddRunCount(CLI::App& app, const std::string& name, int& count, con
         ->capture_default_str();
 }
 
+// A decimal number from low to high.
+CLI::Option* AddDecimal(CLI::App& app, const std::string& name, double& value, const std::string& type,
+                        const std::string& help, double low, double high) {
+    return app.add_option(name, value, help)
+        ->group("Runs")
+        ->type_name(type)
+        ->check(kDecimal)
+        ->check(CLI::Range(low, high).description(""));
+}
+
 // How many runs, and for how long: --warmup, --runs or --precision, and
 // --max-seconds.
 void AddRunOptions(CLI::App& app, StatsOptions& options, CommandLine& line) {
@@ -58,23 +68,16 @@ void AddRunOptions(CLI::App& app, StatsOptions& options, CommandLine& line) {
                                     "Runs of each kernel that count (clock stable, quiet core), short and long "
                                     "alternating; runs left out are made up for within --max-seconds",
                                     1);
-    line.precisionGiven =
-        app.add_option("--precision", line.precision,
-                       "Add runs until the 95% interval of each kernel's median cycles is within PCT% "
-                       "of it (0.001 to 100), and of each --methods row's; instead of --runs")
-            ->group("Runs")
-            ->type_name("PCT")
-            ->check(kDecimal)
-            ->check(CLI::Range(0.001, 100.0).description(""))
-            ->excludes(runs);
-    app.add_option("--max-seconds", options.maxSeconds,
-                   "Stop adding runs after this many seconds all the same: with --precision, however precise; "
-                   "otherwise, once --runs runs have run, however many counted (up to 86400); the kernels "
-                   "and, with --precision, each --methods row have this time each")
-        ->group("Runs")
-        ->type_name("S")
-        ->check(kDecimal)
-        ->check(CLI::Range(0.001, 86400.0).description(""))
+    line.precisionGiven = AddDecimal(app, "--precision", line.precision, "PCT",
+                                     "Add runs until the 95% interval of each kernel's median cycles is within "
+                                     "PCT% of it (0.001 to 100), and of each --methods row's; instead of --runs",
+                                     0.001, 100)
+                              ->excludes(runs);
+    AddDecimal(app, "--max-seconds", options.maxSeconds, "S",
+               "Stop adding runs after this many seconds all the same: with --precision, however precise; "
+               "otherwise, once --runs runs have run, however many counted (up to 86400); the kernels "
+               "and, with --precision, each --methods row have this time each",
+               0.001, 86400)
         ->capture_default_str();
 }
 
