@@ -184,8 +184,9 @@ TEST(Calibration, TheChainAndTheProbeLegsKeepTheCallingConvention) {
 // The chain itself on this machine: a reading between every two segments,
 // each later than the one before, so that each segment took its own time.
 // (How closely the median segment reads the whole chain's clock depends on
-// the host's load, and is measured by a study, not asserted here: the
-// median's arithmetic is tested on synthetic stamps above.)
+// the host's load, and is measured by the calibration-segments study,
+// tests/studies/, not asserted here: the median's arithmetic is tested on
+// synthetic stamps above.)
 TEST(Calibration, TheChainReadsTheCounterBetweenEverySegment) {
     std::uint64_t stamps[kCalibrationSegments + 2];
     stamps[kCalibrationSegments + 1] = 0x5eed;
