@@ -126,10 +126,7 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<cons
                 core.probeFalseAlarms += fate == RunFate::Counted && !probeQuiet;
                 core.probeMisses += fate == RunFate::SharedCore && probeQuiet;
             }
-            // Too few runs for a floor say nothing of the core.
-            if (fate != RunFate::SharedCore ||
-                (!kernel.runs.floor && static_cast<std::size_t>(kernel.runs.ClockStable()) < kFloorLeastRuns))
-                continue;
+            if (!SaysTheCoreWasShared(kernel.runs, run)) continue;
             ++core.sharedRuns;
             if (kernel.cycles) slowedBy.push_back(runs.RunCycles(run) / kernel.cycles->median - 1);
         }
@@ -148,7 +145,7 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<cons
     core.medianProbe = Percentile(probes, 0.5);
     const double p10 = Percentile(probes, 0.1);
     core.probeSpread = p10 > 0 ? Percentile(probes, 0.9) / p10 : 0;
-    if (core.sharedRuns > kSharedShareBound * core.clockStableRuns) core.verdict = CoreVerdict::Shared;
+    core.verdict = CoreVerdictFor(core.sharedRuns, core.clockStableRuns);
     return core;
 }
 

@@ -152,3 +152,12 @@ CountedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProb
         runs.push_back({samples.RunCycles(run), samples.clocks[run].Stable(), ProbeQuiet(samples, run, quietProbe)});
     return CountRuns(samples.name, runs);
 }
+
+bool SaysTheCoreWasShared(const CountedRuns& runs, std::size_t run) {
+    if (runs.fates[run] != RunFate::SharedCore) return false;
+    return runs.floor || static_cast<std::size_t>(runs.ClockStable()) >= kFloorLeastRuns;
+}
+
+CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns) {
+    return sharedRuns > kSharedShareBound * clockStableRuns ? CoreVerdict::Shared : CoreVerdict::Quiet;
+}

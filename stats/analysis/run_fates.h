@@ -101,5 +101,14 @@ struct RunObservation {
 // (FloorSpreadBound).
 CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs);
 
+// True when the run was slowed above its routine's floor, which says that
+// other work shared the core; a routine with too few clock-stable runs for
+// a floor says nothing of the core.
+bool SaysTheCoreWasShared(const CountedRuns& runs, std::size_t run);
+
+// The invocation's verdict: shared when more than kSharedShareBound of the
+// kernels' clock-stable runs said so.
+CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns);
+
 // The samples' runs, each probe judged against the quiet probe figure.
 CountedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe);
