@@ -7,13 +7,6 @@
 #include <cmath>
 #include <numeric>
 
-double Percentile(const std::vector<double>& sorted, double p) {
-    const double position = p * static_cast<double>(sorted.size() - 1);
-    const auto below = static_cast<std::size_t>(std::floor(position));
-    const std::size_t above = std::min(below + 1, sorted.size() - 1);
-    return sorted[below] + (position - static_cast<double>(below)) * (sorted[above] - sorted[below]);
-}
-
 Interval MedianConfidenceInterval(const std::vector<double>& sorted, double confidence) {
     const std::size_t n = sorted.size();
     // How many samples lie below the true median is Binomial(n, 1/2); the
@@ -84,6 +77,8 @@ Histogram HistogramOf(const std::vector<double>& figures) {
     if (figures.empty()) return histogram;
     std::vector<double> sorted = figures;
     std::sort(sorted.begin(), sorted.end());
+    // The ends are runs' own figures (order statistics), so that a run at
+    // either end is in the span, not beyond it.
     const std::size_t tail = (sorted.size() - 1) / 100;
     const double lowest = sorted[tail], highest = sorted[sorted.size() - 1 - tail];
     const int bins = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(sorted.size()))), 1, 30);

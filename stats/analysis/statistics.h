@@ -15,10 +15,6 @@ constexpr std::size_t kFewestForMedianInterval = 6;
 constexpr double kTrimFraction = 0.2;
 constexpr double kMadToSigma = 1.4826;
 
-// The value below which a fraction p (0 to 1) of the sorted samples lie,
-// interpolated linearly between the two nearest ranks.
-double Percentile(const std::vector<double>& sorted, double p);
-
 // [x(k), x(n+1-k)] for the largest k whose coverage, from the binomial
 // distribution of how many samples fall below the true median, is still
 // at least confidence. Below 6 samples no k reaches 95%: the interval is

@@ -2,6 +2,9 @@
 #include "model/comparison.h"
 #include "model/report.h"
 
+#include <algorithm>
+#include <cmath>
+
 const char* VerdictName(Verdict verdict) {
     switch (verdict) {
         case Verdict::Faster:
@@ -75,4 +78,11 @@ std::vector<const RoutineResult*> Report::Kernels() const {
     for (const RoutineResult& routine : routines)
         if (routine.IsKernel()) kernels.push_back(&routine);
     return kernels;
+}
+
+double Percentile(const std::vector<double>& sorted, double p) {
+    const double position = p * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(std::floor(position));
+    const std::size_t above = std::min(below + 1, sorted.size() - 1);
+    return sorted[below] + (position - static_cast<double>(below)) * (sorted[above] - sorted[below]);
 }

@@ -17,6 +17,11 @@ struct OutlierCounts {
     int severe = 0;  // beyond the outer fences (3 IQR)
 };
 
+// The value below which a fraction p (0 to 1) of the sorted samples lie,
+// interpolated linearly between the two nearest ranks: the one percentile
+// of the estimators and of the charts.
+double Percentile(const std::vector<double>& sorted, double p);
+
 struct Summary {
     std::size_t count = 0;
     double min = 0;  // a lower bound on the figure, not an estimate of it

@@ -111,7 +111,7 @@ PlotAxis PlotAxis::Spanning(std::vector<double> values, const std::vector<double
     if (!values.empty()) {
         low = values.front(), high = values.back();
         if (wildAside) {
-            const double q1 = values[values.size() / 4], q3 = values[values.size() * 3 / 4];
+            const double q1 = Percentile(values, 0.25), q3 = Percentile(values, 0.75);
             low = std::max(low, q1 - 3 * (q3 - q1));
             high = std::min(high, q3 + 3 * (q3 - q1));
         }
