@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
-
 // What an invocation that a signal stopped exits with, as a shell reports
 // a process that the signal ended: 130 for SIGINT (and Windows' Ctrl-C and
 // Ctrl-Break), 143 for SIGTERM. The report's interruption names the

@@ -11,8 +11,6 @@
 #include "cli/parse_options.h"
 #include "model/options.h"
 
-constexpr int kUsageError = 2;
-
 // "a,b,,c," -> a b "" c "": every name between commas, empty ones kept.
 std::vector<std::string> SplitNames(const std::string& text);
 

@@ -8,6 +8,9 @@
 #include "engine/cpu_list.h"
 #include "model/options.h"
 
+// The exit status for a bad option, file or baseline.
+constexpr int kUsageError = 2;
+
 struct ParsedOptions {
     StatsOptions options;
     std::optional<int> exitStatus;  // set when the program should stop here
