@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libboost-math-dev)
-test=("${build[@]}" clang googletest libzydis-dev qemu-user valgrind
+test=("${build[@]}" xz-utils clang googletest libzydis-dev qemu-user valgrind
       g++-mingw-w64-x86-64-posix wine wine64 lintian man-db unzip binutils tmux python3-markdown chromium)
 
 case "${1:-}" in

@@ -7,7 +7,7 @@ and the DOM it built must hold, per chart, one mark per run or row of the
 document the page shows, and the table beside it. The pages are the golden
 matrix's (each beside the JSON document of the same result) and the real
 program's, among them a comparison of three files with a missing routine,
-a "not comparable" file, a hostile label and a hostile processor brand,
+a file whose probe read 30% higher, a hostile label and a hostile processor brand,
 which must show as text. A screenshot of every page goes to the output
 directory.
 
@@ -212,7 +212,8 @@ def check_program(browser, stats, out):
 
     # Three files: the second has no clock-stable run of the long kernel
     # and a hostile brand, the third's probe floor is 30% over the first's
-    # on the same processor (a core shared throughout: not comparable).
+    # on the same processor (its figures still stand on their own floors,
+    # and compare).
     documents = [json.loads(program(stats, "--runs", "10", *short, "--json")) for _ in range(3)]
     long = documents[1]["kernels"]["long"]
     long["run_clock_stable"] = [False] * len(long["run_clock_stable"])
@@ -231,8 +232,9 @@ def check_program(browser, stats, out):
     if sum(1 for _, classes, _ in dom.chart("figures long") or [] if "missing" in classes) != 1:
         fail(page.name, "the long kernel's missing cell is not marked")
     ratios = expect_marks(page.name, dom, "ratios", 4)
-    if not any("not-comparable" in classes for _, classes, _ in ratios):
-        fail(page.name, "no ratio marked not comparable")
+    verdicts = {"no-change", "faster", "slower", "missing"}
+    if not all(verdicts & set(classes) for _, classes, _ in ratios):
+        fail(page.name, "a ratio is not marked by its verdict")
     text = "".join(dom.text)
     for hostile in (HOSTILE_LABEL, HOSTILE_BRAND):
         if hostile not in text:

@@ -145,7 +145,9 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<cons
     core.medianProbe = Percentile(probes, 0.5);
     const double p10 = Percentile(probes, 0.1);
     core.probeSpread = p10 > 0 ? Percentile(probes, 0.9) / p10 : 0;
-    core.verdict = CoreVerdictFor(core.sharedRuns, core.clockStableRuns);
+    const bool slowedThroughout = std::any_of(kernels.begin(), kernels.end(),
+                                              [](const RoutineResult& kernel) { return kernel.runs.slowedThroughout; });
+    core.verdict = CoreVerdictFor(core.sharedRuns, core.clockStableRuns, slowedThroughout);
     return core;
 }
 

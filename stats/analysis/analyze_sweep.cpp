@@ -35,7 +35,7 @@ void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors) {
             const auto* cycles = figure(processor);
             if (!cycles) continue;
             const Summary& s = **cycles;
-            const bool outside = reference < s.medianCi.low || reference > s.medianCi.high;
+            const bool outside = reference < s.interval.low || reference > s.interval.high;
             if (outside && std::abs(s.median / reference - 1) > kNoiseThreshold)
                 processor.differs.push_back(kernel.name);
         }

@@ -10,9 +10,6 @@
 
 namespace {
 
-// "+5%".
-std::string Change(double fraction) { return Format("%+.0f%%", Percent(fraction)); }
-
 void AddName(std::vector<std::string>& names, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
@@ -24,25 +21,12 @@ ComparedCell Cell(const RoutineCycles* routine) {
     } else if (routine->cycles.empty()) {
         cell.missing = routine->missing;
     } else {
-        cell.cycles = Summarize(routine->cycles);
+        cell.cycles = FigureSummary(routine->cycles);
     }
     return cell;
 }
 
 }  // namespace
-
-std::string WhyNotComparable(const ComparedResult& first, const ComparedResult& other) {
-    const std::optional<CoreState>&a = first.core, &b = other.core;
-    if (!a || !b || a->quietProbe <= 0 || b->quietProbe <= 0 ||
-        BrandName(first.processor) != BrandName(other.processor))
-        return "";
-    const double ratio = b->quietProbe / a->quietProbe;
-    if (ratio > 1 + kSharedCoreBound)
-        return "the core was shared in " + other.run + ": probe " + Change(ratio - 1) + " over " + first.possessive;
-    if (ratio < 1 / (1 + kSharedCoreBound))
-        return "the core was shared in " + first.run + ": probe " + Change(1 / ratio - 1) + " over " + other.possessive;
-    return "";
-}
 
 ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
     ResultsComparison comparison;
@@ -56,8 +40,6 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
     for (const ComparedResult& result : results) {
         comparison.labels.push_back(result.label);
         comparison.processors.push_back(BrandName(result.processor));
-        comparison.notComparable.push_back(&result == &results.front() ? ""
-                                                                       : WhyNotComparable(results.front(), result));
         comparison.coreKnown.push_back(result.core.has_value());
         sameProcessor = sameProcessor && comparison.processors.back() == comparison.processors.front();
         if (!result.core)
@@ -77,7 +59,6 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
             ComparedCell& cell = routine.cells.emplace_back(Cell(results[r].Routine(name)));
             if (r == 0 || !first.cycles || !cell.cycles) continue;
             cell.against = Compare(results.front().Routine(name)->cycles, results[r].Routine(name)->cycles);
-            if (!comparison.notComparable[r].empty()) cell.against->verdict = Verdict::NotComparable;
         }
     }
     return comparison;

@@ -9,20 +9,12 @@
 #include "model/comparison.h"
 #include "model/report.h"
 
-// Why two results' cycles do not compare: on the same processor, probe
-// floors more than the shared bound apart, whichever result is first (one
-// of them was taken while other work held the core throughout, and its
-// floor is a busy one). A result whose runs gave no figure has none to
-// compare, and says why in its cell. The probe's figure is a property of the
-// microarchitecture (its ADD throughput), so between different processors
-// a difference says nothing of a shared core, and only each result's own
-// verdict counts. Empty when they compare.
-std::string WhyNotComparable(const ComparedResult& first, const ComparedResult& other);
-
 // The routines of all results, the kernels first, then the methods' rows in
 // the order the results have them; results.size() >= 1. A routine that a
 // result lacks, or has no counted run of, is missing there (with why), and
-// the others still compare.
+// the others still compare. A figure stands on its own routine's quiet
+// floor, which the runs' rule checked, so two figures compare whatever the
+// probe read beside other routines in either invocation.
 ResultsComparison CompareResults(const std::vector<ComparedResult>& results);
 
 // This run as a comparison reads it: "this run", "the current run".

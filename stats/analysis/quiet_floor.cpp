@@ -22,14 +22,21 @@ double QuietBand(const std::string& routine) {
     return kQuietBand;
 }
 
+std::optional<LowestWindow> FindLowestWindow(const std::vector<double>& sorted, double band) {
+    const std::size_t n = sorted.size();
+    const std::size_t enough = std::max(kFloorLeastRuns, static_cast<std::size_t>(std::ceil(kFloorShare * n)));
+    if (n < enough || sorted.front() <= 0) return std::nullopt;
+    std::size_t first = 0;
+    while (first + enough <= n && sorted[first + enough - 1] > sorted[first] * (1 + band)) ++first;
+    if (first + enough > n) return std::nullopt;
+    return LowestWindow{first, enough};
+}
+
 std::optional<FloorBounds> FindFloor(std::vector<double> cycles, double band) {
     std::sort(cycles.begin(), cycles.end());
-    const std::size_t n = cycles.size();
-    const std::size_t enough = std::max(kFloorLeastRuns, static_cast<std::size_t>(std::ceil(kFloorShare * n)));
-    if (n < enough || cycles.front() <= 0) return std::nullopt;
-    std::size_t first = 0;
-    while (first + enough <= n && cycles[first + enough - 1] > cycles[first] * (1 + band)) ++first;
-    if (first + enough > n) return std::nullopt;
+    const std::optional<LowestWindow> lowest = FindLowestWindow(cycles, band);
+    if (!lowest) return std::nullopt;
+    const std::size_t first = lowest->first, enough = lowest->enough;
     const auto holdsEnough = [&](Runs runs) { return static_cast<std::size_t>(runs.second - runs.first) >= enough; };
     const auto median = [](Runs runs) { return Percentile(std::vector<double>(runs.first, runs.second), 0.5); };
     // Centred on the runs of the window's lower half where they are enough
@@ -47,6 +54,30 @@ std::string NoFloorReason(std::size_t runs) {
     if (runs < kFloorLeastRuns) return Format("only %zu clock-stable runs, %zu needed", runs, kFloorLeastRuns);
     return Format("slowed throughout: no %.0f%% of the %zu runs within a quiet core's band", Percent(kFloorShare),
                   runs);
+}
+
+std::string RampFault(const std::vector<double>& sorted, double band) {
+    const std::optional<LowestWindow> lowest = FindLowestWindow(sorted, band);
+    if (!lowest) return "";
+    const std::size_t n = sorted.size(), first = lowest->first, enough = lowest->enough;
+    const double start = sorted[first];
+    // Fewer runs below than a floor needs say nothing of a quieter state.
+    if (first >= kFloorLeastRuns && static_cast<double>(first) > kQuietShareBelow * static_cast<double>(n))
+        return Format(
+            "slowed throughout: %zu of the %zu runs (%.1f%%) ran below the lowest band, at %.3f, where a "
+            "quiet core leaves at most %.0f%%",
+            first, n, Percent(static_cast<double>(first) / static_cast<double>(n)), start, Percent(kQuietShareBelow));
+    const Runs window = Within(sorted, start, start * (1 + band));
+    double narrowest = band;
+    for (auto run = window.first; run + (enough - 1) < window.second; ++run)
+        narrowest = std::min(narrowest, *(run + (enough - 1)) / *run - 1);
+    const Runs above = Within(sorted, std::nextafter(start * (1 + band), INFINITY), start * (1 + 2 * band));
+    const auto count = [](Runs runs) { return runs.second - runs.first; };
+    if (narrowest <= kQuietOnset * band || count(above) <= count(window)) return "";
+    return Format(
+        "slowed throughout: the runs rise from %.3f with no quiet band (its lowest %.0f%% spread over "
+        "%.2f%%, and more lie just above)",
+        start, Percent(kFloorShare), Percent(narrowest));
 }
 
 std::string FloorFault(const FloorBounds& floor, const std::vector<double>& probeQuietCycles) {

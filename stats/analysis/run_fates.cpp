@@ -7,7 +7,7 @@
 
 std::optional<Summary> CycleSummary(const CountedRuns& runs) {
     if (runs.cycles.empty() || !runs.noFigure.empty()) return std::nullopt;
-    return Summarize(runs.cycles);
+    return FigureSummary(runs.cycles);
 }
 
 JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts) {
@@ -131,7 +131,13 @@ CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservati
         counted.fates[stable[i]] = below ? RunFate::TooFast : within ? RunFate::Counted : RunFate::SharedCore;
         if (within) counted.cycles.push_back(cycles[i]);
     }
-    counted.noFigure = counted.floor ? FloorFault(*counted.floor, probeQuiet) : NoFloorReason(cycles.size());
+    std::vector<double> sorted = cycles;
+    std::sort(sorted.begin(), sorted.end());
+    const std::string ramp = RampFault(sorted, QuietBand(routine));
+    counted.noFigure = !counted.floor  ? NoFloorReason(cycles.size())
+                       : !ramp.empty() ? ramp
+                                       : FloorFault(*counted.floor, probeQuiet);
+    counted.slowedThroughout = !counted.noFigure.empty() && cycles.size() >= kFloorLeastRuns;
     // A floor that does not stand is no quiet core: none of its runs count.
     if (!counted.noFigure.empty()) {
         for (RunFate& fate : counted.fates)
@@ -158,6 +164,7 @@ bool SaysTheCoreWasShared(const CountedRuns& runs, std::size_t run) {
     return runs.floor || static_cast<std::size_t>(runs.ClockStable()) >= kFloorLeastRuns;
 }
 
-CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns) {
+CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns, bool slowedThroughout) {
+    if (slowedThroughout) return CoreVerdict::BusyThroughout;
     return sharedRuns > kSharedShareBound * clockStableRuns ? CoreVerdict::Shared : CoreVerdict::Quiet;
 }

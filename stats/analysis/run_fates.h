@@ -106,9 +106,10 @@ CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservati
 // a floor says nothing of the core.
 bool SaysTheCoreWasShared(const CountedRuns& runs, std::size_t run);
 
-// The invocation's verdict: shared when more than kSharedShareBound of the
-// kernels' clock-stable runs said so.
-CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns);
+// The invocation's verdict: busy throughout when a kernel's runs were all
+// slowed (slowedThroughout), else shared when more than kSharedShareBound
+// of the kernels' clock-stable runs said so.
+CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns, bool slowedThroughout);
 
 // The samples' runs, each probe judged against the quiet probe figure.
 CountedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe);

@@ -64,11 +64,20 @@ Summary Summarize(std::vector<double> samples) {
     summary.max = samples.back();
     summary.median = Percentile(samples, 0.5);
     summary.medianCi = MedianConfidenceInterval(samples);
+    summary.interval = summary.medianCi;
     summary.trimmedMean = TrimmedMean(samples);
     summary.mad = ScaledMad(samples);
     summary.p90 = Percentile(samples, 0.9);
     summary.outliers = CountOutliers(samples);
     summary.mean = std::clamp(boost::math::statistics::mean(samples), summary.min, summary.max);
+    return summary;
+}
+
+Summary FigureSummary(std::vector<double> counted) {
+    Summary summary = Summarize(counted);
+    std::sort(counted.begin(), counted.end());
+    summary.interval.low = std::min(summary.medianCi.low, Percentile(counted, kFigureSpread));
+    summary.interval.high = std::max(summary.medianCi.high, Percentile(counted, 1 - kFigureSpread));
     return summary;
 }
 

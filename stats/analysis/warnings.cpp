@@ -104,6 +104,13 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
     const std::vector<const RoutineResult*> kernels = report.Kernels();
     const bool everyFigure =
         std::all_of(kernels.begin(), kernels.end(), [](const RoutineResult* kernel) { return kernel->cycles; });
+    if (core.verdict == CoreVerdict::BusyThroughout)
+        warnings.push_back(
+            {"busy_throughout",
+             Format("other work on the core slowed every run of a kernel: no quiet spell to stand on, and its figure "
+                    "is withheld (%d of %d clock-stable runs slowed above a floor, by %+.1f%%); run again later, pin "
+                    "the thread (--pin) to another core, or stop the other work",
+                    core.sharedRuns, core.clockStableRuns, Percent(core.slowedBy))});
     if (core.verdict == CoreVerdict::Shared)
         warnings.push_back(
             {"shared_core",

@@ -64,10 +64,9 @@ struct RoutineAcrossResults {
 
 struct ResultsComparison {
     std::vector<std::string> labels;
-    std::vector<std::string> processors;     // each result's brand, trimmed
-    std::vector<std::string> notComparable;  // each result's reason not to compare with the first, or ""
-    std::vector<bool> coreKnown;             // each result's: false for a schema 2 document
-    std::vector<std::string> notes;          // what a reader should know of the comparison
+    std::vector<std::string> processors;  // each result's brand, trimmed
+    std::vector<bool> coreKnown;          // each result's: false for a schema 2 document
+    std::vector<std::string> notes;       // what a reader should know of the comparison
     std::vector<RoutineAcrossResults> routines;
     double noiseThreshold = 0, significance = 0;
 

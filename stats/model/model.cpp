@@ -53,7 +53,17 @@ const char* RunFateName(RunFate fate) {
     return "counted";
 }
 
-const char* CoreVerdictName(CoreVerdict verdict) { return verdict == CoreVerdict::Quiet ? "quiet" : "shared"; }
+const char* CoreVerdictName(CoreVerdict verdict) {
+    switch (verdict) {
+        case CoreVerdict::Quiet:
+            return "quiet";
+        case CoreVerdict::Shared:
+            return "shared";
+        case CoreVerdict::BusyThroughout:
+            return "busy throughout";
+    }
+    return "";
+}
 
 void ComparedResult::Name(const std::string& name) {
     label = name;

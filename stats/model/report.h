@@ -19,7 +19,7 @@
 #include "system_profile.h"
 
 // The --json document's schema: a key's meaning changed in each.
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 
 // How the figures were taken: the engine's and the analysis' constants, for
 // a reader of the output.
@@ -66,6 +66,9 @@ struct CountedRuns {
     int clockUnstable = 0, sharedCore = 0, tooFast = 0;
     std::optional<FloorBounds> floor;  // none when no cluster is dense enough
     std::string noFigure;              // why the runs give no figure; empty when they do
+    // Enough runs for a floor, and none that stands: other work slowed them
+    // all, with no quiet spell among them.
+    bool slowedThroughout = false;
 
     int ClockStable() const { return static_cast<int>(fates.size()) - clockUnstable; }
 };
@@ -91,7 +94,9 @@ struct ClockAnalysis {
     int runs = 0;
 };
 
-enum class CoreVerdict { Quiet, Shared };
+// Shared: other work slowed some runs, and each figure stands on its quiet
+// ones. Busy throughout: a kernel's runs had no quiet spell to stand on.
+enum class CoreVerdict { Quiet, Shared, BusyThroughout };
 
 const char* CoreVerdictName(CoreVerdict verdict);
 
@@ -199,8 +204,8 @@ struct Report {
 
     ClockAnalysis clock;
     CoreAnalysis core;
-    std::vector<RoutineResult> routines;           // the kernels, then with --methods the methods' rows
-    std::optional<bool> precisionMet;              // with --precision only
+    std::vector<RoutineResult> routines;          // the kernels, then with --methods the methods' rows
+    std::optional<bool> precisionMet;             // with --precision only
     std::optional<ResultsComparison> comparison;  // with --baseline only: [the baseline, this run]
     std::vector<Warning> warnings;
 

@@ -26,7 +26,10 @@ struct Summary {
     std::size_t count = 0;
     double min = 0;  // a lower bound on the figure, not an estimate of it
     double median = 0;
-    Interval medianCi;       // 95% distribution-free interval for the median
+    // The figure's 95% interval: what a second invocation on the same quiet
+    // core gives (FigureSummary), or for other figures the median's own.
+    Interval interval;
+    Interval medianCi;       // 95% distribution-free interval for the median, within these samples
     double trimmedMean = 0;  // mean of the middle 60% (20% cut from each end)
     double mad = 0;          // 1.4826 * median absolute deviation: the standard
                              // deviation's robust stand-in
@@ -35,10 +38,10 @@ struct Summary {
     double max = 0;
     OutlierCounts outliers;
 
-    // The interval's larger distance from the median, as a fraction of it.
+    // The figure's interval's larger distance from the median, as a fraction of it.
     double RelativeHalfWidth() const {
         if (median == 0) return INFINITY;
-        return std::max(median - medianCi.low, medianCi.high - median) / std::fabs(median);
+        return std::max(median - interval.low, interval.high - median) / std::fabs(median);
     }
 };
 

@@ -69,7 +69,6 @@ std::string ComparisonPage(const ResultsComparison& c) {
     for (std::size_t r = 0; r < c.labels.size(); ++r) {
         std::string line = c.labels[r] + ": " + c.processors[r];
         if (r == 0) line += " (the reference)";
-        if (!c.notComparable[r].empty()) line += "; not comparable: " + c.notComparable[r];
         if (!c.coreKnown[r]) line += "; core state not known (schema_version 2)";
         body += "<p class=\"context\">" + Escaped(line) + "</p>\n";
     }

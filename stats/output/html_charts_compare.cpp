@@ -12,9 +12,8 @@
 namespace {
 
 // The kind of a later result's cell: its verdict, or the first result's.
-std::string CellKind(const ResultsComparison& c, std::size_t result, const ComparedCell& cell) {
+std::string CellKind(std::size_t result, const ComparedCell& cell) {
     if (result == 0) return "reference";
-    if (!c.notComparable[result].empty()) return "not-comparable";
     return cell.against ? ClassName(VerdictName(cell.against->verdict)) : "no-change";
 }
 
@@ -35,7 +34,7 @@ std::string ComparisonFigures(const ResultsComparison& c) {
     for (const RoutineAcrossResults& routine : c.routines) {
         std::vector<Interval> intervals;
         for (const ComparedCell& cell : routine.cells)
-            if (cell.cycles) intervals.push_back(cell.cycles->medianCi);
+            if (cell.cycles) intervals.push_back(cell.cycles->interval);
         SvgPlot plot = SvgPlot::Rows("figures " + routine.name, 360,
                                      IntervalAxis(intervals, {}, routine.name + ": cycles per product"), labels);
         for (std::size_t r = 0; r < routine.cells.size(); ++r) {
@@ -46,8 +45,8 @@ std::string ComparisonFigures(const ResultsComparison& c) {
             }
             std::string tip = labels[r] + ": " + WithCi(*cell.cycles);
             if (cell.against) tip += "; x" + Fixed(cell.against->ratio, 4) + " " + VerdictName(cell.against->verdict);
-            plot.Whisker(cell.cycles->medianCi.low, cell.cycles->median, cell.cycles->medianCi.high,
-                         static_cast<double>(r), CellKind(c, r, cell), tip);
+            plot.Whisker(cell.cycles->interval.low, cell.cycles->median, cell.cycles->interval.high,
+                         static_cast<double>(r), CellKind(r, cell), tip);
             if (r > 0 && cell.against) ratioIntervals.push_back(cell.against->ratioCi);
         }
         panels += plot.Svg(routine.name + " in each result");
@@ -67,7 +66,7 @@ std::string ComparisonFigures(const ResultsComparison& c) {
         for (std::size_t r = 1; r < routine.cells.size(); ++r, ++row) {
             const ComparedCell& cell = routine.cells[r];
             if (const std::optional<Comparison>& a = cell.against) {
-                ratios.Whisker(a->ratioCi.low, a->ratio, a->ratioCi.high, row, CellKind(c, r, cell),
+                ratios.Whisker(a->ratioCi.low, a->ratio, a->ratioCi.high, row, CellKind(r, cell),
                                ratioNames[static_cast<std::size_t>(row)] + ": x" + Fixed(a->ratio, 4) + " " +
                                    VerdictName(a->verdict));
             } else {

@@ -79,11 +79,11 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
     const PlotAxis x = PlotAxis::Linear(0.5, static_cast<double>(runs) + 0.5, "run, in order");
 
     std::vector<double> bounds;
-    if (kernel.cycles) bounds = {kernel.cycles->medianCi.low, kernel.cycles->medianCi.high};
+    if (kernel.cycles) bounds = {kernel.cycles->interval.low, kernel.cycles->interval.high};
     const PlotAxis y = PlotAxis::Spanning(kernel.runCycles, bounds, "cycles per product", true);
     SvgPlot plot("runs " + kernel.name, kWide, 240, x, y);
     if (const std::optional<Summary>& s = kernel.cycles) {
-        plot.BandY(s->medianCi.low, s->medianCi.high, "interval", "95% CI of the median " + WithCi(*s));
+        plot.BandY(s->interval.low, s->interval.high, "interval", "95% CI of the median " + WithCi(*s));
         plot.LineY(s->median, "median", "median " + Short(s->median));
     }
     const std::string runsCaption = RunDots(plot, y, kernel.runCycles, kernel.runs.fates);
@@ -112,7 +112,7 @@ std::string MethodsFigure(const Report& report) {
     for (const RoutineResult& routine : report.routines) {
         names.push_back(routine.RowName());
         for (const std::optional<Summary>& s : {routine.cycles, routine.latency})
-            if (s && s->medianCi.low > 0) figures.insert(figures.end(), {s->medianCi.low, s->medianCi.high});
+            if (s && s->interval.low > 0) figures.insert(figures.end(), {s->interval.low, s->interval.high});
     }
     const auto [low, high] = figures.empty() ? std::pair{1.0, 10.0}
                                              : std::pair{*std::min_element(figures.begin(), figures.end()),
@@ -130,10 +130,10 @@ std::string MethodsFigure(const Report& report) {
             plot.Missing(y, "no-figure", state.empty() ? NoFigureReason(r) : state);
         } else {
             plot.BeginMark("row", r.RowName());
-            plot.Whisker(r.cycles->medianCi.low, r.cycles->median, r.cycles->medianCi.high, y, "throughput",
+            plot.Whisker(r.cycles->interval.low, r.cycles->median, r.cycles->interval.high, y, "throughput",
                          "throughput " + WithCi(*r.cycles), r.latency ? -4 : 0);
             if (r.latency)
-                plot.Whisker(r.latency->medianCi.low, r.latency->median, r.latency->medianCi.high, y, "latency",
+                plot.Whisker(r.latency->interval.low, r.latency->median, r.latency->interval.high, y, "latency",
                              "latency " + WithCi(*r.latency), 4);
             plot.EndMark();
         }

@@ -14,7 +14,7 @@ std::string SweepFigure(const Sweep& sweep) {
     for (const ProcessorRun& p : sweep.processors) {
         for (const RoutineResult* k : p.report.Kernels()) {
             names.push_back("processor " + std::to_string(p.cpu) + " " + k->name);
-            if (k->cycles) intervals.push_back(k->cycles->medianCi);
+            if (k->cycles) intervals.push_back(k->cycles->interval);
             if (kernels.size() < p.report.Kernels().size()) kernels.push_back(k->name);
         }
     }
@@ -26,13 +26,13 @@ std::string SweepFigure(const Sweep& sweep) {
     std::vector<std::pair<std::string, std::string>> legend;
     double row = 0;
     for (const ProcessorRun& p : sweep.processors) {
-        const bool shared = p.report.core.verdict == CoreVerdict::Shared;
+        const bool shared = p.report.core.verdict != CoreVerdict::Quiet;
         const std::string kind = ClassName(p.coreType) + (shared ? " shared" : "");
         if (std::none_of(legend.begin(), legend.end(), [&](const auto& l) { return l.first == ClassName(p.coreType); }))
             legend.push_back({ClassName(p.coreType), p.coreType});
         for (const RoutineResult* k : p.report.Kernels()) {
             if (k->cycles)
-                plot.Whisker(k->cycles->medianCi.low, k->cycles->median, k->cycles->medianCi.high, row, kind,
+                plot.Whisker(k->cycles->interval.low, k->cycles->median, k->cycles->interval.high, row, kind,
                              "processor " + std::to_string(p.cpu) + " " + k->name + ": " + WithCi(*k->cycles) + " (" +
                                  p.coreType + (shared ? ", core shared" : "") + ")");
             else

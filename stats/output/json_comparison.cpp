@@ -16,7 +16,6 @@ json BaselineJson(const Report& r) {
             ComparisonJson(across ? across->cells.back().against : std::nullopt);
     }
     json comparison = {{"baseline", c.labels.front()},
-                       {"not_comparable", TextOrNull(c.notComparable.back())},
                        {"note", TextOrNull(Joined(c.notes, "; "))},
                        {"noise_threshold", r.settings.noiseThreshold},
                        {"significance", r.settings.significance},
@@ -29,9 +28,7 @@ json BaselineJson(const Report& r) {
 std::string ComparisonJsonText(const ResultsComparison& c) {
     json files = json::array();
     for (std::size_t f = 0; f < c.labels.size(); ++f)
-        files.push_back({{"label", c.labels[f]},
-                         {"processor", c.processors[f]},
-                         {"not_comparable", TextOrNull(c.notComparable[f])}});
+        files.push_back({{"label", c.labels[f]}, {"processor", c.processors[f]}});
     json routines = json::array();
     for (const RoutineAcrossResults& routine : c.routines) {
         json cells = json::array(), against = json::array(), missing = json::array();

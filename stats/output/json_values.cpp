@@ -14,6 +14,7 @@ json SummaryJson(const Summary& s) {
         {"min", s.min},
         {"median", s.median},
         {"median_ci", {{"low", s.medianCi.low}, {"high", s.medianCi.high}, {"confidence", s.medianCi.confidence}}},
+        {"interval", {{"low", s.interval.low}, {"high", s.interval.high}, {"confidence", s.interval.confidence}}},
         {"trimmed_mean", s.trimmedMean},
         {"mad", s.mad},
         {"mean", s.mean},

@@ -49,8 +49,6 @@ void AppendBaselineCells(Table::Row& row, std::vector<std::string>& notes, const
         notes.push_back("not compared: this run: " + across->cells.back().missing);
     else if (!across->cells.back().against)
         notes.push_back("not compared: the baseline: " + across->cells.front().missing);
-    if (!comparison.notComparable.back().empty())
-        notes.push_back("not comparable with the baseline: " + comparison.notComparable.back());
     for (const std::string& note : comparison.notes) notes.push_back(note);
 }
 
@@ -75,7 +73,7 @@ void AppendRoutines(Table& table, const Report& report, const std::vector<std::s
         const std::optional<Summary>& cycles = routine.cycles;
         for (const std::string& cell :
              {routine.name, std::string(OperandSetName(routine.operands)), Cell(cycles, &Summary::median),
-              cycles ? Fixed(cycles->medianCi.low) : "", cycles ? Fixed(cycles->medianCi.high) : "",
+              cycles ? Fixed(cycles->interval.low) : "", cycles ? Fixed(cycles->interval.high) : "",
               std::to_string(routine.runs.cycles.size()), Cell(routine.latency, &Summary::median),
               Cell(routine.ticks, &Summary::median), routine.clock.median > 0 ? Fixed(routine.clock.median, 4) : "",
               core})
@@ -141,17 +139,12 @@ Table ComparisonTable(const ResultsComparison& comparison) {
                 row.cells.push_back("missing: " + cell.missing);
                 continue;
             }
-            std::string text = WithInterval(cell.cycles->median, cell.cycles->medianCi.low, cell.cycles->medianCi.high);
+            std::string text = WithInterval(cell.cycles->median, cell.cycles->interval.low, cell.cycles->interval.high);
             if (const std::optional<Comparison>& c = cell.against)
                 text += "; x" + Fixed(c->ratio) + " [" + Fixed(c->ratioCi.low) + ", " + Fixed(c->ratioCi.high) + "] " +
                         VerdictName(c->verdict);
             row.cells.push_back(text);
         }
-    }
-    for (std::size_t r = 0; r < comparison.labels.size(); ++r) {
-        const std::string& label = comparison.labels[r];
-        if (!comparison.notComparable[r].empty())
-            table.notes.push_back(ShortLabel(label) + " is not comparable: " + comparison.notComparable[r]);
     }
     for (const std::string& note : comparison.notes) table.notes.push_back(note);
     return table;
@@ -176,15 +169,14 @@ Table ComparisonLongTable(const ResultsComparison& comparison) {
                          ShortLabel(label),
                          comparison.processors[r],
                          s ? Fixed(s->median) : "missing",
-                         s ? Fixed(s->medianCi.low) : "",
-                         s ? Fixed(s->medianCi.high) : "",
+                         s ? Fixed(s->interval.low) : "",
+                         s ? Fixed(s->interval.high) : "",
                          s ? std::to_string(s->count) : ""};
             AppendComparisonCells(row.cells, routine.cells[r].against);
             std::vector<std::string> notes;
             if (&routine == &comparison.routines.front() && ShortLabel(label) != label)
                 notes.push_back("file: " + label);
             if (!s) notes.push_back("missing: " + routine.cells[r].missing);
-            if (!comparison.notComparable[r].empty()) notes.push_back("not comparable: " + comparison.notComparable[r]);
             if (!comparison.coreKnown[r]) notes.push_back("core state not known (schema_version 2)");
             if (comparison.processors[r] != comparison.processors.front())
                 notes.push_back("another processor than the first file's: compare by cycles, not time");

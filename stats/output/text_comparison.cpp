@@ -12,8 +12,7 @@ std::string ComparisonText(const ResultsComparison& c) {
         "[95% CI] (above 1 is slower) and the verdict\n";
     for (std::size_t f = 0; f < c.labels.size(); ++f)
         text += "  " + Printable(c.labels[f]) + ": " +
-                (c.processors[f].empty() ? "processor not named" : Printable(c.processors[f])) +
-                (c.notComparable[f].empty() ? "" : "; not comparable: " + Printable(c.notComparable[f])) + "\n";
+                (c.processors[f].empty() ? "processor not named" : Printable(c.processors[f])) + "\n";
     for (const std::string& note : c.notes) text += "  note: " + Printable(note) + "\n";
     Table table = ComparisonTable(c);
     table.notes.clear();  // said above

@@ -6,7 +6,7 @@
 
 #include "output/display_text.h"
 
-std::string WithCi(const Summary& s) { return WithInterval(s.median, s.medianCi.low, s.medianCi.high); }
+std::string WithCi(const Summary& s) { return WithInterval(s.median, s.interval.low, s.interval.high); }
 
 std::string NoFigure(const RoutineResult& routine) {
     return routine.state == RoutineState::NotReached ? "not measured" : "no figure";

@@ -52,7 +52,15 @@ std::string CoreLine(const Report& a) {
                     " runs at the floor and quiet beside " + std::to_string(core.probeMisses) + " slowed runs";
     if (core.verdict == CoreVerdict::Quiet)
         return "Core: quiet (" + probe + ")" + (core.sharedRuns > 0 ? left : "") + disagreed + "\n";
-    return "Core: shared: other work slowed the kernels in " + std::to_string(core.sharedRuns) + " of " +
+    std::string verdict = "shared:";
+    if (core.verdict == CoreVerdict::BusyThroughout) {
+        std::vector<std::string> busy;
+        for (const RoutineResult* kernel : a.Kernels())
+            if (kernel->runs.slowedThroughout) busy.push_back(kernel->name);
+        verdict = "busy throughout: no quiet spell for the " + Joined(busy, " and ") + " kernel" +
+                  (busy.size() > 1 ? "s" : "") + ", whose figure" + (busy.size() > 1 ? "s are" : " is") + " withheld;";
+    }
+    return "Core: " + verdict + " other work slowed the kernels in " + std::to_string(core.sharedRuns) + " of " +
            std::to_string(core.clockStableRuns) + " clock-stable runs, by " + SignedPercent(1 + core.slowedBy) + " (" +
            probe + ")" + left + disagreed + "\n";
 }

@@ -163,56 +163,31 @@ Report RunOf(const ComparedResult& result) {
 }
 
 // One rule for every pair, whether compare reads two files or --baseline
-// compares a file with this run: a probe difference means a shared core
-// only on one processor, since the probe's figure is the
-// microarchitecture's. A result whose runs gave no figure has no cell to
-// compare (MissingRoutinesAreSaidAndTheRestCompares).
+// compares a file with this run: a figure stands on its own routine's
+// floor, so the probe's figures, however far apart, do not keep two from
+// comparing; another processor adds a note. A result whose runs gave no
+// figure has no cell to compare (MissingRoutinesAreSaidAndTheRestCompares).
 TEST(CompareResults, OneRuleForFilesAndForABaseline) {
     const CoreState quiet{0.198};
     const struct {
         const char* name;
-        CoreState firstCore, otherCore;
+        CoreState otherCore;
         const char* otherProcessor;
-        std::string reason;  // in compare's words: a is first, b the other
     } cases[] = {
-        {"quiet both", quiet, quiet, "Example", ""},
-        {"probe 5% up, same processor",
-         quiet,
-         {0.2079},
-         "Example",
-         "the core was shared in b's run: probe +5% over a's"},
-        {"probe 5% down, same processor",
-         quiet,
-         {0.1886},
-         "Example",
-         "the core was shared in a's run: probe +5% over b's"},
-        {"probe 1.9% up, same processor", quiet, {0.2018}, "Example", ""},
-        {"probe 5% up, other processor", quiet, {0.2079}, "Other", ""},
-        {"probe 30% up, other processor", quiet, {0.26}, "Other", ""},
+        {"quiet both", quiet, "Example"},
+        {"probe 30% up, same processor", {0.26}, "Example"},
+        {"probe 5% down, same processor", {0.1886}, "Example"},
+        {"probe 5% up, other processor", {0.2079}, "Other"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ComparedResult a = Result("a", "Example  ", c.firstCore, {{"short", 6.0}});
+        const ComparedResult a = Result("a", "Example  ", quiet, {{"short", 6.0}});
         const ComparedResult b = Result("b", c.otherProcessor, c.otherCore, {{"short", 6.6}});
-        const ResultsComparison compared = CompareResults({a, b});
-        EXPECT_EQ(compared.notComparable[1], c.reason);
-        ASSERT_TRUE(compared.routines[0].cells[1].against);
-        EXPECT_EQ(compared.routines[0].cells[1].against->verdict,
-                  c.reason.empty() ? Verdict::Slower : Verdict::NotComparable);
-        EXPECT_EQ(compared.notes.empty(), std::string(c.otherProcessor) == "Example");
-
-        // The same pair as --baseline a against this run b: the same rule,
-        // in the baseline's and this run's words.
-        const ResultsComparison withBaseline = CompareWithBaseline(RunOf(b), a);
-        std::string reason = c.reason;
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"b's run", "the current run"},
-                                       {"a's run", "the baseline's run"},
-                                       {"over b's", "over this run's"},
-                                       {"over a's", "over the baseline's"}})
-            if (const std::size_t at = reason.find(from); at != std::string::npos) reason.replace(at, from.size(), to);
-        EXPECT_EQ(withBaseline.notComparable[1], reason);
-        ASSERT_TRUE(withBaseline.routines[0].cells[1].against);
-        EXPECT_EQ(withBaseline.routines[0].cells[1].against->verdict, compared.routines[0].cells[1].against->verdict);
+        for (const ResultsComparison& compared : {CompareResults({a, b}), CompareWithBaseline(RunOf(b), a)}) {
+            ASSERT_TRUE(compared.routines[0].cells[1].against);
+            EXPECT_EQ(compared.routines[0].cells[1].against->verdict, Verdict::Slower);
+            EXPECT_EQ(compared.notes.empty(), std::string(c.otherProcessor) == "Example");
+        }
     }
 }
 

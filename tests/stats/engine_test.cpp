@@ -337,14 +337,20 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
     EXPECT_GE(busyPrecise.seconds, 0.2);
     EXPECT_TRUE(std::isinf(busyPrecise.precision[0]));
 
+    // A figure's precision spans the middle of its runs, which more runs do
+    // not narrow: a band tighter than asked stops soon, a wider one runs to
+    // the budget and says how precise it is.
     StatsOptions precise;
     precise.precisionPercent = 0.05;
+    precise.maxSeconds = 0.5;
     const Progress tight = runsUntilEnough(precise, 0.002), loose = runsUntilEnough(precise, 0.015);
-    for (const Progress& progress : {tight, loose}) {
-        ASSERT_EQ(progress.precision.size(), 2u);
-        EXPECT_LE(progress.precision[0], 0.0005);
-        EXPECT_LE(progress.precision[1], 0.0005);
-    }
+    ASSERT_EQ(tight.precision.size(), 2u);
+    EXPECT_LE(tight.precision[0], 0.0005);
+    EXPECT_LE(tight.precision[1], 0.0005);
+    EXPECT_LT(tight.seconds, 0.5);
+    ASSERT_EQ(loose.precision.size(), 2u);
+    EXPECT_GT(loose.precision[0], 0.0005);
+    EXPECT_GE(loose.seconds, 0.5);
     EXPECT_LT(tight.runs, loose.runs);
 }
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <random>
-#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,7 +150,6 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
         ResultsComparison comparison;
         comparison.labels = {name, "b.json"};
         comparison.processors = {name, "x"};
-        comparison.notComparable = {"", ""};
         comparison.coreKnown = {true, true};
         comparison.routines.push_back({name,
                                        {ComparedCell{std::nullopt, "no run", std::nullopt},
@@ -206,10 +205,9 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
         ResultsComparison comparison;
         comparison.labels = {name, "b.json"};
         comparison.processors = {"x", "x"};
-        comparison.notComparable = {"", "the core was shared in " + name + "'s run"};
         comparison.coreKnown = {true, true};
         comparison.routines.push_back({"short",
-                                       {ComparedCell{std::nullopt, "no run", std::nullopt},
+                                       {ComparedCell{std::nullopt, "no run in " + name + "'s file", std::nullopt},
                                         ComparedCell{std::nullopt, "not measured", std::nullopt}}});
         for (OutputFormat format :
              {OutputFormat::Text, OutputFormat::Markdown, OutputFormat::Csv, OutputFormat::Html}) {
@@ -224,7 +222,6 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
     ResultsComparison numeric;
     numeric.labels = {"a.json"};
     numeric.processors = {"x"};
-    numeric.notComparable = {""};
     numeric.coreKnown = {true};
     numeric.routines.push_back({"-1.5", {ComparedCell{std::nullopt, "no run", std::nullopt}}});
     EXPECT_NE(Render(OutputFormat::Csv, numeric).find("\r\n-1.5,a.json,"), std::string::npos);
@@ -275,7 +272,6 @@ TEST(HtmlPage, LongLabelsAreShownWholeOnceAndShortEverywhereElse) {
     ResultsComparison comparison;
     comparison.labels = {a, b};
     comparison.processors = {"x", "x"};
-    comparison.notComparable = {"", ""};
     comparison.coreKnown = {true, true};
     for (const char* routine : {"short", "long"})
         comparison.routines.push_back({routine,

@@ -40,7 +40,7 @@ TEST(StatsProgram, ABadBaselineGivesStatus2AndOneLineNamingTheFile) {
         {dir + "/missing.json", "No such file or directory"},
         {dir, "Is a directory"},
         {dir + "/garbage.json", "not a JSON document (syntax error at byte 2)"},
-        {dir + "/old.json", "schema_version 1, expected 2 to 4"},
+        {dir + "/old.json", "schema_version 1, expected 2 to 5"},
     };
     for (const auto& [path, problem] : cases) {
         const ProcessResult run = RunProcess({TEST64_STATS, "--runs", "1000000", "--baseline", path});
@@ -74,7 +74,6 @@ TEST(StatsProgram, ABaselineComparesAsCompareComparesTheTwoDocuments) {
     const nlohmann::json files = nlohmann::json::parse(compared.out);
     std::filesystem::remove_all(directory);
     EXPECT_EQ(baseline.at("baseline"), first);
-    EXPECT_EQ(baseline.at("not_comparable"), files.at("files").at(1).at("not_comparable"));
     for (const char* kernel : {"short", "long"}) {
         SCOPED_TRACE(kernel);
         const auto routine = std::find_if(files.at("routines").begin(), files.at("routines").end(),
@@ -183,7 +182,8 @@ TEST(StatsProgramEndToEnd, OutOfMemoryIsOneLineAndStatus1) {
     // A saved document larger than the memory left: one line and status 1
     // whether the text, the fields read from it or the comparison runs out,
     // never an abort from deep inside the JSON parser.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("test64-oom-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("test64-oom-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string big = (dir / "big.json").string();
     {

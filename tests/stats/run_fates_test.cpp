@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -253,7 +254,8 @@ TEST(QuietFloor, ABusySpellGivesTheQuietRunsFigureOrNone) {
     EXPECT_GE(a.routines[0].cycles->medianCi.high, 6.007);
 
     const Report none = Analyze(StatsOptions{}, BusySpell(false), FixedProfile());
-    EXPECT_EQ(none.core.verdict, CoreVerdict::Shared);
+    EXPECT_EQ(none.core.verdict, CoreVerdict::BusyThroughout);
+    EXPECT_TRUE(none.routines[0].runs.slowedThroughout);
     EXPECT_FALSE(none.routines[0].cycles);
     EXPECT_FALSE(none.routines[1].cycles);
     EXPECT_NE(none.routines[0].runs.noFigure.find("slowed throughout"), std::string::npos)
@@ -261,7 +263,14 @@ TEST(QuietFloor, ABusySpellGivesTheQuietRunsFigureOrNone) {
     EXPECT_EQ(none.routines[0].runs.sharedCore, 104);
     const std::vector<std::string> kinds = WarningKinds(none);
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), "no_figure"), kinds.end());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "busy_throughout"), kinds.end());
+    EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "shared_core"), kinds.end());
     const std::string text = Render(OutputFormat::Text, none);
+    EXPECT_NE(text.find("Core: busy throughout: no quiet spell for the short and long kernels, whose figures are "
+                        "withheld; other work slowed the kernels in 208 of 208 clock-stable runs"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(Render(OutputFormat::Json, none).find("\"verdict\": \"busy throughout\""), std::string::npos);
     EXPECT_NE(text.find("  short  no figure: slowed throughout: no 5% of the 104 runs within a quiet core's band"),
               std::string::npos)
         << text;
@@ -273,12 +282,13 @@ TEST(QuietFloor, ABusySpellGivesTheQuietRunsFigureOrNone) {
 
 TEST(QuietFloor, TheFloorOfABimodalSampleIsTheQuietCoresFigure) {
     // 2000 runs: a tenth at 6.00, the rest slowed to about 6.3; and, among
-    // them, 40 faster than the clock allows, scattered below 6.
+    // them, 10 faster than the clock allows, scattered below 6 (a quiet
+    // core's share: 0% to 0.5% of the runs measured).
     std::vector<RunObservation> runs;
     for (int run = 0; run < 2000; ++run) {
         const double jitter = 0.0001 * ((run * 13) % 31);
         double cycles = run % 10 == 0 ? 6.0 + jitter : 6.3 + 30 * jitter * 0.01;
-        if (run % 50 == 7) cycles = 5.2 + 0.02 * (run % 37);  // too fast
+        if (run % 200 == 7) cycles = 5.2 + 0.02 * (run % 37);  // too fast
         runs.push_back({cycles, true, true});
     }
     const CountedRuns counted = CountRuns("short", runs);
@@ -288,8 +298,8 @@ TEST(QuietFloor, TheFloorOfABimodalSampleIsTheQuietCoresFigure) {
     EXPECT_NEAR(s.median, 6.0015, 0.001);
     EXPECT_LE(s.medianCi.low, 6.0015);
     EXPECT_GE(s.medianCi.high, 6.0015);
-    EXPECT_EQ(counted.tooFast, 40);
-    EXPECT_EQ(counted.sharedCore, 1760);
+    EXPECT_EQ(counted.tooFast, 10);
+    EXPECT_EQ(counted.sharedCore, 1790);
     // The too-fast runs moved nothing: the same floor without them.
     std::vector<RunObservation> believable;
     for (const RunObservation& run : runs)
@@ -302,59 +312,86 @@ TEST(QuietFloor, TheFloorOfABimodalSampleIsTheQuietCoresFigure) {
 TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
     std::vector<RunObservation> runs;
     for (int run = 0; run < 1000; ++run) {
-        const bool quiet = run % 50 == 0;  // 2%, too few to stand on
+        const bool quiet = run % 125 == 0;  // 0.8%: too few to stand on, or to fault the floor alone
         runs.push_back({quiet ? 6.0 + 0.0001 * (run % 3) : 6.03 + 0.0001 * (run % 7), true, quiet});
     }
     const CountedRuns counted = CountRuns("short", runs);
     EXPECT_TRUE(counted.cycles.empty());
-    EXPECT_NE(counted.noFigure.find(
-                  "the floor is a slowed state: 20 of the 20 runs that the probe saw quiet ran below 6.030"),
-              std::string::npos)
+    EXPECT_NE(
+        counted.noFigure.find("the floor is a slowed state: 8 of the 8 runs that the probe saw quiet ran below 6.030"),
+        std::string::npos)
         << counted.noFigure;
     EXPECT_FALSE(CycleSummary(counted));
     // Most, not all: a few plateau runs that the probe saw quiet too do not
     // save it; with fewer than half of the quiet runs below, it stands.
-    for (const auto& [plateauQuiet, stands] : {std::pair{5, false}, std::pair{19, false}, std::pair{21, true}}) {
+    for (const auto& [plateauQuiet, stands] : {std::pair{3, false}, std::pair{7, false}, std::pair{9, true}}) {
         std::vector<RunObservation> mixed = runs;
         for (int run = 1, marked = 0; marked < plateauQuiet; run += 2)
             if (!mixed[static_cast<std::size_t>(run)].probeQuiet)
                 mixed[static_cast<std::size_t>(run)].probeQuiet = true, ++marked;
         EXPECT_EQ(CountRuns("short", mixed).noFigure.empty(), stands) << plateauQuiet;
     }
-    // With the probe blind to it, the plateau would stand: the probe is
-    // what tells it from a quiet core.
-    for (RunObservation& run : runs) run.probeQuiet = true;
-    for (int run = 0; run < 1000; run += 50) runs[static_cast<std::size_t>(run)].probeQuiet = false;
-    EXPECT_EQ(CountRuns("short", runs).noFigure, "");
 }
 
-TEST(QuietFloor, TheBandIsTheRoutinesOwn) {
-    // The long kernel's quiet runs fall in sub-clusters 0.3% apart: one
-    // floor, not the lowest sub-cluster alone. The short kernel's band
-    // leaves a state 0.35% above its floor out.
-    std::vector<double> longRuns, shortRuns;
-    for (int run = 0; run < 300; ++run) {
-        longRuns.push_back((run % 5 == 0 ? 8.65 : 8.676) + 0.0001 * (run % 9));
-        shortRuns.push_back((run % 5 == 0 ? 6.0 : 6.021) + 0.0001 * (run % 9));
+// A floor is the bottom of the runs. A quiet core leaves only scattered
+// misread runs below it; a plateau over a quieter state that was too rare
+// to stand on (4% of the runs, 3% faster) is a slowed state, whatever the
+// probe's flags say of either; so is a ramp whose lowest runs thin out
+// with no band.
+TEST(QuietFloor, AFloorMustBeTheBottomOfTheRuns) {
+    const auto plateau = [](const std::function<bool(int, bool)>& probeQuiet, int runCount = 1000, int every = 25) {
+        std::vector<RunObservation> runs;
+        for (int run = 0; run < runCount; ++run) {
+            const bool quiet = run % every == 0;
+            runs.push_back(
+                {quiet ? 6.0 + 0.0001 * (run % 3) : 6.18 + 0.0001 * (run % 7), true, probeQuiet(run, quiet)});
+        }
+        return runs;
+    };
+    for (const auto& [flags, probeQuiet] : std::vector<std::pair<const char*, std::function<bool(int, bool)>>>{
+             {"all quiet", [](int, bool) { return true; }},
+             {"alternate", [](int run, bool) { return run % 2 == 0; }},
+             {"the slowed ones", [](int, bool quiet) { return !quiet; }},
+             {"none", [](int, bool) { return false; }}}) {
+        const CountedRuns counted = CountRuns("short", plateau(probeQuiet));
+        EXPECT_TRUE(counted.cycles.empty()) << flags;
+        EXPECT_TRUE(counted.slowedThroughout) << flags;
+        EXPECT_NE(counted.noFigure.find("40 of the 1000 runs (4.0%) ran below the lowest band"), std::string::npos)
+            << flags << ": " << counted.noFigure;
     }
-    const std::optional<FloorBounds> longFloor = FindFloor(longRuns, QuietBand("long"));
-    ASSERT_TRUE(longFloor);
-    EXPECT_LT(longFloor->low, 8.651);
-    EXPECT_GT(longFloor->high, 8.676);
-    const std::optional<FloorBounds> shortFloor = FindFloor(shortRuns, QuietBand("short"));
-    ASSERT_TRUE(shortFloor);
-    EXPECT_LT(shortFloor->high, 6.001);
-    // Too few runs, or too few together, make no floor.
-    EXPECT_FALSE(FindFloor({6.0, 6.0, 6.0, 6.0, 6.0}, kQuietBand));
-    EXPECT_TRUE(FindFloor({6.0, 6.0, 6.0, 6.0, 6.0, 6.0}, kQuietBand));
-    std::vector<double> spread;
-    for (int run = 0; run < 200; ++run) spread.push_back(6.0 * (1 + 0.002 * run));
-    EXPECT_FALSE(FindFloor(spread, QuietBand("short")));
+    // A handful below, fewer than a floor needs, says nothing of a state:
+    // 5 of 300 runs; 6 of 360 do.
+    EXPECT_EQ(CountRuns("short", plateau([](int, bool) { return true; }, 300, 60)).noFigure, "");
+    EXPECT_TRUE(CountRuns("short", plateau([](int, bool) { return true; }, 360, 60)).slowedThroughout);
+
+    // A ramp: every run slowed by its own amount, rising from 6.2, with
+    // and without a tight cluster of 5% of the runs on it, 1.6% up (at its
+    // very bottom such a cluster is the bottom of the runs, as a quiet band
+    // is); a quiet band of 6% on a plateau of slowed runs stands.
+    std::vector<RunObservation> ramp, clustered, band;
+    for (int run = 0; run < 1000; ++run) {
+        const double rising = 6.2 * (1 + 0.04 * std::sqrt(((run * 389) % 1000) / 1000.0));
+        ramp.push_back({rising, true, true});
+        clustered.push_back({run % 20 == 0 ? 6.3 + 0.0001 * (run % 3) : rising, true, true});
+        band.push_back({run % 16 == 0 ? 6.0 + 0.0001 * (run % 3) : 6.0 * (1.004 + 0.02 * ((run * 389) % 1000) / 1000.0),
+                        true, true});
+    }
+    for (const auto& [name, runs] : {std::pair{"ramp", ramp}, std::pair{"cluster on a ramp", clustered}}) {
+        const CountedRuns counted = CountRuns("short", runs);
+        EXPECT_TRUE(counted.slowedThroughout) << name;
+        EXPECT_NE(counted.noFigure.find("slowed throughout"), std::string::npos) << name << ": " << counted.noFigure;
+    }
+    const CountedRuns standing = CountRuns("short", band);
+    EXPECT_EQ(standing.noFigure, "");
+    ASSERT_FALSE(standing.cycles.empty());
+    EXPECT_NEAR(Summarize(standing.cycles).median, 6.0001, 0.0005);
 }
 
-TEST(SharedCore, ACoreSharedThroughoutIsNotComparedWithAQuietBaseline) {
-    // Every run's probe and kernels 30% slower: the spread cannot show it,
-    // the baseline's probe does.
+TEST(SharedCore, AFigureOnItsOwnFloorComparesWhateverTheProbeRead) {
+    // Every run's probe 30% above the baseline's, and the kernels' runs in
+    // a tight band 30% slower: each figure stands on its own floor, and
+    // that is what compares; a baseline without a probe compares with a
+    // note.
     Measurements m = KernelMeasurements();
     for (int run = 0; run < 60; ++run) {
         AddRun(m.kernels[0], 7.8 + 0.001 * (run % 7), 1.4, 1.4, 1.3 * kQuietProbe);
@@ -364,27 +401,10 @@ TEST(SharedCore, ACoreSharedThroughoutIsNotComparedWithAQuietBaseline) {
     const Report a = Analyze(StatsOptions{}, m, FixedProfile(), nullptr, &baseline);
     EXPECT_EQ(a.core.verdict, CoreVerdict::Quiet);  // alike throughout
     ASSERT_TRUE(a.comparison);
-    for (const char* kernel : {"short", "long"}) {
-        ASSERT_TRUE(a.comparison->Routine(kernel) && a.comparison->Routine(kernel)->cells[1].against) << kernel;
-        EXPECT_EQ(a.comparison->Routine(kernel)->cells[1].against->verdict, Verdict::NotComparable);
-    }
-    EXPECT_EQ(a.comparison->notComparable[1],
-              "the core was shared in the current run: probe +30% over the baseline's");
-    const std::string text = Render(OutputFormat::Text, a);
-    EXPECT_NE(text.find("not comparable: the core was shared in the current run: probe +30%"), std::string::npos)
-        << text;
+    ASSERT_TRUE(a.comparison->Routine("short") && a.comparison->Routine("short")->cells[1].against);
+    EXPECT_EQ(a.comparison->Routine("short")->cells[1].against->verdict, Verdict::Slower);
+    EXPECT_EQ(Render(OutputFormat::Text, a).find("not comparable"), std::string::npos);
 
-    // The other way round: the baseline's core was the shared one.
-    ComparedResult shared = QuietBaseline();
-    shared.core->quietProbe = 1.3 * kQuietProbe;
-    EXPECT_EQ(Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &shared).comparison->notComparable[1],
-              "the core was shared in the baseline's run: probe +30% over this run's");
-
-    // Within the probe's noise, the comparison stands; without a probe in
-    // the baseline it stands too, with a note.
-    const Report same = Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &baseline);
-    EXPECT_EQ(same.comparison->notComparable[1], "");
-    EXPECT_EQ(same.comparison->Routine("short")->cells[1].against->verdict, Verdict::NoChange);
     ComparedResult old = QuietBaseline();
     old.core.reset();
     const Report withOld = Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &old);

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/statistics.h"
 #include "documents/read_within.h"
 #include "documents/saved_document.h"
 #include "stats/fixtures.h"
@@ -127,6 +128,44 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     EXPECT_EQ(noLong->routines[0].cycles.size(), 6u);
 }
 
+// Seven real documents of a Zen 5 guest whose core's other hyperthread was
+// busy in spells (stats/data/zen5-busy-neighbour, README there): read by
+// this program's rule, a quiet invocation keeps its figures, each with an
+// interval that holds the quiet core's figure; a floor on a slowed ramp,
+// or over a quieter state, gives none, and says so.
+TEST(Baseline, RealDocumentsOfABusyNeighbourGiveTheQuietFigureOrNone) {
+    // The median figures of the quiet invocations of that study.
+    const std::pair<const char*, double> quiet[] = {{"short", 6.0023}, {"long", 6.080}};
+    const struct {
+        const char* file;
+        bool stands[2];  // short, long
+    } cases[] = {
+        {"run02", {true, true}},   {"run06", {true, true}},  {"run07", {true, true}},  {"run12", {false, false}},
+        {"run13", {false, false}}, {"run14", {true, false}}, {"run16", {true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string error;
+        const std::optional<ComparedResult> result =
+            LoadSavedResult(std::string(TEST64_BUSY_NEIGHBOUR_DIR) + "/" + c.file + ".json", error);
+        ASSERT_TRUE(result) << error;
+        for (std::size_t k = 0; k < 2; ++k) {
+            const auto& [kernel, figure] = quiet[k];
+            SCOPED_TRACE(kernel);
+            const RoutineCycles* routine = result->Routine(kernel);
+            ASSERT_TRUE(routine);
+            ASSERT_EQ(!routine->cycles.empty(), c.stands[k]) << routine->missing;
+            if (!c.stands[k]) {
+                EXPECT_EQ(routine->missing.rfind("slowed throughout: ", 0), 0u) << routine->missing;
+                continue;
+            }
+            const Summary s = FigureSummary(routine->cycles);
+            EXPECT_LE(s.interval.low, figure);
+            EXPECT_GE(s.interval.high, figure);
+        }
+    }
+}
+
 TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
     const auto edited = [](auto edit) {
         nlohmann::json document = BaselineDocument();
@@ -138,9 +177,9 @@ TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
         {"{\"runs\": 5,", "not a JSON document"},
         {"[1, 2]", "no schema_version"},
         {"{\"runs\": 5}", "no schema_version"},
-        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected 2 to 4"},
-        {edited([](auto& d) { d["schema_version"] = 5; }), "schema_version 5, expected 2 to 4"},
-        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected 2 to 4"},
+        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected 2 to 5"},
+        {edited([](auto& d) { d["schema_version"] = 6; }), "schema_version 6, expected 2 to 5"},
+        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected 2 to 5"},
         {edited([](auto& d) { d.erase("kernels"); }), "no kernels.short.run_ticks"},
         {edited([](auto& d) { d["kernels"]["long"].erase("run_clock_stable"); }), "no kernels.long.run_clock_stable"},
         {edited([](auto& d) { d["kernels"]["long"].erase("run_core_quiet"); }), "no kernels.long.run_core_quiet"},
