@@ -172,6 +172,7 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
                const MethodsMeasured* methods, const ComparedResult* baseline) {
     Report report;
     report.settings = MeasurementSettings();
+    report.settings.minSeconds = std::min(kMinSeconds, options.maxSeconds);
     report.options = options;
     report.profile = &profile;
     report.runs = measured.kernels.empty() ? 0 : static_cast<int>(measured.kernels.front().ticks.size());

@@ -7,6 +7,7 @@
 #include "analysis/run_fates.h"
 #include "analysis/statistics.h"
 #include "analysis/wording.h"
+#include "model/printable_text.h"
 
 namespace {
 
@@ -44,11 +45,13 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
         sameProcessor = sameProcessor && comparison.processors.back() == comparison.processors.front();
         if (!result.core)
             comparison.notes.push_back(
-                result.label + " has no core probe (schema_version 2): whether its core was shared is not known");
+                ShortLabel(result.label) +
+                " has no core probe (schema_version 2): whether its core was shared is not known");
     }
     if (!sameProcessor)
         comparison.notes.push_back(
-            (results.size() == 2 ? results[0].label + " and " + results[1].label : std::string("the files")) +
+            (results.size() == 2 ? ShortLabel(results[0].label) + " and " + ShortLabel(results[1].label)
+                                 : std::string("the files")) +
             " are of different processors: they compare by core cycles per product, not by time");
 
     for (const std::string& name : names) {
@@ -65,7 +68,7 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
 }
 
 ComparedResult AsCompared(const Report& report) {
-    ComparedResult result{"this run", "the current run", "this run's", BrandName(report.profile->BrandText), {}, {}};
+    ComparedResult result{"this run", BrandName(report.profile->BrandText), {}, {}};
     const CoreAnalysis& core = report.core;
     result.core = CoreState{core.quietProbe};
     for (const RoutineResult& routine : report.routines) {
@@ -77,8 +80,6 @@ ComparedResult AsCompared(const Report& report) {
     return result;
 }
 
-ResultsComparison CompareWithBaseline(const Report& report, ComparedResult baseline) {
-    baseline.run = "the baseline's run";
-    baseline.possessive = "the baseline's";
+ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult& baseline) {
     return CompareResults({baseline, AsCompared(report)});
 }

@@ -20,6 +20,5 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results);
 // This run as a comparison reads it: "this run", "the current run".
 ComparedResult AsCompared(const Report& report);
 
-// [baseline, this run] compared: the one shape that compare gives too. The
-// baseline keeps its label; its sentences call it "the baseline".
-ResultsComparison CompareWithBaseline(const Report& report, ComparedResult baseline);
+// [baseline, this run] compared: the one shape that compare gives too.
+ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult& baseline);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/document_keys.h"
-#include "output/display_text.h"
+#include "model/printable_text.h"
 
 namespace {
 
@@ -33,7 +33,17 @@ public:
     bool end_object() override { return Close(); }
     bool end_array() override { return Close(); }
     bool key(string_t& key) override {
-        frames_.back().key = key;
+        Frame& here = frames_.back();
+        // A key given twice: which of the two would a reader take?
+        if (std::find(here.keys.begin(), here.keys.end(), key) != here.keys.end()) {
+            std::string path;
+            for (const Frame& frame : frames_)
+                if (!frame.array && &frame != &here) path += frame.key + ".";
+            error_ = Excerpt(path + key, 60) + " given twice: not a test64-stats --json document";
+            return false;
+        }
+        here.keys.push_back(key);
+        here.key = key;
         return true;
     }
     bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) override {
@@ -48,6 +58,7 @@ private:
     struct Frame {
         bool array = false;
         std::string key;                            // the member being read, in an object
+        std::vector<std::string> keys;              // those read so far
         DocumentFields::Values* collect = nullptr;  // where an array's scalars go
     };
 
@@ -70,7 +81,8 @@ private:
         }
         if (depth == 1) {
             if (top == kSchema) fields_.schemaVersion = std::move(value);
-            if (top == kCpus) fields_.cpus = true;
+            // "cpus": null is no sweep: a run's document has none.
+            if (top == kCpus) fields_.cpus = !value.is_null();
             if (top == kMethods) fields_.methods = true;
         } else if (depth == 2 && top == kCore) {
             if (here.key == kQuietProbe) fields_.quietProbe = std::move(value);
@@ -90,7 +102,7 @@ private:
             error_ = "nested more than " + std::to_string(maxDepth_) + " deep: not a test64-stats --json document";
             return false;
         }
-        Frame frame{array, "", nullptr};
+        Frame frame{array, "", {}, nullptr};
         const std::size_t depth = frames_.size();
         const std::string& top = Key(0);
         if (depth > 0 && frames_.back().array && frames_.back().collect) {

@@ -14,7 +14,7 @@
 #include "documents/read_within.h"
 #include "engine/measure.h"
 #include "model/document_keys.h"
-#include "output/display_text.h"
+#include "model/printable_text.h"
 
 namespace {
 
@@ -34,7 +34,14 @@ std::optional<std::int64_t> TickCount(const json& value) {
 bool IsFactor(const json& value) {
     if (!value.is_number()) return false;
     const double factor = value.get<double>();
-    return std::isfinite(factor) && factor > 0 && factor <= kMaxCyclesPerTick;
+    return std::isfinite(factor) && factor >= kMinCyclesPerTick && factor <= kMaxCyclesPerTick;
+}
+
+bool IsCyclesPerProduct(double cycles) { return cycles >= kMinCyclesPerProduct && cycles <= kMaxCyclesPerProduct; }
+
+// "(0.01 to 100)": a bound as an error names it.
+std::string Bounds(double low, double high) {
+    return "(" + Excerpt(json(low).dump()) + " to " + Excerpt(json(high).dump()) + ")";
 }
 
 std::string Indexed(const std::string& field, std::size_t run, const json& value) {
@@ -83,11 +90,17 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
             return std::nullopt;
         }
         if (!IsFactor(factor)) {
-            error = Indexed(where + "run_cycles_per_tick", run, factor) + ": not a clock factor (above 0, up to 100)";
+            error = Indexed(where + "run_cycles_per_tick", run, factor) + ": not a clock factor " +
+                    Bounds(kMinCyclesPerTick, kMaxCyclesPerTick);
             return std::nullopt;
         }
-        runs.push_back(
-            {CyclesPerProduct(*count, factor.get<double>()), stable.get<bool>(), !quiet || quiet->get<bool>()});
+        const double cycles = CyclesPerProduct(*count, factor.get<double>());
+        if (!IsCyclesPerProduct(cycles)) {
+            error = where + "run " + std::to_string(run) + " comes to " + Excerpt(json(cycles).dump()) +
+                    " cycles per product: no run of a kernel " + Bounds(kMinCyclesPerProduct, kMaxCyclesPerProduct);
+            return std::nullopt;
+        }
+        runs.push_back({cycles, stable.get<bool>(), !quiet || quiet->get<bool>()});
     }
     const CountedRuns counted = CountRuns(kernel, runs);
     const std::vector<double> none;
@@ -120,9 +133,9 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
         }
         std::vector<double> cycles;
         for (const json& figure : row.cycles) {
-            if (!figure.is_number() || !std::isfinite(figure.get<double>()) || figure.get<double>() <= 0 ||
-                figure.get<double>() > kMaxRunTicks) {
-                error = where + ".run_cycles has " + Excerpt(figure.dump()) + ": not cycles per product";
+            if (!figure.is_number() || !IsCyclesPerProduct(figure.get<double>())) {
+                error = where + ".run_cycles has " + Excerpt(figure.dump()) + ": not cycles per product " +
+                        Bounds(kMinCyclesPerProduct, kMaxCyclesPerProduct);
                 return std::nullopt;
             }
             cycles.push_back(figure.get<double>());
@@ -147,8 +160,8 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
     }
     const json& version = *document.schemaVersion;
     if (!version.is_number_integer() || version < kOldestBaselineSchema || version > kSchemaVersion) {
-        error = "schema_version " + Excerpt(version.dump()) + ", expected " + std::to_string(kOldestBaselineSchema) +
-                " to " + std::to_string(kSchemaVersion);
+        error = "schema_version " + Excerpt(version.dump()) + ", expected an integer from " +
+                std::to_string(kOldestBaselineSchema) + " to " + std::to_string(kSchemaVersion);
         return std::nullopt;
     }
     if (document.cpus) {
@@ -167,7 +180,7 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
         core.quietProbe = document.quietProbe->get<double>();
         if (!std::isfinite(core.quietProbe) || core.quietProbe <= 0 || core.quietProbe > kMaxCyclesPerTick) {
             error = "core.quiet_probe_cycles_per_op = " + Excerpt(document.quietProbe->dump()) +
-                    ": not a probe figure (above 0, up to 100)";
+                    ": not a probe figure (above 0, up to " + Excerpt(json(kMaxCyclesPerTick).dump()) + ")";
             return std::nullopt;
         }
     }

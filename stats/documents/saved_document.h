@@ -20,8 +20,12 @@ constexpr std::uintmax_t kMaxBaselineBytes = std::uintmax_t{512} << 20;
 constexpr int kMaxBaselineDepth = 32;
 // A kernel run takes some 10^5 to 10^6 ticks; 10^12 would be hours.
 constexpr std::int64_t kMaxRunTicks = 1'000'000'000'000;
-// Core cycles per tick: a 6 GHz core on a 1 GHz counter is 6.
-constexpr double kMaxCyclesPerTick = 100;
+// Core cycles per tick: a 6 GHz core on a 1 GHz counter is 6, a 0.8 GHz
+// core on a 5 GHz counter 0.16; a hundredth would be no running core.
+constexpr double kMinCyclesPerTick = 0.01, kMaxCyclesPerTick = 100;
+// Cycles per product of any run a document holds: the kernels take about
+// 6, the widest vector method some 0.5, a 128-bit division some 100.
+constexpr double kMinCyclesPerProduct = 0.01, kMaxCyclesPerProduct = 100'000;
 
 // Reads and checks a saved document; on failure, error says what is wrong
 // with it in a few words (any text quoted from the file is short and

@@ -38,13 +38,12 @@ struct RoutineCycles {
 // What a comparison reads of one result.
 struct ComparedResult {
     std::string label;                    // the column's name: a file's name, --label, "the baseline", "this run"
-    std::string run;                      // how a sentence names its run: "a.json's run", "the current run"
-    std::string possessive;               // and its figures: "a.json's", "this run's"
     std::string processor;                // the brand, trimmed
     std::optional<CoreState> core;        // none for a schema 2 document
     std::vector<RoutineCycles> routines;  // the kernels, then the methods' rows
 
-    // Named label in the columns, and after it in sentences ("a.json's run").
+    // Named label, its bytes that are not UTF-8 shown as \xNN, so that two
+    // names stay apart wherever they show.
     void Name(const std::string& name);
     // The routine of that name, or none when the result lacks it.
     const RoutineCycles* Routine(const std::string& name) const;

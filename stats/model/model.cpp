@@ -1,5 +1,6 @@
 // The model's names for people and programs, and its look-ups.
 #include "model/comparison.h"
+#include "model/printable_text.h"
 #include "model/report.h"
 
 #include <algorithm>
@@ -65,11 +66,7 @@ const char* CoreVerdictName(CoreVerdict verdict) {
     return "";
 }
 
-void ComparedResult::Name(const std::string& name) {
-    label = name;
-    run = name + "'s run";
-    possessive = name + "'s";
-}
+void ComparedResult::Name(const std::string& name) { label = InvalidBytesShown(name); }
 
 const RoutineCycles* ComparedResult::Routine(const std::string& name) const {
     for (const RoutineCycles& routine : routines)

@@ -8,13 +8,23 @@
 
 namespace {
 
-// Control characters escaped, invalid UTF-8 replaced, and the backslash
-// and the pipe escaped, so that "p\|x" stays one cell.
+// Control characters escaped, invalid UTF-8 replaced, the backslash and
+// the pipe escaped, so that "p\|x" stays one cell, and the characters of
+// HTML as entities, so that a name's markup shows as text where the table
+// is rendered.
 std::string Cell(const std::string& text) {
     std::string escaped;
     for (char c : Printable(text)) {
-        if (c == '|' || c == '\\') escaped += '\\';
-        escaped += c;
+        if (c == '<') {
+            escaped += "&lt;";
+        } else if (c == '>') {
+            escaped += "&gt;";
+        } else if (c == '&') {
+            escaped += "&amp;";
+        } else {
+            if (c == '|' || c == '\\') escaped += '\\';
+            escaped += c;
+        }
     }
     return escaped;
 }

@@ -289,3 +289,19 @@ TEST(Drift, BlockMediansThatMoveBeyondTheIntervalWarn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The document says how long the runs were held on at least: 1.5 s, or a
+// shorter --max-seconds, which then ends them first.
+TEST(Settings, TheLeastSpanIsTheShorterOfItsOwnAndTheBudget) {
+    for (const auto& [maxSeconds, least] : {std::pair{10.0, 1.5}, std::pair{0.001, 0.001}}) {
+        StatsOptions options;
+        options.maxSeconds = maxSeconds;
+        const Report report = Analyze(options, FixedRuns(), FixedProfile());
+        EXPECT_EQ(report.settings.minSeconds, least);
+        EXPECT_EQ(nlohmann::json::parse(Render(OutputFormat::Json, report)).at("min_seconds"), least);
+    }
+}
+
+}  // namespace

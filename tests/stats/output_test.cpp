@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/compare_results.h"
 #include "analysis/statistics.h"
 #include "output/display_text.h"
 #include "output/formats.h"
@@ -144,6 +145,7 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
         "comma, \"quote\"",
         "<img src=x onerror=alert(1)>",
         "</title><script>alert('x')</script>",
+        "</table><!--",
     };
     for (const std::string& name : hostile) {
         SCOPED_TRACE(Printable(name));
@@ -161,10 +163,13 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
             // The JSON library's own check of UTF-8: dumping invalid text throws.
             EXPECT_NO_THROW(nlohmann::json(out).dump()) << Printable(out);
         }
-        // In the page, as text only: no element or attribute of its making.
+        // In the page and in Markdown (which renders HTML), as text only: no
+        // element or attribute of its making.
         const std::string page = Render(OutputFormat::Html, comparison);
-        for (const char* element : {"<img", "<script", "alert('x')"})
+        for (const char* element : {"<img", "<script", "<!--", "alert('x')"})
             EXPECT_EQ(page.find(element), std::string::npos) << element;
+        for (const char* element : {"<img", "<script", "<!--", "</table"})
+            EXPECT_EQ(Render(OutputFormat::Markdown, comparison).find(element), std::string::npos) << element;
         EXPECT_EQ(page.find("onerror=alert(1)>"), std::string::npos);
         std::istringstream csv(Render(OutputFormat::Csv, comparison));
         std::string line;
@@ -295,6 +300,35 @@ TEST(HtmlPage, LongLabelsAreShownWholeOnceAndShortEverywhereElse) {
     }
     EXPECT_EQ(ShortLabel("short.json"), "short.json");
     EXPECT_EQ(ShortLabel(std::string(39, 'x') + "\xc3\xa9z"), std::string(39, 'x') + "...");  // not inside the é
+    // Nor after a joiner, which binds the next emoji to the one before.
+    const std::string family = "\U0001F468\u200d\U0001F469\u200d\U0001F467";
+    EXPECT_EQ(ShortLabel(std::string(33, 'x') + family), std::string(33, 'x') + "\U0001F468...");
+}
+
+// Two labels of bytes that are not UTF-8 (Latin-1, say) stay apart in every
+// format: their bytes show as \xNN, cut at a whole character.
+TEST(Tables, LabelsOfInvalidBytesStayApart) {
+    ComparedResult a, b;
+    a.Name(std::string(50, '\xb5'));
+    b.Name(std::string(50, '\xb0'));
+    for (ComparedResult* result : {&a, &b}) {
+        result->processor = "x";
+        result->core = CoreState{0.2};
+        result->routines = {{"short", std::vector<double>(10, 6.0), ""}};
+    }
+    const ResultsComparison c = CompareResults({a, b});
+    EXPECT_NE(ShortLabel(c.labels[0]), ShortLabel(c.labels[1]));
+    std::string tenBytes;
+    for (int i = 0; i < 10; ++i) tenBytes += "\\xb5";
+    EXPECT_EQ(ShortLabel(c.labels[0]), tenBytes + "...");
+    for (OutputFormat format :
+         {OutputFormat::Text, OutputFormat::Json, OutputFormat::Markdown, OutputFormat::Csv, OutputFormat::Html}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const std::string out = Render(format, c);
+        EXPECT_NE(out.find("xb5"), std::string::npos);
+        EXPECT_NE(out.find("xb0"), std::string::npos);
+        EXPECT_EQ(out.find("\xef\xbf\xbd"), std::string::npos);  // no U+FFFD
+    }
 }
 
 }  // namespace

@@ -177,9 +177,10 @@ TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
         {"{\"runs\": 5,", "not a JSON document"},
         {"[1, 2]", "no schema_version"},
         {"{\"runs\": 5}", "no schema_version"},
-        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected 2 to 5"},
-        {edited([](auto& d) { d["schema_version"] = 6; }), "schema_version 6, expected 2 to 5"},
-        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected 2 to 5"},
+        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected an integer from 2 to 5"},
+        {edited([](auto& d) { d["schema_version"] = 6; }), "schema_version 6, expected an integer from 2 to 5"},
+        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected an integer from 2 to 5"},
+        {edited([](auto& d) { d["schema_version"] = 4.0; }), "schema_version 4.0, expected an integer from 2 to 5"},
         {edited([](auto& d) { d.erase("kernels"); }), "no kernels.short.run_ticks"},
         {edited([](auto& d) { d["kernels"]["long"].erase("run_clock_stable"); }), "no kernels.long.run_clock_stable"},
         {edited([](auto& d) { d["kernels"]["long"].erase("run_core_quiet"); }), "no kernels.long.run_core_quiet"},
@@ -203,7 +204,24 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
         {Edited([](auto& d) {
              d["kernels"]["short"]["run_cycles_per_tick"] = {0, 0, 0};
          }),
-         "kernels.short.run_cycles_per_tick[0] = 0: not a clock factor (above 0, up to 100)"},
+         "kernels.short.run_cycles_per_tick[0] = 0: not a clock factor (0.01 to 100.0)"},
+        // Inside the old bounds, yet no running core: a zero-cycle run, a
+        // clock a millionth of the counter's.
+        {Edited([](auto& d) {
+             d["kernels"]["short"]["run_ticks"][1] = 1;
+             d["kernels"]["short"]["run_cycles_per_tick"][1] = 5e-324;
+         }),
+         "kernels.short.run_cycles_per_tick[1] = 5e-324: not a clock factor"},
+        {Edited([](auto& d) {
+             for (auto& factor : d["kernels"]["long"]["run_cycles_per_tick"]) factor = 1e-6;
+         }),
+         "kernels.long.run_cycles_per_tick[0] = 1e-06: not a clock factor"},
+        {Edited([](auto& d) {
+             d["kernels"]["short"]["run_ticks"][2] = 1;
+             d["kernels"]["short"]["run_cycles_per_tick"][2] = 0.5;
+         }),
+         "kernels.short.run 2 comes to 7.142857142857143e-06 cycles per product: no run of a kernel (0.01 to "
+         "100000.0)"},
         {Edited([](auto& d) { d["kernels"]["long"]["run_cycles_per_tick"][2] = -1.5; }),
          "kernels.long.run_cycles_per_tick[2] = -1.5: not a clock factor"},
         {Edited([](auto& d) { d["kernels"]["short"]["run_cycles_per_tick"][1] = 1e308; }),
@@ -220,6 +238,7 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
         {std::string(10'000'000, '['), "nested more than 32 deep: not a test64-stats --json document"},
         {"{\"a\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"}", "no schema_version"},  // brackets in a string
         {"{\"schema_version\": 3, \"cpus\": []}", "a --cpus document"},
+        {"{\"schema_version\": 3, \"cpus\": null}", "no core.quiet_probe_cycles_per_op"},
         {Edited([](auto& d) {
              d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", 5}}};
          }),
@@ -227,7 +246,18 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
         {Edited([](auto& d) {
              d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", {1, -2}}}};
          }),
-         "methods[0].run_cycles has -2: not cycles per product"},
+         "methods[0].run_cycles has -2: not cycles per product (0.01 to 100000.0)"},
+        {Edited([](auto& d) {
+             d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", {1e-300, 5.0}}}};
+         }),
+         "methods[0].run_cycles has 1e-300: not cycles per product"},
+        {Edited([](auto& d) {
+             d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", {1e12}}}};
+         }),
+         "methods[0].run_cycles has 1000000000000.0: not cycles per product"},
+        // A key given twice, and null where a sweep's processors would be.
+        {R"({"schema_version": 5, "kernels": {"short": {}, "short": {}}})", "kernels.short given twice"},
+        {R"({"schema_version": 5, "schema_version": 5})", "schema_version given twice"},
         {Edited([](auto& d) {
              d["methods"] = {{{"operands", "x"}}};
          }),
@@ -286,7 +316,6 @@ TEST_F(BaselineFiles, DevicesAndHugeFilesAreRefusedWithoutReadingThem) {
     const std::optional<ComparedResult> baseline = LoadSavedResult(good, error);
     ASSERT_TRUE(baseline) << error;
     EXPECT_EQ(baseline->label, "good.json");
-    EXPECT_EQ(baseline->run, "good.json's run");
 }
 
 }  // namespace
