@@ -243,6 +243,23 @@ TEST(Processors, TheOnesThatRunTheKernelsDifferentlyAreMarked) {
     EXPECT_EQ(json.at("cpus")[2].at("cpu"), 2);
     EXPECT_TRUE(json.at("cpus")[0].contains("kernels"));  // the single-processor document's shape
 
+    // A faster core stands apart as a slower one does.
+    std::vector<ProcessorRun> withFaster = {ProcessorAt(0, 6.0, 6.1), ProcessorAt(1, 6.0, 6.1),
+                                            ProcessorAt(2, 5.2, 6.1), ProcessorAt(3, 6.0, 6.1)};
+    MarkOutlyingProcessors(withFaster);
+    EXPECT_EQ(withFaster[2].differs, std::vector<std::string>{"short"});
+    EXPECT_TRUE(withFaster[0].differs.empty());
+
+    // Processors a signal kept from the sweep, though none was cut short:
+    // an interruption, naming them.
+    const std::vector<unsigned> notReached = {2, 3};
+    const std::optional<Interruption> cut = SweepInterruption({ProcessorAt(0, 6.0, 6.1)}, notReached, 2);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->notReached, (std::vector<std::string>{"2", "3"}));
+    EXPECT_TRUE(cut->cutShort.empty());
+    EXPECT_EQ(cut->signal, "SIGINT");
+    EXPECT_FALSE(SweepInterruption({ProcessorAt(0, 6.0, 6.1)}, {}, 0));
+
     // Two have no majority: neither is marked.
     std::vector<ProcessorRun> two = {ProcessorAt(5, 7.8, 6.1), ProcessorAt(6, 6.0, 6.1)};
     MarkOutlyingProcessors(two);

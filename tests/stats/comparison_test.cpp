@@ -105,6 +105,14 @@ TEST(Comparison, EachThresholdAtItsEdge) {
     EXPECT_LT(unsure.pValue, 0.5);
     EXPECT_GT(unsure.ratioCi.low, 1.01);
     EXPECT_EQ(unsure.verdict, Verdict::NoChange);
+    // The same two the other way round: "faster" needs the ranks too.
+    const Comparison unsureFaster = Compare(split, wide);
+    EXPECT_GT(unsureFaster.pValue, 0.05);
+    EXPECT_LT(unsureFaster.ratioCi.high, 0.99);
+    EXPECT_EQ(unsureFaster.verdict, Verdict::NoChange);
+    const Comparison smallFaster = Compare(cycles, Scaled(cycles, 1 / 1.015));
+    EXPECT_LT(smallFaster.ratioCi.high, 0.99);
+    EXPECT_EQ(smallFaster.verdict, Verdict::Faster);
     // Significant, the median more than 1% higher, but an interval that
     // reaches below 1%: not shown to be slower by more than the noise.
     std::vector<double> spread;

@@ -52,6 +52,8 @@ TEST(StatsOptions, TableOfArgumentsStatusesAndValues) {
         {{"--precision", "0.5"}, 0, "", 101, 5, std::nullopt, 0.5},
         {{"--precision", "2", "--max-seconds", "3.5"}, 0, "", 101, 5, std::nullopt, 2.0, 3.5},
         {{"--max-seconds", "5"}, 0, "", 101, 5, std::nullopt, std::nullopt, 5.0},
+        {{"--max-seconds", "86400"}, 0, "", 101, 5, std::nullopt, std::nullopt, 86400.0},  // a day, as --help says
+        {{"--max-seconds", "86401"}, 2, "--max-seconds"},
         {{"--runs", "0x10"}, 2, "not a number: '0x10'"},
         {{"--runs", "2.5"}, 2, "not a number: '2.5'"},
         {{"--runs", ""}, 2, "not a number: ''"},

@@ -200,9 +200,9 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
     const struct {
         std::string character, escaped;
     } invisible[] = {
-        {"\u202e", "\\u202e"}, {"\u202a", "\\u202a"}, {"\u2066", "\\u2066"},
-        {"\u2069", "\\u2069"}, {"\u200b", "\\u200b"}, {"\u200f", "\\u200f"},
-        {"\ufeff", "\\ufeff"}, {"\u0085", "\\u0085"}, {"\x7f", "\\x7f"},
+        {"\u202e", "\\u202e"}, {"\u202a", "\\u202a"}, {"\u2066", "\\u2066"}, {"\u2069", "\\u2069"},
+        {"\u200b", "\\u200b"}, {"\u200f", "\\u200f"}, {"\ufeff", "\\ufeff"}, {"\u0085", "\\u0085"},
+        {"\x7f", "\\x7f"},     {"\u009b", "\\u009b"},  // the 8-bit terminal control introducer
     };
     for (const auto& [character, escaped] : invisible) {
         SCOPED_TRACE(escaped);

@@ -69,6 +69,13 @@ TEST(StatsProgram, ABaselineComparesAsCompareComparesTheTwoDocuments) {
     const ProcessResult compared = RunProcess({TEST64_STATS, "compare", "--json", first, second});
     ASSERT_EQ(compared.exitStatus, 0) << compared.err;
 
+    // 30 runs take a tenth of a second; the runs were held on for their
+    // least span all the same, so that one busy spell cannot fill them.
+    std::ifstream firstFile(first);
+    const nlohmann::json firstDocument = nlohmann::json::parse(firstFile);
+    EXPECT_EQ(firstDocument.at("min_seconds"), 1.5);
+    EXPECT_GE(firstDocument.at("seconds").get<double>(), 1.5);
+
     std::ifstream secondFile(second);
     const nlohmann::json baseline = nlohmann::json::parse(secondFile).at("comparison");
     const nlohmann::json files = nlohmann::json::parse(compared.out);

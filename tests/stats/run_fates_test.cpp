@@ -322,15 +322,54 @@ TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
         std::string::npos)
         << counted.noFigure;
     EXPECT_FALSE(CycleSummary(counted));
+    // None of a rejected floor's runs counts: they are slowed, and the
+    // core was busy for the whole invocation.
+    EXPECT_EQ(std::count(counted.fates.begin(), counted.fates.end(), RunFate::Counted), 0);
+    EXPECT_EQ(counted.sharedCore, 992);
+    EXPECT_EQ(counted.tooFast, 8);
+    EXPECT_TRUE(counted.slowedThroughout);
     // Most, not all: a few plateau runs that the probe saw quiet too do not
-    // save it; with fewer than half of the quiet runs below, it stands.
-    for (const auto& [plateauQuiet, stands] : {std::pair{3, false}, std::pair{7, false}, std::pair{9, true}}) {
+    // save it; with half of the quiet runs below, or fewer, it stands.
+    for (const auto& [plateauQuiet, stands] :
+         {std::pair{3, false}, std::pair{7, false}, std::pair{8, true}, std::pair{9, true}}) {
         std::vector<RunObservation> mixed = runs;
         for (int run = 1, marked = 0; marked < plateauQuiet; run += 2)
             if (!mixed[static_cast<std::size_t>(run)].probeQuiet)
                 mixed[static_cast<std::size_t>(run)].probeQuiet = true, ++marked;
         EXPECT_EQ(CountRuns("short", mixed).noFigure.empty(), stands) << plateauQuiet;
     }
+    // Fewer than 6 runs that the probe saw quiet say nothing of the floor.
+    std::vector<RunObservation> five = runs;
+    for (int run = 0; run < 1000; run += 125)
+        if (run >= 625) five[static_cast<std::size_t>(run)] = {6.03, true, false};
+    EXPECT_EQ(CountRuns("short", five).noFigure, "");
+}
+
+// Where a probe leg's runs form no floor, its quiet figure is the low end
+// of the believable ones (their 10th percentile), not their middle.
+TEST(QuietProbe, ALegWithoutAFloorIsReadAtItsLowEnd) {
+    RoutineSamples samples;
+    for (int run = 0; run < 200; ++run) AddRun(samples, 6.0, 1.4, 1.4, 0.2 * (1 + 0.005 * ((run * 37) % 200)));
+    const QuietProbe quiet = QuietProbeCycles(std::span<const RoutineSamples>(&samples, 1));
+    EXPECT_NEAR(quiet[0], 0.2 * (1 + 0.005 * 20), 0.002);
+}
+
+// The methods' rows are judged by the kernels' ADD leg alone: a row that
+// keeps the multipliers at a pace of its own is not a shared core; and
+// every run of theirs counts toward stopping, floor or none.
+TEST(QuietProbe, MethodsStandOnTheAddLegAndEveryRunCounts) {
+    std::vector<RoutineSamples> kernels(1);
+    for (int run = 0; run < 60; ++run) AddRun(kernels[0], 6.0 + 0.001 * (run % 5), 1.4, 1.4);
+    RoutineSamples method;
+    method.name = "barrett";
+    for (int run = 0; run < 60; ++run)
+        AddRun(method, 3.0 * (1 + 0.004 * run), 1.4, 1.4, kQuietProbe, {1.3 * kQuietLegs[0], 1.3, 0.65});
+    const QuietProbe quiet = MethodsQuietProbe(QuietProbeCycles(kernels));
+    for (std::size_t run = 0; run < 60; ++run) EXPECT_TRUE(ProbeQuiet(method, run, quiet)) << run;
+    const std::vector<RunsJudged> judged = MethodsJudge(kernels)({&method});
+    ASSERT_EQ(judged.size(), 1u);
+    EXPECT_EQ(judged[0].counted, 60);
+    EXPECT_FALSE(CountRuns(method, quiet).noFigure.empty());  // a ramp: no figure, yet the runs stop
 }
 
 // A floor is the bottom of the runs. A quiet core leaves only scattered
@@ -404,6 +443,17 @@ TEST(SharedCore, AFigureOnItsOwnFloorComparesWhateverTheProbeRead) {
     ASSERT_TRUE(a.comparison->Routine("short") && a.comparison->Routine("short")->cells[1].against);
     EXPECT_EQ(a.comparison->Routine("short")->cells[1].against->verdict, Verdict::Slower);
     EXPECT_EQ(Render(OutputFormat::Text, a).find("not comparable"), std::string::npos);
+
+    // A baseline without a figure of one kernel: this run's row says why,
+    // in the baseline's own words, in every table.
+    ComparedResult withoutLong = QuietBaseline();
+    withoutLong.routines[1] = {"long", {}, "slowed throughout: a reason of the baseline's"};
+    const Report missing = Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &withoutLong);
+    for (OutputFormat format : {OutputFormat::Markdown, OutputFormat::Csv})
+        EXPECT_NE(
+            Render(format, missing).find("not compared: the baseline: slowed throughout: a reason of the baseline's"),
+            std::string::npos)
+            << Render(format, missing);
 
     ComparedResult old = QuietBaseline();
     old.core.reset();

@@ -94,6 +94,13 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     ASSERT_TRUE(older) << error;
     EXPECT_EQ(older->routines[0].cycles, baseline->routines[0].cycles);
     EXPECT_FALSE(older->core);
+    // Schema 3 brought the probe: its core is read.
+    nlohmann::json three = BaselineDocument();
+    three["schema_version"] = 3;
+    const std::optional<ComparedResult> third = ParseSavedResult(three.dump(), error);
+    ASSERT_TRUE(third) << error;
+    ASSERT_TRUE(third->core);
+    EXPECT_EQ(third->core->quietProbe, 0.2);
 
     // The floor's check reads run_core_quiet: 6 runs that the probe saw
     // quiet, too few of 130 to stand on, below a plateau 0.33% up that
@@ -126,6 +133,16 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     EXPECT_EQ(noLong->routines[1].missing, "no clock-stable run");
     EXPECT_TRUE(noLong->routines[1].cycles.empty());
     EXPECT_EQ(noLong->routines[0].cycles.size(), 6u);
+
+    // A methods row that counted no run says so; a comparison names why.
+    nlohmann::json rows = BaselineDocument();
+    rows["methods"] = {
+        {{"name", "barrett"}, {"operands", "random, 50-bit m"}, {"run_cycles", nlohmann::json::array()}}};
+    const std::optional<ComparedResult> withRows = ParseSavedResult(rows.dump(), error);
+    ASSERT_TRUE(withRows) << error;
+    const RoutineCycles* barrett = withRows->Routine("barrett (random, 50-bit m)");
+    ASSERT_TRUE(barrett);
+    EXPECT_EQ(barrett->missing, "no counted run");
 }
 
 // Seven real documents of a Zen 5 guest whose core's other hyperthread was
@@ -262,6 +279,9 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
              d["methods"] = {{{"operands", "x"}}};
          }),
          "methods[0] has no name and operands"},
+        {Edited([](auto& d) { d["methods"] = {5}; }), "methods[0] has no name and operands"},
+        {Edited([](auto& d) { d["kernels"]["short"]["run_ticks"][0] = {420000}; }),
+         "kernels.short.run 0 is not a tick count"},
         {Edited([](auto& d) {
              d["methods"] = {
                  {{"name", "div"}, {"operands", "x"}, {"run_cycles", {10.0, 10.0, 10.0, 10.0, 10.0, 10.0}}},
