@@ -21,6 +21,19 @@ if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
     endif()
 endif()
 
+# The kernels' identity for test64-stats' history: a digest of their
+# source, so that a changed kernel starts a new record.
+set(kernel_sources ${PROJECT_SOURCE_DIR}/kernels/kernels.S ${PROJECT_SOURCE_DIR}/kernels/kernel_sequences.inc
+    ${PROJECT_SOURCE_DIR}/kernels/asm_platform.inc)
+set(kernels_text "")
+foreach(source ${kernel_sources})
+    file(READ ${source} text)
+    string(APPEND kernels_text "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endforeach()
+string(SHA256 kernels_digest "${kernels_text}")
+string(SUBSTRING ${kernels_digest} 0 16 TEST64_KERNELS_DIGEST)
+
 set(TEST64_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${TEST64_GENERATED_DIR}/version.h @ONLY)
 add_library(version INTERFACE)

@@ -10,6 +10,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-packages.sh test
 
+# The programs the tests start keep no history, and none in the user's
+# state folder (ctest sets the same for the tests it runs).
+export TEST64_STATS_NO_HISTORY=1 XDG_STATE_HOME=$PWD/build/test-state
+
 windows_build=$PWD/build/windows
 echo "== windows (build)"
 cmake --preset windows -DBUILD_TESTING=ON

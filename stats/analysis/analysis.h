@@ -21,14 +21,16 @@
 Settings MeasurementSettings();
 
 // A kernel's result from its runs, each probe judged against the quiet
-// probe figure.
-RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe);
+// probe figure, and its floor against its processor's record, if any.
+RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe,
+                            const ProcessorRecord* record = nullptr);
 
 // The core over the invocation from the kernels' runs (samples) and what
 // their results made of them (kernels, in the same order): the slowed
-// runs, the verdict, the probe's figures and where it disagreed.
+// runs, the verdict, the probe's figures and where it disagreed, and each
+// probe leg's floor against its record, if any.
 CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<const RoutineResult> kernels,
-                         const QuietProbe& quiet);
+                         const QuietProbe& quiet, const ProcessorRecord* record = nullptr);
 
 ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels);
 
@@ -61,9 +63,11 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
 void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors);
 
 // The report of the kernels' runs and, if given, of the methods' (with
-// --methods) and the comparison with a baseline (with --baseline).
+// --methods), the comparison with a baseline (with --baseline) and the
+// judgement against the processor's record (with its history).
 Report Analyze(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile,
-               const MethodsMeasured* methods = nullptr, const ComparedResult* baseline = nullptr);
+               const MethodsMeasured* methods = nullptr, const ComparedResult* baseline = nullptr,
+               const ProcessorRecord* record = nullptr);
 
 // A sweep's interruption: the processors measured in part and those not
 // reached; none when every processor's report is whole.

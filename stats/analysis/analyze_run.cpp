@@ -7,9 +7,11 @@
 #include "analysis/analysis.h"
 #include "analysis/compare_results.h"
 #include "analysis/compare_samples.h"
+#include "analysis/processor_record.h"
 #include "analysis/run_fates.h"
 #include "analysis/statistics.h"
 #include "analysis/warnings.h"
+#include "analysis/wording.h"
 #include "engine/core_clock.h"
 #include "engine/system.h"
 #include "method.h"
@@ -71,7 +73,9 @@ Settings MeasurementSettings() {
     return s;
 }
 
-RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe) {
+RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe,
+                            const ProcessorRecord* record) {
+    const RecordFigure* onRecord = record ? record->Figure(samples.name) : nullptr;
     RoutineResult kernel;
     kernel.name = samples.name;
     kernel.domain = "the kernel";
@@ -80,8 +84,15 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
         if (samples.name == routine.name) kernel.lanes = routine.lanes;
     kernel.ticks = Summarize(samples.TicksPerProduct());
     kernel.ticksPerIteration = Summarize(samples.TicksPerIteration());
-    kernel.runs = CountRuns(samples, quietProbe);
+    kernel.runs = CountRuns(samples, quietProbe, onRecord);
     kernel.cycles = CycleSummary(kernel.runs);
+    if (record) kernel.recordNote = RecordNote(kernel, onRecord);
+    // Within its record, a figure's precision is the record's too: what
+    // the earlier invocations gave.
+    if (kernel.cycles && onRecord) {
+        kernel.cycles->interval.low = std::min(kernel.cycles->interval.low, onRecord->spreadLow);
+        kernel.cycles->interval.high = std::max(kernel.cycles->interval.high, onRecord->spreadHigh);
+    }
     kernel.histogram = HistogramOf(kernel.runs.cycles);
     kernel.runTicks = samples.ticks;
     for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
@@ -100,7 +111,7 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
 }
 
 CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<const RoutineResult> kernels,
-                         const QuietProbe& quiet) {
+                         const QuietProbe& quiet, const ProcessorRecord* record) {
     CoreAnalysis core;
     core.quietProbe = quiet[0];
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
@@ -145,9 +156,16 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<cons
     core.medianProbe = Percentile(probes, 0.5);
     const double p10 = Percentile(probes, 0.1);
     core.probeSpread = p10 > 0 ? Percentile(probes, 0.9) / p10 : 0;
+    for (std::size_t leg = 0; record && leg < kProbeLegCount; ++leg) {
+        const RecordFigure* onRecord = record->Figure(kProbeLegs[leg].name);
+        if (onRecord && quiet[leg] > onRecord->quiet * (1 + kProbeRecordBound))
+            core.legsAboveRecord.push_back(std::string(kProbeLegs[leg].name) + " " +
+                                           Format("%+.1f%%", Percent(quiet[leg] / onRecord->quiet - 1)));
+    }
     const bool slowedThroughout = std::any_of(kernels.begin(), kernels.end(),
                                               [](const RoutineResult& kernel) { return kernel.runs.slowedThroughout; });
-    core.verdict = CoreVerdictFor(core.sharedRuns, core.clockStableRuns, slowedThroughout);
+    core.verdict =
+        CoreVerdictFor(core.sharedRuns, core.clockStableRuns, slowedThroughout || !core.legsAboveRecord.empty());
     return core;
 }
 
@@ -169,7 +187,7 @@ ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels) {
 }
 
 Report Analyze(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile,
-               const MethodsMeasured* methods, const ComparedResult* baseline) {
+               const MethodsMeasured* methods, const ComparedResult* baseline, const ProcessorRecord* record) {
     Report report;
     report.settings = MeasurementSettings();
     report.settings.minSeconds = std::min(kMinSeconds, options.maxSeconds);
@@ -185,7 +203,7 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     const QuietProbe quiet = QuietProbeCycles(measured.kernels);
     report.clock = AnalyzeClock(measured.kernels);
     for (const RoutineSamples& samples : measured.kernels) {
-        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet));
+        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet, record));
         kernel.clock = report.clock;
         if (measured.stopSignal) kernel.state = RoutineState::CutShort;
         if (!options.precisionPercent) continue;
@@ -193,7 +211,8 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
         report.precisionMet =
             report.precisionMet.value_or(true) && *kernel.precisionPercent <= *options.precisionPercent;
     }
-    report.core = AnalyzeCore(measured.kernels, report.routines, quiet);
+    report.core = AnalyzeCore(measured.kernels, report.routines, quiet, record);
+    if (record) report.record = *record;
     if (methods) AddMethods(report, measured.kernels, quiet, methods->rows);
     if (baseline) report.comparison = CompareWithBaseline(report, *baseline);
     report.interrupted = RunInterruption(report, measured.stopSignal, methods ? methods->stopSignal : 0);

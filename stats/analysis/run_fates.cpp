@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/processor_record.h"
 #include "engine/core_clock.h"
 
 std::optional<Summary> CycleSummary(const CountedRuns& runs) {
@@ -10,12 +11,12 @@ std::optional<Summary> CycleSummary(const CountedRuns& runs) {
     return FigureSummary(runs.cycles);
 }
 
-JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts) {
-    return [quietProbe, everyRunCounts](const std::vector<const RoutineSamples*>& samples) {
+JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts, const ProcessorRecord* record) {
+    return [quietProbe, everyRunCounts, record](const std::vector<const RoutineSamples*>& samples) {
         const QuietProbe quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples);
         std::vector<RunsJudged> judged;
         for (const RoutineSamples* routine : samples) {
-            const CountedRuns runs = CountRuns(*routine, quiet);
+            const CountedRuns runs = CountRuns(*routine, quiet, record ? record->Figure(routine->name) : nullptr);
             const std::optional<Summary> cycles = CycleSummary(runs);
             const int counted = everyRunCounts ? static_cast<int>(runs.fates.size())
                                 : cycles       ? static_cast<int>(runs.cycles.size())
@@ -27,7 +28,7 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts) {
     };
 }
 
-JudgeRuns KernelsJudge() { return RunsJudge(std::nullopt); }
+JudgeRuns KernelsJudge(const ProcessorRecord* record) { return RunsJudge(std::nullopt, false, record); }
 
 JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels) {
     return RunsJudge(MethodsQuietProbe(QuietProbeCycles(kernels)), true);
@@ -99,7 +100,7 @@ std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles) {
     return tooFast;
 }
 
-CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs) {
+CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs, const RecordFigure* record) {
     CountedRuns counted;
     counted.fates.resize(runs.size(), RunFate::SharedCore);
     std::vector<std::size_t> stable;
@@ -137,6 +138,11 @@ CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservati
     counted.noFigure = !counted.floor  ? NoFloorReason(cycles.size())
                        : !ramp.empty() ? ramp
                                        : FloorFault(*counted.floor, probeQuiet);
+    if (counted.noFigure.empty() && record && !counted.cycles.empty()) {
+        std::vector<double> atFloor = counted.cycles;
+        std::sort(atFloor.begin(), atFloor.end());
+        counted.noFigure = AboveRecord(Percentile(atFloor, 0.5), *record);
+    }
     counted.slowedThroughout = !counted.noFigure.empty() && cycles.size() >= kFloorLeastRuns;
     // A floor that does not stand is no quiet core: none of its runs count.
     if (!counted.noFigure.empty()) {
@@ -151,12 +157,12 @@ CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservati
     return counted;
 }
 
-CountedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe) {
+CountedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const RecordFigure* record) {
     std::vector<RunObservation> runs;
     runs.reserve(samples.ticks.size());
     for (std::size_t run = 0; run < samples.ticks.size(); ++run)
         runs.push_back({samples.RunCycles(run), samples.clocks[run].Stable(), ProbeQuiet(samples, run, quietProbe)});
-    return CountRuns(samples.name, runs);
+    return CountRuns(samples.name, runs, record);
 }
 
 bool SaysTheCoreWasShared(const CountedRuns& runs, std::size_t run) {

@@ -16,6 +16,7 @@
 #include "analysis/statistics.h"
 #include "engine/measure.h"
 #include "engine/samples.h"
+#include "model/history.h"
 #include "model/report.h"
 
 // Each probe leg's quiet figure, cycles per operation at the leg's own
@@ -43,10 +44,12 @@ constexpr double kProbeFallbackPercentile = 0.10;
 // counted runs are those of a figure that stands, none while it does not.
 // With every run counting, runs left out are not made up for, and only
 // --precision's figure is judged.
-JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts = false);
+JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts = false,
+                    const ProcessorRecord* record = nullptr);
 
-// The kernels' judge: their probes' quiet figure so far.
-JudgeRuns KernelsJudge();
+// The kernels' judge: their probes' quiet figure so far, and the
+// processor's record where there is one (which must outlive the judge).
+JudgeRuns KernelsJudge(const ProcessorRecord* record = nullptr);
 
 // The methods' rows' judge: the kernels' quiet figure for them
 // (MethodsQuietProbe), and every run counts (a wide vector row may run at
@@ -97,9 +100,11 @@ struct RunObservation {
 
 // Each run's fate, the counted runs' cycles, the floor and why there is no
 // figure: the one rule, for this run's samples, the methods' rows and a
-// saved document's runs alike. routine names the routine's spread bound
-// (FloorSpreadBound).
-CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs);
+// saved document's runs alike. routine names the routine's band
+// (QuietBand); a record, where the processor has one for the routine,
+// withholds a floor too far above it (AboveRecord).
+CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs,
+                      const RecordFigure* record = nullptr);
 
 // True when the run was slowed above its routine's floor, which says that
 // other work shared the core; a routine with too few clock-stable runs for
@@ -112,4 +117,5 @@ bool SaysTheCoreWasShared(const CountedRuns& runs, std::size_t run);
 CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns, bool slowedThroughout);
 
 // The samples' runs, each probe judged against the quiet probe figure.
-CountedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe);
+CountedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe,
+                      const RecordFigure* record = nullptr);

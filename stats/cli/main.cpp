@@ -15,14 +15,18 @@
 
 #include "analysis/analysis.h"
 #include "analysis/compare_results.h"
+#include "analysis/processor_record.h"
 #include "analysis/run_fates.h"
 #include "cli/parse_options.h"
 #include "cli/progress.h"
 #include "cli/stdout_check.h"
+#include "documents/history_file.h"
 #include "documents/saved_document.h"
+#include "engine/core_clock.h"
 #include "engine/core_type.h"
 #include "engine/measure.h"
 #include "engine/method_runs.h"
+#include "engine/state_files.h"
 #include "engine/system.h"
 #include "output/display_text.h"
 #include "output/formats.h"
@@ -69,13 +73,56 @@ int RunCompare(const StatsOptions& options) {
     return 0;
 }
 
+// This processor's history, where one is kept: the folder, what the
+// processor is, its record, and what went wrong reading it.
+struct History {
+    std::string folder;  // "" when none is kept
+    ProcessorIdentity identity;
+    ProcessorRecord record;
+    std::vector<Warning> warnings;
+};
+
+History OpenHistory(const StatsOptions& options, unsigned cpu) {
+    History history;
+    std::string why;
+    history.folder = HistoryFolder(options.historyFolder, options.noHistory, why);
+    if (history.folder.empty()) {
+        if (why.rfind("no folder", 0) == 0) history.warnings.push_back({"history", "no history kept: " + why});
+        return history;
+    }
+    history.identity = IdentityOf(GlobalProfile, Microcode(cpu), RunsUnderHypervisor());
+    const std::string path = HistoryFile(history.folder, history.identity);
+    ProcessorHistory read;
+    std::string error;
+    if (!ReadHistory(path, history.identity, read, error)) {
+        history.warnings.push_back({"history", "the history " + Printable(path) + " cannot be read (" + error +
+                                                   "): the figures are not judged by its record"});
+        return history;
+    }
+    for (const std::string& line : read.skipped)
+        history.warnings.push_back(
+            {"history", "the history " + Printable(path) + ": " + line + " is damaged: skipped, and kept in the file"});
+    history.record = std::move(read.record);
+    return history;
+}
+
+// Adds the invocation to its processor's history; a history that cannot be
+// written is a warning, and the run's result stands.
+void KeepInHistory(const History& history, Report& report) {
+    report.warnings.insert(report.warnings.end(), history.warnings.begin(), history.warnings.end());
+    if (history.folder.empty() || report.interrupted) return;
+    const std::string error = AppendHistory(history.folder, EntryOf(report, history.identity, UtcNow()));
+    if (!error.empty()) report.warnings.push_back({"history", "this invocation is not kept in the history: " + error});
+}
+
 // The runs of the kernels (and of the methods, if asked) where the thread
-// is, and what they say; none when a signal came before the first counted
-// run.
-std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedResult* baseline) {
+// is, and what they say, judged by the processor's record where there is
+// one; none when a signal came before the first counted run.
+std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedResult* baseline,
+                                  const ProcessorRecord* record) {
     const bool onTerminal = IsTerminal(stderr);
     const Measurements measured = Measure(
-        options, KernelsJudge(),
+        options, KernelsJudge(record),
         onTerminal ? [&](const Progress& p) { ShowProgress(options, p); } : std::function<void(const Progress&)>());
     if (onTerminal) ClearProgress();
     if (measured.kernels.front().ticks.empty()) return std::nullopt;
@@ -87,7 +134,53 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedRes
         methods = MeasureMethods(options, MethodsJudge(measured.kernels), onRow);
         if (onTerminal) ClearProgress();
     }
-    return Analyze(options, measured, GlobalProfile, methods ? &*methods : nullptr, baseline);
+    return Analyze(options, measured, GlobalProfile, methods ? &*methods : nullptr, baseline, record);
+}
+
+// One processor's runs, judged by its record and kept in its history.
+std::optional<Report> MeasureAndKeep(const StatsOptions& options, const ComparedResult* baseline) {
+    const History history = OpenHistory(options, options.pinCpu.value_or(0));
+    std::optional<Report> report = MeasureHere(options, baseline, history.folder.empty() ? nullptr : &history.record);
+    if (report) KeepInHistory(history, *report);
+    return report;
+}
+
+// test64-stats history: a processor's record and invocations, no runs.
+int RunHistory(const StatsOptions& options) {
+    std::string why;
+    const std::string folder = HistoryFolder(options.historyFolder, false, why);
+    if (folder.empty()) {
+        std::fprintf(stderr, "test64-stats: history: %s\n", why.c_str());
+        return kUsageError;
+    }
+    std::string path;
+    std::optional<ProcessorIdentity> identity;
+    if (options.processor) {
+        std::vector<std::string> matching;
+        for (const std::string& file : HistoryFiles(folder))
+            if (std::filesystem::path(file).filename().string().rfind("history-" + *options.processor, 0) == 0)
+                matching.push_back(file);
+        if (matching.size() != 1) {
+            std::fprintf(stderr, "test64-stats: history: %s processor's history in %s has the key %s\n",
+                         matching.empty() ? "no" : "more than one", Printable(folder).c_str(),
+                         Printable(*options.processor).c_str());
+            return kUsageError;
+        }
+        path = matching.front();
+    } else {
+        identity = IdentityOf(GlobalProfile, Microcode(0), RunsUnderHypervisor());
+        path = HistoryFile(folder, *identity);
+    }
+    ProcessorHistory history;
+    std::string error;
+    if (!ReadHistory(path, identity, history, error)) {
+        std::fprintf(stderr, "test64-stats: history: %s: %s\n", Printable(path).c_str(), error.c_str());
+        return 1;
+    }
+    if (options.since)
+        std::erase_if(history.entries, [&](const HistoryEntry& entry) { return entry.time < *options.since; });
+    WriteResult(options.format, history);
+    return 0;
 }
 
 // True when every processor is online and in the process's affinity mask
@@ -123,7 +216,7 @@ int RunSweep(const StatsOptions& options, const ComparedResult* baseline) {
         }
         StatsOptions pinned = options;
         pinned.pinCpu = cpus[next];
-        std::optional<Report> report = MeasureHere(pinned, baseline);
+        std::optional<Report> report = MeasureAndKeep(pinned, baseline);
         if (!report) break;
         const bool cutShort = report->interrupted.has_value();
         measured.push_back(ProcessorResult(cpus[next], CoreTypeName(CurrentCoreType(cpus[next])), std::move(*report)));
@@ -150,6 +243,7 @@ int Run(int argc, char** argv) {
     if (parsed.exitStatus) return *parsed.exitStatus;
     const StatsOptions& options = parsed.options;
     if (options.compareFiles) return RunCompare(options);
+    if (options.showHistory) return RunHistory(options);
 
     std::optional<ComparedResult> baseline;
     if (options.baselinePath) {
@@ -169,7 +263,7 @@ int Run(int argc, char** argv) {
             return 1;
         }
     }
-    const std::optional<Report> report = MeasureHere(options, baseline ? &*baseline : nullptr);
+    const std::optional<Report> report = MeasureAndKeep(options, baseline ? &*baseline : nullptr);
     if (!report) {
         std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
                      SignalName(StopSignal()));

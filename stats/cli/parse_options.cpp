@@ -6,6 +6,8 @@
 
 #include "cli/option_parts.h"
 #include "cli/parse_compare.h"
+#include "cli/parse_history.h"
+#include "documents/history_file.h"
 #include "method.h"
 #include "version.h"
 
@@ -41,8 +43,7 @@ struct CommandLine {
 
 // A count of runs from fewest to kMaxRuns, its default shown.
 CLI::Option* AddRunCount(CLI::App& app, const std::string& name, int& count, const std::string& help, int fewest) {
-    return app
-        .add_option(name, count, help + " (" + std::to_string(fewest) + " to " + std::to_string(kMaxRuns) + ")")
+    return app.add_option(name, count, help + " (" + std::to_string(fewest) + " to " + std::to_string(kMaxRuns) + ")")
         ->group("Runs")
         ->type_name("N")
         ->transform(kCount)
@@ -121,11 +122,24 @@ void AddRoutineOptions(CLI::App& app, CommandLine& line) {
                     return "";
                 },
                 "", "method names"));
-    line.baselineGiven =
-        app.add_option("--baseline", line.baseline,
-                       "Compare each kernel's cycles with those of an earlier --json document")
-            ->group("Comparisons")
-            ->type_name("FILE");
+    line.baselineGiven = app.add_option("--baseline", line.baseline,
+                                        "Compare each kernel's cycles with those of an earlier --json document")
+                             ->group("Comparisons")
+                             ->type_name("FILE");
+}
+
+// Where this processor's history is kept, or that it is not.
+void AddHistoryOptions(CLI::App& app, StatsOptions& options) {
+    CLI::Option* off = app.add_flag("--no-history", options.noHistory,
+                                    "Keep no history of this invocation, nor judge it by the record (so does " +
+                                        std::string(kNoHistoryVariable) + "=1)")
+                           ->group("History");
+    app.add_option("--history", options.historyFolder,
+                   "Keep the processor's history in DIR (default: $XDG_STATE_HOME/test64-stats, or\n"
+                   "~/.local/state/test64-stats; on Windows %LOCALAPPDATA%\\test64-stats)")
+        ->type_name("DIR")
+        ->group("History")
+        ->excludes(off);
 }
 
 // What is written: --json or --format, --profile, --histogram.
@@ -185,19 +199,25 @@ std::string Apply(const CommandLine& line, StatsOptions& options) {
 ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     if (!arguments.empty() && arguments.front() == "compare")
         return ParseCompareOptions(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    if (!arguments.empty() && arguments.front() == "history")
+        return ParseHistoryOptions(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
     ParsedOptions parsed;
     CLI::App app{kDescription, "test64-stats"};
     app.allow_windows_style_options(false);
     app.footer(
         "test64-stats compare [--label LABEL]... [--format FORMAT] FILE...\n"
         "  compares saved --json documents without measuring: a column per file, ratios to the first\n"
-        "  (see test64-stats compare --help)");
+        "  (see test64-stats compare --help)\n"
+        "test64-stats history [--since TIME] [--processor KEY] [--history DIR] [--format FORMAT]\n"
+        "  this processor's record and its invocations: how often and how much other work slowed its core\n"
+        "  (see test64-stats history --help)");
     app.set_version_flag("--version", "test64-stats " TEST64_VERSION, "Print the version and exit");
     CommandLine line;
     AddRunOptions(app, parsed.options, line);
     AddProcessorOptions(app, line);
     AddRoutineOptions(app, line);
     AddOutputOptions(app, parsed.options, line);
+    AddHistoryOptions(app, parsed.options);
     app.allow_extras();
     if (!Parsed(app, WithEmptyValuesSplit(arguments), "test64-stats", parsed)) return parsed;
     if (const std::string error = Apply(line, parsed.options); !error.empty()) {

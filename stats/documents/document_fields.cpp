@@ -88,6 +88,8 @@ private:
             if (here.key == kQuietProbe) fields_.quietProbe = std::move(value);
         } else if (depth == 2 && top == kProfile && here.key == kBrand) {
             fields_.brand = std::move(value);
+        } else if (depth == 4 && top == history_keys::kRecord && Key(1) == history_keys::kFigures && frames_[2].array) {
+            fields_.recordFigures.back()[here.key] = std::move(value);
         } else if (depth == 3 && top == kMethods && frames_[1].array) {
             DocumentFields::MethodRow& row = fields_.methodRows.back();
             if (here.key == kName) row.name = std::move(value);
@@ -112,6 +114,9 @@ private:
             if (top == kMethods) fields_.methods = true, fields_.methodsArray = array;
         } else if (depth == 2 && top == kMethods && frames_[1].array) {
             fields_.methodRows.emplace_back().object = !array;
+        } else if (depth == 3 && top == history_keys::kRecord && Key(1) == history_keys::kFigures && frames_[2].array &&
+                   !array) {
+            fields_.recordFigures.emplace_back();
         } else if (depth == 3 && top == kKernels && array && IsRunField(Key(2))) {
             frame.collect = &fields_.kernels[Key(1)][Key(2)];
         } else if (depth == 3 && top == kMethods && frames_[1].array && Key(2) == kRunCycles) {

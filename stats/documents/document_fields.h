@@ -31,6 +31,9 @@ struct DocumentFields {
         Values cycles;
     };
     std::vector<MethodRow> methodRows;
+    // record.figures: each figure's scalar fields by key, for the record
+    // the document's figures were judged against.
+    std::vector<std::map<std::string, nlohmann::json>> recordFigures;
 };
 
 // The fields of the text that the stream gives; none, with why, for text

@@ -52,7 +52,7 @@ std::string Indexed(const std::string& field, std::size_t run, const json& value
 // run_ticks, run_cycles_per_tick, run_clock_stable and (schema 3 on)
 // run_core_quiet, the probe's word on each run.
 std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const char* kernel, bool withCore,
-                                          std::string& error) {
+                                          const ProcessorRecord& record, std::string& error) {
     const std::string where = std::string("kernels.") + kernel + ".";
     using namespace document_keys;
     std::vector<const char*> names(kKernelRunFields.begin(), kKernelRunFields.end() - (withCore ? 0 : 1));
@@ -102,7 +102,7 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
         }
         runs.push_back({cycles, stable.get<bool>(), !quiet || quiet->get<bool>()});
     }
-    const CountedRuns counted = CountRuns(kernel, runs);
+    const CountedRuns counted = CountRuns(kernel, runs, record.Figure(kernel));
     const std::vector<double> none;
     return RoutineCycles{kernel, counted.noFigure.empty() ? counted.cycles : none, counted.noFigure};
 }
@@ -152,8 +152,43 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
     return methods;
 }
 
-// The result that a document's fields make, named label; none, with why.
-std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std::string& label, std::string& error) {
+// The record the document's figures were judged against (record.figures);
+// none, with why, for figures no record holds.
+std::optional<ProcessorRecord> CarriedRecord(const DocumentFields& document, std::string& error) {
+    using namespace history_keys;
+    ProcessorRecord record;
+    for (std::size_t i = 0; i < document.recordFigures.size(); ++i) {
+        const auto& fields = document.recordFigures[i];
+        const auto number = [&](const char* key) {
+            const auto at = fields.find(key);
+            return at != fields.end() && at->second.is_number() ? at->second.get<double>() : NAN;
+        };
+        const auto name = fields.find(kName);
+        RecordFigure figure;
+        figure.quiet = number(kQuiet);
+        figure.band = number(kBand);
+        figure.spreadLow = number(kSpreadLow);
+        figure.spreadHigh = number(kSpreadHigh);
+        figure.invocations = static_cast<int>(std::isfinite(number(kInvocations)) ? number(kInvocations) : 0);
+        const auto since = fields.find(kSince);
+        if (since != fields.end() && since->second.is_string()) figure.since = since->second.get<std::string>();
+        if (name == fields.end() || !name->second.is_string() || !IsCyclesPerProduct(figure.quiet) ||
+            !(figure.band >= 0 && figure.band < 1) || !(figure.spreadLow <= figure.spreadHigh)) {
+            error = "record.figures[" + std::to_string(i) + "] is not a figure on record (a name, quiet " +
+                    Bounds(kMinCyclesPerProduct, kMaxCyclesPerProduct) + ", a band from 0 to 1, a spread)";
+            return std::nullopt;
+        }
+        figure.name = name->second.get<std::string>();
+        record.figures.push_back(std::move(figure));
+    }
+    return record;
+}
+
+// The result that a document's fields make, named label, its kernels
+// judged by the record it carries, or without one by `record`; none, with
+// why.
+std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std::string& label,
+                                       const ProcessorRecord* given, std::string& error) {
     if (!document.schemaVersion) {
         error = "no schema_version: not a test64-stats --json document, or one too old to compare with";
         return std::nullopt;
@@ -184,8 +219,12 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
             return std::nullopt;
         }
     }
+    const std::optional<ProcessorRecord> carried = CarriedRecord(document, error);
+    if (!carried) return std::nullopt;
+    const ProcessorRecord none;
+    const ProcessorRecord& record = !carried->figures.empty() ? *carried : given ? *given : none;
     for (const KernelRoutine& kernel : kKernels) {
-        std::optional<RoutineCycles> cycles = KernelCycles(document, kernel.name, withCore, error);
+        std::optional<RoutineCycles> cycles = KernelCycles(document, kernel.name, withCore, record, error);
         if (!cycles) return std::nullopt;
         result.routines.push_back(std::move(*cycles));
     }
@@ -202,10 +241,11 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
 std::optional<ComparedResult> ParseSavedResult(const std::string& text, std::string& error, const std::string& label) {
     std::istringstream stream(text);
     const std::optional<DocumentFields> fields = ReadDocumentFields(stream, kMaxBaselineDepth, error);
-    return fields ? ResultOf(*fields, label, error) : std::nullopt;
+    return fields ? ResultOf(*fields, label, nullptr, error) : std::nullopt;
 }
 
-std::optional<ComparedResult> LoadSavedResult(const std::string& path, std::string& error) {
+std::optional<ComparedResult> LoadSavedResult(const std::string& path, std::string& error,
+                                              const ProcessorRecord* record) {
     BoundedFile file(path, kMaxBaselineBytes);
     std::istream stream(&file);
     const std::optional<DocumentFields> fields =
@@ -216,5 +256,5 @@ std::optional<ComparedResult> LoadSavedResult(const std::string& path, std::stri
         error = file.Error();
         return std::nullopt;
     }
-    return fields ? ResultOf(*fields, std::filesystem::path(path).filename().string(), error) : std::nullopt;
+    return fields ? ResultOf(*fields, std::filesystem::path(path).filename().string(), record, error) : std::nullopt;
 }

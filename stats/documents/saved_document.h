@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/comparison.h"
+#include "model/history.h"
 #include "model/report.h"
 
 constexpr int kOldestBaselineSchema = 2;  // the oldest document that compares
@@ -31,9 +32,11 @@ constexpr double kMinCyclesPerProduct = 0.01, kMaxCyclesPerProduct = 100'000;
 // with it in a few words (any text quoted from the file is short and
 // printable), and nothing is returned. A file larger than
 // kMaxBaselineBytes, or one that is neither a regular file nor a pipe, is
-// refused without reading it. The result is named after the file: "a.json",
-// "a.json's run".
-std::optional<ComparedResult> LoadSavedResult(const std::string& path, std::string& error);
+// refused without reading it. The result is named after the file
+// ("a.json"). Its kernels are judged by the record the document carries
+// (a run kept in a history), or without one by `record`, if given.
+std::optional<ComparedResult> LoadSavedResult(const std::string& path, std::string& error,
+                                              const ProcessorRecord* record = nullptr);
 
 // The same, from the document's text, named label. Each routine's counted
 // runs are chosen by the rules this program counts its own by; a routine

@@ -16,8 +16,8 @@ inline constexpr const char* kProfile = "profile";
 inline constexpr const char* kBrand = "brand";  // in profile
 inline constexpr const char* kKernels = "kernels";
 inline constexpr const char* kMethods = "methods";
-inline constexpr const char* kName = "name";          // a methods row's
-inline constexpr const char* kOperands = "operands";  // a methods row's
+inline constexpr const char* kName = "name";             // a methods row's
+inline constexpr const char* kOperands = "operands";     // a methods row's
 inline constexpr const char* kRunCycles = "run_cycles";  // a methods row's counted runs
 
 // A kernel's per-run fields that a comparison counts its runs from: the
@@ -31,3 +31,45 @@ inline constexpr std::array<const char*, 4> kKernelRunFields = {kRunTicks, kRunC
                                                                 kRunCoreQuiet};
 
 }  // namespace document_keys
+
+// A processor's history: the keys of its lines (one invocation each) and of
+// the record a run's document carries, read back by the history's reader
+// and by a saved document's.
+namespace history_keys {
+
+inline constexpr const char* kTime = "time";
+inline constexpr const char* kIdentity = "processor";
+inline constexpr const char* kKernels = "kernels";
+inline constexpr const char* kSignature = "signature";
+inline constexpr const char* kBrand = "brand";
+inline constexpr const char* kMicrocode = "microcode";
+inline constexpr const char* kHypervisor = "hypervisor";
+inline constexpr const char* kCpu = "cpu";
+inline constexpr const char* kRoutines = "routines";
+inline constexpr const char* kLegs = "probe_legs";
+inline constexpr const char* kName = "name";
+inline constexpr const char* kFigure = "figure";
+inline constexpr const char* kLow = "low";
+inline constexpr const char* kHigh = "high";
+inline constexpr const char* kFloor = "floor";
+inline constexpr const char* kBelow = "runs_below_floor";
+inline constexpr const char* kWithin = "runs_within_floor";
+inline constexpr const char* kNoFigure = "no_figure";
+inline constexpr const char* kVerdict = "verdict";
+inline constexpr const char* kSlowedRuns = "slowed_runs";
+inline constexpr const char* kClockStableRuns = "clock_stable_runs";
+inline constexpr const char* kSlowedBy = "slowed_by";
+inline constexpr const char* kSeconds = "seconds";
+
+// The record: in a run's document under "record", with its figures.
+inline constexpr const char* kRecord = "record";
+inline constexpr const char* kKey = "key";
+inline constexpr const char* kInvocations = "invocations";
+inline constexpr const char* kSince = "since";
+inline constexpr const char* kFigures = "figures";
+inline constexpr const char* kQuiet = "quiet";
+inline constexpr const char* kBand = "band";
+inline constexpr const char* kSpreadLow = "spread_low";
+inline constexpr const char* kSpreadHigh = "spread_high";
+
+}  // namespace history_keys

@@ -1,10 +1,13 @@
 // The model's names for people and programs, and its look-ups.
 #include "model/comparison.h"
+#include "model/history.h"
 #include "model/printable_text.h"
 #include "model/report.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 const char* VerdictName(Verdict verdict) {
     switch (verdict) {
@@ -92,4 +95,21 @@ double Percentile(const std::vector<double>& sorted, double p) {
     const auto below = static_cast<std::size_t>(std::floor(position));
     const std::size_t above = std::min(below + 1, sorted.size() - 1);
     return sorted[below] + (position - static_cast<double>(below)) * (sorted[above] - sorted[below]);
+}
+
+std::string ProcessorIdentity::Key() const {
+    // FNV-1a: a stable digest, the same on every system and build.
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (const std::string& part : {kernels, signature, brand, microcode, std::string(hypervisor ? "vm" : "")}) {
+        for (const char c : part + '\n') hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+    }
+    char key[17];
+    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
+    return key;
+}
+
+const RecordFigure* ProcessorRecord::Figure(const std::string& name) const {
+    for (const RecordFigure& figure : figures)
+        if (figure.name == name) return &figure;
+    return nullptr;
 }

@@ -30,6 +30,14 @@ struct StatsOptions {
     bool compareFiles = false;
     std::vector<std::string> files;
     std::vector<std::string> labels;  // one per file, or none: the files' names
+    // The processor's history: kept in this folder (--history DIR), else
+    // where the user's programs keep state; none with --no-history.
+    std::optional<std::string> historyFolder;
+    bool noHistory = false;
+    // test64-stats history: a processor's record and invocations, no runs.
+    bool showHistory = false;
+    std::optional<std::string> since;      // the invocations from this time on (UTC, or a prefix: "2026-12")
+    std::optional<std::string> processor;  // another processor's, by its key (or a prefix of it)
 
     bool Sweep() const { return allCpus || !cpus.empty(); }
 };

@@ -14,6 +14,7 @@
 
 #include "model/activity.h"
 #include "model/comparison.h"
+#include "model/history.h"
 #include "model/options.h"
 #include "model/summary.h"
 #include "system_profile.h"
@@ -125,6 +126,9 @@ struct CoreAnalysis {
     // the probe read a shared core beside a run at the kernel's floor, or
     // a quiet one beside a slowed run.
     int probeFalseAlarms = 0, probeMisses = 0;
+    // The probe legs whose floor lay further above their record than its
+    // bound, as "add +12.3%": other work on their units throughout.
+    std::vector<std::string> legsAboveRecord;
     CoreVerdict verdict = CoreVerdict::Quiet;
 };
 
@@ -170,6 +174,7 @@ struct RoutineResult {
     std::optional<double> clockChange;       // from the scalar routines' clock, when it differs
     std::optional<double> relativeToDiv;     // div's median cycles over this row's: above 1 is faster
     std::optional<double> precisionPercent;  // with --precision: the interval's reach; infinite without counted runs
+    std::string recordNote;                  // with a history: "as on record ...", "first on this processor"
 
     bool IsKernel() const { return operands == OperandSet::KernelOperands; }
     // "barrett (random, 50-bit m)"; a kernel's name alone.
@@ -207,6 +212,7 @@ struct Report {
     std::vector<RoutineResult> routines;          // the kernels, then with --methods the methods' rows
     std::optional<bool> precisionMet;             // with --precision only
     std::optional<ResultsComparison> comparison;  // with --baseline only: [the baseline, this run]
+    std::optional<ProcessorRecord> record;        // the record it was judged against, with a history
     std::vector<Warning> warnings;
 
     // The kernels' results, which come first.

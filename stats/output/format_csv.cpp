@@ -5,6 +5,7 @@
 
 #include "output/display_text.h"
 #include "output/formats.h"
+#include "output/history_parts.h"
 #include "output/table.h"
 
 namespace {
@@ -50,7 +51,8 @@ std::string Csv(const Table& table) {
 std::string RunCsv(const Report& report) { return Csv(RoutineTable(report)); }
 std::string SweepCsv(const Sweep& sweep) { return Csv(RoutineTable(sweep)); }
 std::string ComparisonCsv(const ResultsComparison& comparison) { return Csv(ComparisonLongTable(comparison)); }
+std::string HistoryCsv(const ProcessorHistory& history) { return Csv(HistoryTable(history)); }
 
 }  // namespace
 
-const Renderer kCsvRenderer = {RunCsv, SweepCsv, ComparisonCsv};
+const Renderer kCsvRenderer = {RunCsv, SweepCsv, ComparisonCsv, HistoryCsv};

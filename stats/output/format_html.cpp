@@ -5,6 +5,7 @@
 // three, so that a hostile label can only ever show as text.
 #include "output/display_text.h"
 #include "output/formats.h"
+#include "output/history_parts.h"
 #include "output/html.h"
 #include "output/html_charts_compare.h"
 #include "output/html_charts_run.h"
@@ -77,6 +78,15 @@ std::string ComparisonPage(const ResultsComparison& c) {
     return HtmlPage("test64-stats: " + std::to_string(c.labels.size()) + " results compared", body);
 }
 
+// The neighbour monitor: how often and how much other work slowed this
+// processor's core, invocation by invocation, with its record.
+std::string HistoryPage(const ProcessorHistory& history) {
+    std::string body = Paragraphs(HistoryText(history), "context");
+    body += Section("Other work on the core, and the figures against the record",
+                    Figure(HistoryCharts(history), HtmlTable(HistoryTable(history))));
+    return HtmlPage("test64-stats: the history of " + history.identity.brand, body);
+}
+
 }  // namespace
 
-const Renderer kHtmlRenderer = {RunPage, SweepPage, ComparisonPage};
+const Renderer kHtmlRenderer = {RunPage, SweepPage, ComparisonPage, HistoryPage};

@@ -10,6 +10,7 @@
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/json_comparison.h"
+#include "output/json_history.h"
 #include "output/json_profile.h"
 #include "output/json_values.h"
 #include "profile_display.h"
@@ -96,6 +97,7 @@ json CoreJson(const Report& r) {
         {"probe_segments", r.settings.probeSegments},
         {"probe_legs", ProbeLegs(core)},
         {"verdict", CoreVerdictName(core.verdict)},
+        {"legs_above_record", core.legsAboveRecord},
     };
 }
 
@@ -147,6 +149,7 @@ json ReportJson(const Report& r) {
     for (const RoutineResult* kernel : r.Kernels()) {
         kernels[kernel->name] = KernelJson(*kernel, r.core);
         AddFloor(kernels[kernel->name], kernel->runs);
+        kernels[kernel->name]["record_note"] = TextOrNull(kernel->recordNote);
         if (kernel->precisionPercent) reached[kernel->name] = Percent(*kernel->precisionPercent);
     }
     if (r.options.precisionPercent)
@@ -162,6 +165,7 @@ json ReportJson(const Report& r) {
         {"runs_to_count", r.options.runs},
         {"seconds", r.seconds},
         {"min_seconds", r.settings.minSeconds},
+        {history_keys::kRecord, RecordJson(r.record)},
         {"iterations_per_run", r.settings.iterationsPerRun},
         {"products_per_iteration", r.settings.productsPerIteration},
         {"pinned_cpu", OrNull(r.options.pinCpu)},
@@ -206,4 +210,4 @@ std::string SweepJson(const Sweep& sweep) {
 
 }  // namespace
 
-const Renderer kJsonRenderer = {RunJson, SweepJson, ComparisonJsonText};
+const Renderer kJsonRenderer = {RunJson, SweepJson, ComparisonJsonText, HistoryJsonText};

@@ -4,6 +4,7 @@
 // where a row has a caveat, and the table's caveats as a list below it.
 #include "output/display_text.h"
 #include "output/formats.h"
+#include "output/history_parts.h"
 #include "output/table.h"
 
 namespace {
@@ -71,6 +72,10 @@ std::string ComparisonMarkdown(const ResultsComparison& comparison) {
     return Markdown(table);
 }
 
+std::string HistoryMarkdown(const ProcessorHistory& history) {
+    return Cell(RecordText(history)) + "\n\n" + Markdown(HistoryTable(history));
+}
+
 }  // namespace
 
-const Renderer kMarkdownRenderer = {RunMarkdown, SweepMarkdown, ComparisonMarkdown};
+const Renderer kMarkdownRenderer = {RunMarkdown, SweepMarkdown, ComparisonMarkdown, HistoryMarkdown};

@@ -1,11 +1,26 @@
 // The text format: a run's report, a sweep's and a comparison's for a
 // terminal on stdout, and the warnings, one line each, for stderr.
+#include "output/display_text.h"
 #include "output/formats.h"
+#include "output/history_parts.h"
 #include "output/text_comparison.h"
+#include "output/text_parts.h"
 #include "output/text_run.h"
 #include "output/text_sweep.h"
 
-const Renderer kTextRenderer = {RunText, SweepText, ComparisonText};
+namespace {
+
+std::string HistoryTableText(const ProcessorHistory& history) {
+    Table table = HistoryTable(history);
+    std::string notes;
+    for (const std::string& note : table.notes) notes += "  note: " + Printable(note) + "\n";
+    table.notes.clear();
+    return HistoryText(history) + (table.rows.empty() ? "" : AlignedText(table)) + notes;
+}
+
+}  // namespace
+
+const Renderer kTextRenderer = {RunText, SweepText, ComparisonText, HistoryTableText};
 
 std::string FormatWarnings(const Report& report) {
     std::string text;

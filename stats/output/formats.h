@@ -1,5 +1,5 @@
 // The formats: each renders the model (model/report.h, model/comparison.h)
-// one way, in one file, as a Renderer of the three kinds of result. The
+// one way, in one file, as a Renderer of the four kinds of result. The
 // one dispatch from a format to its renderer is Render; a new format is
 // one file and one line there.
 #pragma once
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/comparison.h"
+#include "model/history.h"
 #include "model/options.h"
 #include "model/report.h"
 
@@ -17,6 +18,7 @@ struct Renderer {
     std::string (*run)(const Report& report);
     std::string (*sweep)(const Sweep& sweep);
     std::string (*comparison)(const ResultsComparison& comparison);
+    std::string (*history)(const ProcessorHistory& history);
 };
 
 extern const Renderer kTextRenderer;      // format_text.cpp
@@ -36,6 +38,8 @@ std::string Render(OutputFormat format, const Result& result) {
         return renderer.run(result);
     else if constexpr (std::is_same_v<Result, Sweep>)
         return renderer.sweep(result);
+    else if constexpr (std::is_same_v<Result, ProcessorHistory>)
+        return renderer.history(result);
     else
         return renderer.comparison(result);
 }
@@ -45,3 +49,4 @@ std::string Render(OutputFormat format, const Result& result) {
 std::string FormatWarnings(const Report& report);
 std::string FormatWarnings(const Sweep& sweep);
 inline std::string FormatWarnings(const ResultsComparison&) { return ""; }
+inline std::string FormatWarnings(const ProcessorHistory&) { return ""; }

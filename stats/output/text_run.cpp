@@ -57,8 +57,12 @@ std::string CoreLine(const Report& a) {
         std::vector<std::string> busy;
         for (const RoutineResult* kernel : a.Kernels())
             if (kernel->runs.slowedThroughout) busy.push_back(kernel->name);
-        verdict = "busy throughout: no quiet spell for the " + Joined(busy, " and ") + " kernel" +
-                  (busy.size() > 1 ? "s" : "") + ", whose figure" + (busy.size() > 1 ? "s are" : " is") + " withheld;";
+        verdict = "busy throughout:";
+        if (!busy.empty())
+            verdict += " no quiet spell for the " + Joined(busy, " and ") + " kernel" + (busy.size() > 1 ? "s" : "") +
+                       ", whose figure" + (busy.size() > 1 ? "s are" : " is") + " withheld;";
+        if (!core.legsAboveRecord.empty())
+            verdict += " the probe read far above its record (" + Joined(core.legsAboveRecord) + ");";
     }
     return "Core: " + verdict + " other work slowed the kernels in " + std::to_string(core.sharedRuns) + " of " +
            std::to_string(core.clockStableRuns) + " clock-stable runs, by " + SignedPercent(1 + core.slowedBy) + " (" +
@@ -85,6 +89,13 @@ std::string ContextText(const Report& r) {
             std::to_string(r.runs) + " (the two calibrations within " + Fixed(100 * r.settings.clockStabilityBound, 0) +
             "%)\n";
     text += CoreLine(r);
+    if (r.record) {
+        std::vector<std::string> notes;
+        for (const RoutineResult* kernel : r.Kernels())
+            notes.push_back(kernel->name + " " + (kernel->recordNote.empty() ? "withheld" : kernel->recordNote));
+        text += "Record: " + Joined(notes, "; ") + "; " + std::to_string(r.record->invocations) +
+                " earlier invocations of this processor\n";
+    }
     int tooFast = 0;
     for (const RoutineResult* kernel : r.Kernels()) tooFast += kernel->runs.tooFast;
     if (tooFast > 0)

@@ -225,3 +225,75 @@ TEST(StatsProgramEndToEnd, OutOfMemoryIsOneLineAndStatus1) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) files.push_back(item.path().string());
+    return files;
+}
+
+// Each invocation adds a line to its processor's history, judges its
+// figures by the record the earlier ones made, and says so; history shows
+// them. A folder it cannot write is a warning, and the run's result stands.
+TEST(StatsProgram, AHistoryKeepsEveryInvocationAndItsRecordJudgesTheNext) {
+    char directory[] = "/tmp/test64-history-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string folder = std::string(directory) + "/state";
+    for (int run = 0; run < 2; ++run) {
+        const ProcessResult measured =
+            RunProcess({TEST64_STATS, "--json", "--runs", "10", "--warmup", "0", "--history", folder});
+        ASSERT_EQ(measured.exitStatus, 0) << measured.err;
+        const nlohmann::json document = nlohmann::json::parse(measured.out);
+        ASSERT_TRUE(document.at("record").is_object()) << document.at("record");
+        EXPECT_EQ(document.at("record").at("invocations"), run);
+        for (const char* kernel : {"short", "long"}) {
+            if (run == 0 && !document.at("kernels").at(kernel).at("estimated_cycles_per_product").is_null()) {
+                EXPECT_EQ(document.at("kernels").at(kernel).at("record_note"), "first on this processor");
+            }
+        }
+    }
+    ASSERT_EQ(FilesIn(folder).size(), 1u);
+    std::ifstream file(FilesIn(folder).front());
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>(), '\n'), 2);
+
+    const ProcessResult shown = RunProcess({TEST64_STATS, "history", "--history", folder, "--json"});
+    ASSERT_EQ(shown.exitStatus, 0) << shown.err;
+    const nlohmann::json history = nlohmann::json::parse(shown.out);
+    EXPECT_EQ(history.at("invocations").size(), 2u);
+    const ProcessResult later = RunProcess({TEST64_STATS, "history", "--history", folder, "--since", "2999", "--json"});
+    ASSERT_EQ(later.exitStatus, 0) << later.err;
+    EXPECT_EQ(nlohmann::json::parse(later.out).at("invocations").size(), 0u);
+    const ProcessResult text = RunProcess({TEST64_STATS, "history", "--history", folder});
+    ASSERT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_NE(text.out.find("2 invocations"), std::string::npos) << text.out;
+
+    // No history asked for: nothing written.
+    const std::string unused = std::string(directory) + "/unused";
+    const ProcessResult off =
+        RunProcess({TEST64_STATS, "--runs", "10", "--warmup", "0", "--history", unused, "--no-history"});
+    EXPECT_EQ(off.exitStatus, 2);  // the two exclude each other
+    const ProcessResult none = RunProcess({TEST64_STATS, "--json", "--runs", "10", "--warmup", "0", "--no-history"});
+    ASSERT_EQ(none.exitStatus, 0) << none.err;
+    EXPECT_TRUE(nlohmann::json::parse(none.out).at("record").is_null());
+    EXPECT_FALSE(std::filesystem::exists(unused));
+
+    // A folder its user cannot write to.
+    const std::string locked = std::string(directory) + "/locked";
+    std::filesystem::create_directories(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(directory, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    ProcessOptions asNobody;
+    asNobody.dropRoot = true;
+    const ProcessResult refused =
+        RunProcess({TEST64_STATS, "--runs", "10", "--warmup", "0", "--history", locked + "/state"}, asNobody);
+    EXPECT_EQ(refused.exitStatus, 0) << refused.err;
+    EXPECT_NE(refused.out.find("Core cycles per product"), std::string::npos);
+    EXPECT_NE(refused.err.find("this invocation is not kept in the history: cannot make"), std::string::npos)
+        << refused.err;
+    std::filesystem::remove_all(directory);
+}
+
+}  // namespace

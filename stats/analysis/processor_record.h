@@ -1,0 +1,43 @@
+// A processor's record from its history, and this invocation as a line of
+// it. The record is the lowest figure of each routine and probe leg that
+// at least two invocations agree on, within the routine's band: one
+// invocation never sets it alone, so a cluster of runs that read their
+// clock wrong, or a hostile document, cannot lower it; and a floor further
+// above it than the band is a slowed one, however tight its runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/history.h"
+#include "model/report.h"
+#include "system_profile.h"
+
+// A probe leg whose floor lies further than this above its record read
+// other work on its unit for the whole invocation: the verdict is then
+// "busy throughout". Quiet invocations of a Zen 5 guest put the ADD leg's
+// floor within 3.4% of each other, and busy ones 5.6% (IMUL) to 38% (ADD)
+// above.
+constexpr double kProbeRecordBound = 0.05;
+
+// The record of these invocations of one processor, in order, and of the
+// record carried over from those a bounded history let go (each of its
+// figures stays confirmed).
+ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const std::vector<RecordFigure>& carried = {});
+
+// Why a floor whose figure is `figure` does not stand against its record,
+// or "": "slowed throughout: the floor 6.230 is 3.8% above this
+// processor's quiet record 6.001 (17 invocations since 2026-12-14)".
+std::string AboveRecord(double figure, const RecordFigure& record);
+
+// What the record says of a figure that stood: "as on record ..." or
+// "first on this processor".
+std::string RecordNote(const RoutineResult& routine, const RecordFigure* record);
+
+// The processor the program runs on, as its history knows it: these
+// kernels, the profile's signature and brand, the microcode the system
+// gives, and whether a hypervisor is there.
+ProcessorIdentity IdentityOf(const SystemProfile& profile, const std::string& microcode, bool hypervisor);
+
+// This invocation as a line of its processor's history.
+HistoryEntry EntryOf(const Report& report, const ProcessorIdentity& identity, const std::string& time);

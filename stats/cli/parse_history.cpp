@@ -1,0 +1,30 @@
+#include "cli/parse_history.h"
+
+#include "cli/option_parts.h"
+
+ParsedOptions ParseHistoryOptions(const std::vector<std::string>& arguments) {
+    ParsedOptions parsed;
+    StatsOptions& options = parsed.options;
+    options.showHistory = true;
+    CLI::App app{
+        "Shows this processor's record and the invocations that made it, without measuring: for each, when\n"
+        "it ran, how many of its runs other work slowed and by how much, the core's verdict and the figures.\n"
+        "The record is the lowest figure of each kernel and probe leg that two invocations agree on.",
+        "test64-stats history"};
+    app.allow_windows_style_options(false);
+    app.add_option("--since", options.since, "Only the invocations from TIME on (UTC: 2026-12-14, 2026-12-14T17:00)")
+        ->type_name("TIME");
+    app.add_option("--processor", options.processor,
+                   "Another processor's history in the folder, by its key (or the key's start)")
+        ->type_name("KEY");
+    app.add_option("--history", options.historyFolder, "The folder of the histories (default as for a run)")
+        ->type_name("DIR");
+    std::string format;
+    CLI::Option* formatOption = AddFormatOption(app, format);
+    bool json = false;
+    app.add_flag("--json", json, "Write one JSON document to stdout instead of text")->excludes(formatOption);
+    if (!Parsed(app, arguments, "test64-stats history", parsed)) return parsed;
+    if (json) options.format = OutputFormat::Json;
+    if (formatOption->count() > 0) options.format = FormatNamed(format);
+    return parsed;
+}

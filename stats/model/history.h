@@ -1,0 +1,78 @@
+// A processor's history: a line for every invocation that measured it, and
+// the record those lines make, the quiet figures that earlier invocations
+// agree on. The kernels are fixed chains of instructions and their figures
+// are in core cycles, so a quiet core of one kind gives the same figures
+// every time, whatever its clock; an invocation slowed from its first run
+// to its last cannot see that on its own, and its processor's record can.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What makes two invocations' figures comparable: the same kernels on the
+// same processor, as the system shows it. A change of any part starts a
+// new record.
+struct ProcessorIdentity {
+    std::string kernels;    // a digest of the kernels' source
+    std::string signature;  // CPUID's: "family 26 model 2 stepping 1"
+    std::string brand;      // trimmed
+    std::string microcode;  // as the system gives it; "" where it does not
+    bool hypervisor = false;
+
+    // A short digest of all of it: the name of the record's file.
+    std::string Key() const;
+};
+
+// One routine's, or one probe leg's, figure in one invocation.
+struct HistoryFigure {
+    std::string name;              // "short", "long"; a leg's "add", "imul"...
+    std::optional<double> figure;  // the median at its floor, when it stood
+    double low = 0, high = 0;      // its interval
+    std::optional<double> floor;   // where its floor began, when it had one
+    int below = 0, within = 0;     // clock-stable runs below and within the floor
+    std::string noFigure;          // why it gave none
+};
+
+// One invocation on one processor.
+struct HistoryEntry {
+    std::string time;  // UTC, "2026-12-14T17:20:05Z"
+    ProcessorIdentity identity;
+    std::optional<unsigned> cpu;          // the processor it was pinned to
+    std::vector<HistoryFigure> routines;  // the kernels
+    std::vector<HistoryFigure> legs;      // the probe's legs: their floors as figures
+    std::string verdict;                  // the core's: "quiet", "shared", "busy throughout"
+    int slowedRuns = 0, clockStableRuns = 0;
+    double slowedBy = 0;  // the slowed runs' median over their figure, less 1
+    double seconds = 0;   // the runs' wall time
+};
+
+// What the record holds of one routine or probe leg: the lowest figure
+// that at least two invocations agree on, within the routine's band.
+struct RecordFigure {
+    std::string name;
+    double quiet = 0;
+    double band = 0;                       // a figure further above it than this fraction is a slowed one
+    double spreadLow = 0, spreadHigh = 0;  // the agreeing invocations' figures
+    int invocations = 0;                   // how many agree
+    std::string since;                     // the first of them, UTC
+};
+
+struct ProcessorRecord {
+    std::string key;                    // ProcessorIdentity::Key
+    int invocations = 0;                // in the history
+    std::string since;                  // the first of them
+    std::vector<RecordFigure> figures;  // those on record: the kernels', then the probe legs'
+
+    // The figure of that name on record, or none.
+    const RecordFigure* Figure(const std::string& name) const;
+};
+
+// A history as `test64-stats history` shows it: the record and the
+// invocations in order, within what was asked (--since, --processor).
+struct ProcessorHistory {
+    ProcessorIdentity identity;
+    ProcessorRecord record;
+    std::vector<HistoryEntry> entries;
+    std::vector<std::string> skipped;  // damaged lines, as "line 12: not JSON"
+};

@@ -1,0 +1,139 @@
+#include "output/history_parts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "output/display_text.h"
+#include "output/html.h"
+#include "output/svg_plot.h"
+
+namespace {
+
+// The kernels the invocations name, in the order seen.
+std::vector<std::string> RoutineNames(const ProcessorHistory& history) {
+    std::vector<std::string> names;
+    for (const HistoryEntry& entry : history.entries)
+        for (const HistoryFigure& f : entry.routines)
+            if (std::find(names.begin(), names.end(), f.name) == names.end()) names.push_back(f.name);
+    return names;
+}
+
+const HistoryFigure* FigureNamed(const std::vector<HistoryFigure>& figures, const std::string& name) {
+    for (const HistoryFigure& f : figures)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+double SlowedShare(const HistoryEntry& entry) {
+    return entry.clockStableRuns > 0 ? static_cast<double>(entry.slowedRuns) / entry.clockStableRuns : 0;
+}
+
+std::string ProcessorLine(const ProcessorIdentity& identity) {
+    return "Processor: " + Printable(identity.brand) + " (" + identity.signature +
+           (identity.microcode.empty() ? "" : ", microcode " + Printable(identity.microcode)) +
+           (identity.hypervisor ? ", under a hypervisor" : "") + "; record " + identity.Key() + ")";
+}
+
+}  // namespace
+
+std::string RecordText(const ProcessorHistory& history) {
+    std::vector<std::string> figures;
+    for (const RecordFigure& f : history.record.figures)
+        figures.push_back(f.name + " " + Fixed(f.quiet, f.quiet < 1 ? 4 : 3) + " [" +
+                          Fixed(f.spreadLow, f.quiet < 1 ? 4 : 3) + ", " + Fixed(f.spreadHigh, f.quiet < 1 ? 4 : 3) +
+                          "] (" + std::to_string(f.invocations) + " invocations since " + f.since.substr(0, 10) + ")");
+    if (figures.empty()) return "Record: none yet: a figure goes on record once two invocations agree on it";
+    return "Record: " + Joined(figures, "; ");
+}
+
+Table HistoryTable(const ProcessorHistory& history) {
+    Table table;
+    table.columns = {{"time (UTC)"},        {"processor"},       {"verdict"},
+                     {"slowed runs", true}, {"slowed by", true}, {"seconds", true}};
+    const std::vector<std::string> names = RoutineNames(history);
+    for (const std::string& name : names) table.columns.push_back({name + " (cycles per product)", true});
+    table.columns.push_back({"probe add floor", true});
+    for (const HistoryEntry& entry : history.entries) {
+        Table::Row& row = table.rows.emplace_back();
+        row.cells = {entry.time,
+                     entry.cpu ? std::to_string(*entry.cpu) : "",
+                     entry.verdict,
+                     std::to_string(entry.slowedRuns) + " of " + std::to_string(entry.clockStableRuns),
+                     entry.slowedRuns > 0 ? SignedPercent(1 + entry.slowedBy, 1) : "",
+                     Fixed(entry.seconds, 2)};
+        std::vector<std::string> notes;
+        for (const std::string& name : names) {
+            const HistoryFigure* f = FigureNamed(entry.routines, name);
+            if (f && f->figure) {
+                row.cells.push_back(WithInterval(*f->figure, f->low, f->high));
+            } else {
+                row.cells.push_back("no figure");
+                if (f && !f->noFigure.empty()) notes.push_back(name + ": " + f->noFigure);
+            }
+        }
+        const HistoryFigure* add = FigureNamed(entry.legs, "add");
+        row.cells.push_back(add && add->figure ? Fixed(*add->figure, 4) : "");
+        row.note = Joined(notes, "; ");
+    }
+    for (const std::string& skipped : history.skipped)
+        table.notes.push_back("skipped, and kept in the file: " + skipped);
+    return table;
+}
+
+std::string HistoryText(const ProcessorHistory& history) {
+    std::string text = ProcessorLine(history.identity) + "\n" + RecordText(history) + "\n";
+    text += std::to_string(history.entries.size()) + " invocations\n";
+    if (history.entries.empty()) return text;
+    std::size_t slowed = 0;
+    for (const HistoryEntry& entry : history.entries) slowed += entry.slowedRuns > 0 && entry.verdict != "quiet";
+    text += "Other work slowed the core in " + std::to_string(slowed) + " of them\n\n";
+    return text;
+}
+
+std::string HistoryCharts(const ProcessorHistory& history) {
+    if (history.entries.empty()) return "";
+    const std::size_t n = history.entries.size();
+    const PlotAxis when = PlotAxis::Linear(
+        0, static_cast<double>(std::max<std::size_t>(n, 2) - 1),
+        "invocation, in order (" + history.entries.front().time + " to " + history.entries.back().time + ")");
+    // How often and how much: the share of each invocation's runs slowed,
+    // marked by its verdict.
+    SvgPlot share("slowed", 640, 180, when, PlotAxis::Linear(0, 1, "share of the runs slowed"));
+    for (std::size_t i = 0; i < n; ++i) {
+        const HistoryEntry& e = history.entries[i];
+        share.BeginMark(ClassName(e.verdict), e.time + ": " + e.verdict + ", " + std::to_string(e.slowedRuns) + " of " +
+                                                  std::to_string(e.clockStableRuns) + " runs slowed by " +
+                                                  SignedPercent(1 + e.slowedBy, 1));
+        share.Dot(static_cast<double>(i), SlowedShare(e), ClassName(e.verdict), 3);
+        share.EndMark();
+    }
+    share.Legend({{"quiet", "quiet"}, {"shared", "shared"}, {"busy-throughout", "busy throughout"}});
+    std::string charts = share.Svg("The share of each invocation's runs that other work slowed");
+    // Each kernel's figure against its record.
+    for (const std::string& name : RoutineNames(history)) {
+        std::vector<double> values;
+        for (const HistoryEntry& e : history.entries)
+            if (const HistoryFigure* f = FigureNamed(e.routines, name); f && f->figure)
+                values.insert(values.end(), {*f->figure, f->low, f->high});
+        const RecordFigure* record = history.record.Figure(name);
+        std::vector<double> include;
+        if (record) include = {record->quiet, record->quiet * (1 + record->band)};
+        if (values.empty() && include.empty()) continue;
+        SvgPlot figures("figures " + name, 640, 180, when,
+                        PlotAxis::Spanning(values, include, name + ": cycles per product"));
+        if (record) {
+            figures.LineY(record->quiet, "record", "record " + Fixed(record->quiet));
+            figures.LineY(record->quiet * (1 + record->band), "band", "its band");
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const HistoryEntry& e = history.entries[i];
+            const HistoryFigure* f = FigureNamed(e.routines, name);
+            if (!f || !f->figure) continue;
+            figures.BeginMark("figure", e.time + ": " + WithInterval(*f->figure, f->low, f->high));
+            figures.Dot(static_cast<double>(i), *f->figure, "figure", 3);
+            figures.EndMark();
+        }
+        charts += figures.Svg("The " + name + " kernel's figure in each invocation, and its record");
+    }
+    return charts;
+}

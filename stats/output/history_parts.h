@@ -1,0 +1,24 @@
+// A processor's history for people: its record in words, its invocations
+// as one table (which the text, Markdown, CSV and the page render), and
+// the page's time chart of how often and how much other work slowed the
+// core, with the record as a line.
+#pragma once
+
+#include <string>
+
+#include "model/history.h"
+#include "output/table.h"
+
+// "Record: short 6.001 [5.999, 6.004] (17 invocations since 2026-12-14); ...".
+std::string RecordText(const ProcessorHistory& history);
+
+// A row per invocation, in order.
+Table HistoryTable(const ProcessorHistory& history);
+
+// The history in text: the processor, its record, the table, the lines
+// skipped.
+std::string HistoryText(const ProcessorHistory& history);
+
+// The page's charts: the share of the runs that other work slowed in each
+// invocation, and each kernel's figure against its record, over time.
+std::string HistoryCharts(const ProcessorHistory& history);

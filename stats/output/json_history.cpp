@@ -1,0 +1,75 @@
+#include "output/json_history.h"
+
+#include "model/document_keys.h"
+#include "output/json_values.h"
+#include "version.h"
+
+using nlohmann::json;
+using namespace history_keys;
+
+namespace {
+
+json IdentityJson(const ProcessorIdentity& identity) {
+    return {{kKey, identity.Key()},
+            {kKernels, identity.kernels},
+            {kSignature, identity.signature},
+            {kBrand, identity.brand},
+            {kMicrocode, TextOrNull(identity.microcode)},
+            {kHypervisor, identity.hypervisor}};
+}
+
+json FiguresJson(const std::vector<HistoryFigure>& figures) {
+    json list = json::array();
+    for (const HistoryFigure& f : figures)
+        list.push_back({{kName, f.name},
+                        {kFigure, OrNull(f.figure)},
+                        {kLow, OrNull(f.figure.has_value(), f.low)},
+                        {kHigh, OrNull(f.figure.has_value(), f.high)},
+                        {kFloor, OrNull(f.floor)},
+                        {kBelow, f.below},
+                        {kWithin, f.within},
+                        {kNoFigure, TextOrNull(f.noFigure)}});
+    return list;
+}
+
+}  // namespace
+
+json HistoryEntryJson(const HistoryEntry& entry) {
+    return {{kTime, entry.time},
+            {kIdentity, IdentityJson(entry.identity)},
+            {kCpu, OrNull(entry.cpu)},
+            {kRoutines, FiguresJson(entry.routines)},
+            {kLegs, FiguresJson(entry.legs)},
+            {kVerdict, entry.verdict},
+            {kSlowedRuns, entry.slowedRuns},
+            {kClockStableRuns, entry.clockStableRuns},
+            {kSlowedBy, entry.slowedBy},
+            {kSeconds, entry.seconds}};
+}
+
+json RecordJson(const std::optional<ProcessorRecord>& record) {
+    if (!record) return nullptr;
+    json figures = json::array();
+    for (const RecordFigure& f : record->figures)
+        figures.push_back({{kName, f.name},
+                           {kQuiet, f.quiet},
+                           {kBand, f.band},
+                           {kSpreadLow, f.spreadLow},
+                           {kSpreadHigh, f.spreadHigh},
+                           {kInvocations, f.invocations},
+                           {kSince, f.since}});
+    return {{kKey, record->key},
+            {kInvocations, record->invocations},
+            {kSince, TextOrNull(record->since)},
+            {kFigures, figures}};
+}
+
+std::string HistoryJsonText(const ProcessorHistory& history) {
+    json entries = json::array();
+    for (const HistoryEntry& entry : history.entries) entries.push_back(HistoryEntryJson(entry));
+    return JsonText({{"version", TEST64_VERSION},
+                     {kIdentity, IdentityJson(history.identity)},
+                     {kRecord, RecordJson(history.record)},
+                     {"invocations", entries},
+                     {"skipped_lines", history.skipped}});
+}

@@ -1,0 +1,291 @@
+// A processor's history and its record: appends that lose and tear no line
+// however many invocations write at once, damaged lines skipped and kept,
+// a folder that cannot be written, a record that one invocation cannot
+// set, a record per processor, and the real busy-neighbour documents
+// replayed into a history.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/processor_record.h"
+#include "analysis/run_fates.h"
+#include "analysis/statistics.h"
+#include "documents/history_file.h"
+#include "documents/saved_document.h"
+#include "output/formats.h"
+#include "stats/fixtures.h"
+
+namespace {
+
+class HistoryFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() / ("test64-history-" + std::to_string(std::random_device{}()));
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string Folder() const { return folder_.string(); }
+
+    std::filesystem::path folder_;
+};
+
+ProcessorIdentity Identity(const std::string& brand = "Example 16-Core Processor") {
+    return {"0123456789abcdef", "family 26 model 2 stepping 1", brand, "0xb002116", true};
+}
+
+// An invocation whose kernels stood at these figures (none for 0), and
+// whose probe's ADD leg read at add.
+HistoryEntry Entry(const std::string& time, double shortFigure, double longFigure = 6.08, double add = 0.2) {
+    HistoryEntry entry;
+    entry.time = time;
+    entry.identity = Identity();
+    entry.cpu = 1;
+    for (const auto& [name, figure] : {std::pair{"short", shortFigure}, std::pair{"long", longFigure}}) {
+        HistoryFigure& f = entry.routines.emplace_back();
+        f.name = name;
+        if (figure > 0) f.figure = figure, f.low = figure * 0.999, f.high = figure * 1.001;
+    }
+    HistoryFigure& leg = entry.legs.emplace_back();
+    leg.name = "add";
+    leg.figure = add;
+    entry.verdict = "quiet";
+    entry.clockStableRuns = 6000;
+    entry.seconds = 1.6;
+    return entry;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(HistoryFolderTest, TwentyInvocationsAppendingAtOnceLoseAndTearNoLine) {
+    // Long lines, so that a write without the lock would interleave.
+    std::vector<std::thread> invocations;
+    for (int i = 0; i < 20; ++i)
+        invocations.emplace_back([&, i] {
+            HistoryEntry entry = Entry("2026-12-14T10:00:" + std::to_string(10 + i) + "Z", 6.0 + 0.001 * i);
+            entry.routines[0].noFigure = std::string(100'000, static_cast<char>('a' + i));
+            EXPECT_EQ(AppendHistory(Folder(), entry), "");
+        });
+    for (std::thread& invocation : invocations) invocation.join();
+    const std::vector<std::string> lines = Lines(HistoryFile(Folder(), Identity()));
+    ASSERT_EQ(lines.size(), 20u);
+    std::set<std::string> times;
+    for (const std::string& line : lines) {
+        const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(parsed.is_object()) << line.substr(0, 80);
+        times.insert(parsed.at("time").get<std::string>());
+    }
+    EXPECT_EQ(times.size(), 20u);
+    ProcessorHistory history;
+    std::string error;
+    ASSERT_TRUE(ReadHistory(HistoryFile(Folder(), Identity()), Identity(), history, error)) << error;
+    EXPECT_EQ(history.entries.size(), 20u);
+    EXPECT_TRUE(history.skipped.empty());
+}
+
+TEST_F(HistoryFolderTest, ADamagedLineIsSkippedWithAWordAndKept) {
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-14T10:0" + std::to_string(i), 6.0)), "");
+    const std::string path = HistoryFile(Folder(), Identity());
+    std::vector<std::string> lines = Lines(path);
+    // The second line cut short, as a crash mid-write would leave it, and a
+    // line of another processor.
+    lines[1] = lines[1].substr(0, lines[1].size() / 2);
+    HistoryEntry other = Entry("2026-12-14T10:05", 7.4);
+    other.identity = Identity("Another Processor");
+    {
+        std::ofstream file(path, std::ios::trunc);
+        for (const std::string& line : lines) file << line << "\n";
+    }
+    ProcessorHistory history;
+    std::string error;
+    ASSERT_TRUE(ReadHistory(path, Identity(), history, error)) << error;
+    EXPECT_EQ(history.entries.size(), 2u);
+    ASSERT_EQ(history.skipped.size(), 1u);
+    EXPECT_EQ(history.skipped[0].rfind("line 2: ", 0), 0u) << history.skipped[0];
+    // The next append keeps it, as it was.
+    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-14T10:09", 6.0)), "");
+    const std::vector<std::string> after = Lines(path);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[1], lines[1]);
+}
+
+TEST_F(HistoryFolderTest, AFolderThatCannotBeWrittenSaysWhyAndNothingElse) {
+    std::filesystem::create_directories(Folder());
+    std::ofstream(Folder() + "/file") << "not a folder";
+    const std::string error = AppendHistory(Folder() + "/file/history", Entry("2026-12-14T10:00", 6.0));
+    EXPECT_NE(error, "");
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+TEST_F(HistoryFolderTest, PastItsBoundTheFileKeepsItsNewerHalfAndItsRecord) {
+    // Two early invocations set the record; many later ones without a
+    // figure of short push them out of the file, not out of the record.
+    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-01T00:00", 6.001)), "");
+    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-01T00:01", 6.002)), "");
+    HistoryEntry busy = Entry("2026-12-02T00:00", 0);
+    busy.routines[0].noFigure = std::string(20'000, 'x');
+    const std::string path = HistoryFile(Folder(), Identity());
+    // Until the append that crosses the bound halves the file.
+    std::uintmax_t before = 0;
+    for (int appends = 0; std::filesystem::file_size(path) >= before; ++appends) {
+        ASSERT_LT(appends, 1000);
+        before = std::filesystem::file_size(path);
+        ASSERT_EQ(AppendHistory(Folder(), busy), "");
+    }
+    EXPECT_GT(before, kMaxHistoryBytes * 9 / 10);
+    EXPECT_LT(std::filesystem::file_size(path), kMaxHistoryBytes * 3 / 4);
+    ProcessorHistory history;
+    std::string error;
+    ASSERT_TRUE(ReadHistory(path, Identity(), history, error)) << error;
+    EXPECT_TRUE(history.skipped.empty());
+    const RecordFigure* record = history.record.Figure("short");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->quiet, 6.001);
+    EXPECT_EQ(record->since, "2026-12-01T00:00");
+}
+
+TEST(ProcessorRecord, TwoInvocationsMustAgreeAndOneCannotLowerIt) {
+    // A first invocation sets nothing; a second that agrees within the
+    // band does.
+    EXPECT_FALSE(RecordOf({Entry("t1", 6.002)}).Figure("short"));
+    const ProcessorRecord two = RecordOf({Entry("t1", 6.002), Entry("t2", 6.001)});
+    ASSERT_TRUE(two.Figure("short"));
+    EXPECT_EQ(two.Figure("short")->quiet, 6.001);
+    EXPECT_EQ(two.Figure("short")->invocations, 2);
+    // One invocation whose floor was a cluster of too-fast runs, 3% low:
+    // alone, it is no record, however low.
+    const ProcessorRecord poisoned = RecordOf({Entry("t1", 6.002), Entry("t2", 5.82), Entry("t3", 6.001)});
+    ASSERT_TRUE(poisoned.Figure("short"));
+    EXPECT_EQ(poisoned.Figure("short")->quiet, 6.001);
+    // Two that differ by more than the band agree on nothing.
+    EXPECT_FALSE(RecordOf({Entry("t1", 6.0), Entry("t2", 6.03)}).Figure("short"));
+    // The probe's legs have records of their own.
+    ASSERT_TRUE(two.Figure("add"));
+    EXPECT_EQ(two.Figure("add")->quiet, 0.2);
+}
+
+TEST_F(HistoryFolderTest, AnotherProcessorStartsARecordOfItsOwn) {
+    ASSERT_EQ(AppendHistory(Folder(), Entry("t1", 6.0)), "");
+    ASSERT_EQ(AppendHistory(Folder(), Entry("t2", 6.0)), "");
+    std::vector<ProcessorIdentity> others(5, Identity());
+    others[0].kernels = "fedcba9876543210";
+    others[1].signature = "family 26 model 2 stepping 2";
+    others[2].brand = "Another Processor";
+    others[3].microcode = "0xb002117";
+    others[4].hypervisor = false;
+    for (const ProcessorIdentity& other : others) {
+        EXPECT_NE(other.Key(), Identity().Key());
+        EXPECT_NE(HistoryFile(Folder(), other), HistoryFile(Folder(), Identity()));
+        ProcessorHistory history;
+        std::string error;
+        ASSERT_TRUE(ReadHistory(HistoryFile(Folder(), other), other, history, error)) << error;
+        EXPECT_TRUE(history.entries.empty());
+        EXPECT_TRUE(history.record.figures.empty());
+    }
+}
+
+// A floor as tight as a quiet core's but 3% above the record: one
+// invocation cannot tell it from the quiet core, its record can.
+TEST(ProcessorRecord, AFloorAboveTheRecordIsASlowedOne) {
+    std::vector<RunObservation> runs;
+    for (int run = 0; run < 500; ++run) runs.push_back({6.18 + 0.0001 * (run % 7), true, true});
+    EXPECT_EQ(CountRuns("short", runs).noFigure, "");
+    const RecordFigure record{"short", 6.0, QuietBand("short"), 6.0, 6.004, 17, "2026-12-14T10:00:00Z"};
+    const CountedRuns counted = CountRuns("short", runs, &record);
+    EXPECT_TRUE(counted.cycles.empty());
+    EXPECT_TRUE(counted.slowedThroughout);
+    EXPECT_EQ(counted.noFigure,
+              "slowed throughout: the floor 6.180 is 3.0% above this processor's quiet record 6.000 (17 invocations "
+              "since 2026-12-14)");
+    // Within its band, the floor stands.
+    std::vector<RunObservation> near;
+    for (int run = 0; run < 500; ++run) near.push_back({6.02 + 0.0001 * (run % 7), true, true});
+    EXPECT_EQ(CountRuns("short", near, &record).noFigure, "");
+}
+
+// The record rides in the run's document, and a saved document is judged
+// by it wherever it is read.
+TEST(ProcessorRecord, ADocumentCarriesTheRecordItWasJudgedBy) {
+    Measurements m = KernelMeasurements();
+    for (int run = 0; run < 60; ++run) {
+        AddRun(m.kernels[0], 6.18 + 0.001 * (run % 3), 1.4, 1.4);
+        AddRun(m.kernels[1], 6.08 + 0.001 * (run % 3), 1.4, 1.4);
+    }
+    ProcessorRecord record =
+        RecordOf({Entry("2026-12-14T10:00:00Z", 6.0, 6.074), Entry("2026-12-14T10:01:00Z", 6.001, 6.081)});
+    const Report report = Analyze(StatsOptions{}, m, FixedProfile(), nullptr, nullptr, &record);
+    EXPECT_FALSE(report.routines[0].cycles);
+    EXPECT_EQ(report.core.verdict, CoreVerdict::BusyThroughout);
+    ASSERT_TRUE(report.routines[1].cycles);
+    EXPECT_EQ(report.routines[1].recordNote.rfind("as on record: 6.074 [6.074, 6.081]", 0), 0u)
+        << report.routines[1].recordNote;
+    // The record's spread widens the interval to what earlier invocations gave.
+    EXPECT_EQ(report.routines[1].cycles->interval.low, 6.074);
+
+    const std::string document = Render(OutputFormat::Json, report);
+    std::string error;
+    const std::optional<ComparedResult> read = ParseSavedResult(document, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_TRUE(read->Routine("short")->cycles.empty());
+    EXPECT_NE(read->Routine("short")->missing.find("above this processor's quiet record 6.000"), std::string::npos)
+        << read->Routine("short")->missing;
+    EXPECT_FALSE(read->Routine("long")->cycles.empty());
+    // Without its record the same runs stand.
+    nlohmann::json bare = nlohmann::json::parse(document);
+    bare["record"] = nullptr;
+    const std::optional<ComparedResult> unjudged = ParseSavedResult(bare.dump(), error);
+    ASSERT_TRUE(unjudged) << error;
+    EXPECT_FALSE(unjudged->Routine("short")->cycles.empty());
+}
+
+// The seven documents of a Zen 5 guest, replayed into a history in the
+// order they were made: the record the quiet ones set withholds every
+// wrong figure of the busy ones, and keeps the right ones.
+TEST(ProcessorRecord, TheBusyNeighbourDocumentsReplayedIntoAHistory) {
+    const struct {
+        const char* file;
+        bool stands[2];  // short, long
+    } replay[] = {
+        {"run02", {true, true}},   {"run06", {true, true}},  {"run07", {true, true}},  {"run12", {false, false}},
+        {"run13", {false, false}}, {"run14", {true, false}}, {"run16", {true, false}},
+    };
+    std::vector<HistoryEntry> entries;
+    for (const auto& r : replay) {
+        SCOPED_TRACE(r.file);
+        const ProcessorRecord record = RecordOf(entries);
+        std::string error;
+        const std::optional<ComparedResult> result =
+            LoadSavedResult(std::string(TEST64_BUSY_NEIGHBOUR_DIR) + "/" + r.file + ".json", error, &record);
+        ASSERT_TRUE(result) << error;
+        HistoryEntry entry = Entry(std::string("2026-12-14T") + r.file, 0, 0);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const RoutineCycles& routine = *result->Routine(entry.routines[k].name);
+            EXPECT_EQ(!routine.cycles.empty(), r.stands[k]) << entry.routines[k].name << ": " << routine.missing;
+            if (routine.cycles.empty()) continue;
+            const Summary s = FigureSummary(routine.cycles);
+            entry.routines[k].figure = s.median;
+            entry.routines[k].low = s.interval.low;
+            entry.routines[k].high = s.interval.high;
+        }
+        entries.push_back(entry);
+    }
+    const ProcessorRecord record = RecordOf(entries);
+    ASSERT_TRUE(record.Figure("short") && record.Figure("long"));
+    EXPECT_NEAR(record.Figure("short")->quiet, 6.001, 0.002);
+    EXPECT_NEAR(record.Figure("long")->quiet, 6.077, 0.002);
+}
+
+}  // namespace
