@@ -210,6 +210,23 @@ def check_program(browser, stats, out):
         position = next(i for i, (chart_name, _) in enumerate(dom.charts) if chart_name == chart)
         expect_marks(page.name, dom, chart, dom.table_rows_after.get(position, -1))
 
+    # A processor's history of three invocations: a mark an invocation in
+    # the chart of slowed runs, and one a figure in each kernel's.
+    history = out / "history"
+    shutil.rmtree(history, ignore_errors=True)
+    documents = [json.loads(program(stats, "--runs", "10", *short, "--json", "--history", str(history)))
+                 for _ in range(3)]
+    page = out / "program_history.html"
+    program(stats, "history", "--history", str(history), "--format", "html", stdout=page)
+    dom = load(browser, page, out)
+    expect_marks(page.name, dom, "slowed", 3)
+    for kernel in ("short", "long"):
+        figures = sum(1 for d in documents if d["kernels"][kernel]["estimated_cycles_per_product"] is not None)
+        if figures:
+            expect_marks(page.name, dom, "figures " + kernel, figures)
+    if not any("3 invocations" in text for text in dom.text):
+        fail(page.name, "the page does not say how many invocations it shows")
+
     # Three files: the second has no clock-stable run of the long kernel
     # and a hostile brand, the third's probe floor is 30% over the first's
     # on the same processor (its figures still stand on their own floors,

@@ -61,6 +61,14 @@ struct Progress {
 // invocation stays under 2 s.
 constexpr double kMinSeconds = 1.5;
 
+// The least wall time of each methods row's runs, unless --max-seconds is
+// shorter. A row's run takes a tenth of a millisecond: --runs' 101 runs
+// would give a floor of 6 of them, whose lowest few alone set the figure
+// (barrett's moved by 2.5% between invocations of a Xeon guest, and most
+// of montgomery's looked like ramps). A fifth of a second gives a floor of
+// some hundred runs.
+constexpr double kMethodMinSeconds = 0.2;
+
 // True when --precision's target is met or its time is up; without
 // --precision, when --runs runs of each routine count, or, once that many
 // have run, when the time is up (--max-seconds): runs left out for a

@@ -59,7 +59,7 @@ MethodsMeasured MeasureMethods(const StatsOptions& options, const JudgeRuns& jud
                                [&](int rounds) {
                                    RunRounds(routines, rounds, {&run.throughput, &run.latency});
                                },
-                               judge)
+                               judge, {}, nullptr, kMethodMinSeconds)
                                .stopped;
         }
     }

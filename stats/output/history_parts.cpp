@@ -101,13 +101,11 @@ std::string HistoryCharts(const ProcessorHistory& history) {
     SvgPlot share("slowed", 640, 180, when, PlotAxis::Linear(0, 1, "share of the runs slowed"));
     for (std::size_t i = 0; i < n; ++i) {
         const HistoryEntry& e = history.entries[i];
-        share.BeginMark(ClassName(e.verdict), e.time + ": " + e.verdict + ", " + std::to_string(e.slowedRuns) + " of " +
-                                                  std::to_string(e.clockStableRuns) + " runs slowed by " +
-                                                  SignedPercent(1 + e.slowedBy, 1));
-        share.Dot(static_cast<double>(i), SlowedShare(e), ClassName(e.verdict), 3);
-        share.EndMark();
+        share.Dot(static_cast<double>(i), SlowedShare(e), "verdict-" + ClassName(e.verdict), 3,
+                  e.time + ": " + e.verdict + ", " + std::to_string(e.slowedRuns) + " of " +
+                      std::to_string(e.clockStableRuns) + " runs slowed by " + SignedPercent(1 + e.slowedBy, 1));
     }
-    share.Legend({{"quiet", "quiet"}, {"shared", "shared"}, {"busy-throughout", "busy throughout"}});
+    share.Legend({{"verdict-quiet", "quiet"}, {"verdict-shared", "shared"}, {"verdict-busy-throughout", "busy throughout"}});
     std::string charts = share.Svg("The share of each invocation's runs that other work slowed");
     // Each kernel's figure against its record.
     for (const std::string& name : RoutineNames(history)) {
@@ -129,9 +127,8 @@ std::string HistoryCharts(const ProcessorHistory& history) {
             const HistoryEntry& e = history.entries[i];
             const HistoryFigure* f = FigureNamed(e.routines, name);
             if (!f || !f->figure) continue;
-            figures.BeginMark("figure", e.time + ": " + WithInterval(*f->figure, f->low, f->high));
-            figures.Dot(static_cast<double>(i), *f->figure, "figure", 3);
-            figures.EndMark();
+            figures.Dot(static_cast<double>(i), *f->figure, "figure", 3,
+                        e.time + ": " + WithInterval(*f->figure, f->low, f->high));
         }
         charts += figures.Svg("The " + name + " kernel's figure in each invocation, and its record");
     }

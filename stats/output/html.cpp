@@ -30,6 +30,8 @@ svg.chart { font: 12px system-ui, sans-serif; background: #fff; }
 .key.not-hybrid, .not-hybrid circle.figure, .key.unknown, .unknown circle.figure { fill: #56b4e9; }
 .shared circle.figure, .key.shared { stroke: #d55e00; stroke-width: 3; fill: #fff; }
 .bar { fill: #0072b2; }
+.verdict-quiet { fill: #0072b2; } .verdict-shared { fill: #e69f00; } .verdict-busy-throughout { fill: #d55e00; }
+.mark.figure { fill: #0072b2; }
 )";
 
 namespace {

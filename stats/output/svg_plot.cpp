@@ -147,9 +147,9 @@ double SvgPlot::Y(double value) const {
 bool SvgPlot::InX(double value) const { return value >= x_.low && value <= x_.high; }
 bool SvgPlot::InY(double value) const { return value >= y_.low && value <= y_.high; }
 
-void SvgPlot::Dot(double x, double y, std::string_view kind, double radius) {
+void SvgPlot::Dot(double x, double y, std::string_view kind, double radius, std::string_view tip) {
     marks_ += "<circle " + Attribute("mark " + std::string(kind)) + " cx=\"" + Px(X(x)) + "\" cy=\"" + Px(Y(y)) +
-              "\" r=\"" + Px(radius) + "\"/>";
+              "\" r=\"" + Px(radius) + "\"" + (tip.empty() ? "/>" : "><title>" + Escaped(tip) + "</title></circle>");
 }
 
 void SvgPlot::Bar(double x0, double x1, double y, int count, std::string_view kind, std::string_view tip) {

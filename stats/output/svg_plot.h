@@ -51,7 +51,7 @@ public:
     bool InY(double value) const;
 
     // Marks: one datum each, its tooltip in a <title>.
-    void Dot(double x, double y, std::string_view kind, double radius = 2);
+    void Dot(double x, double y, std::string_view kind, double radius = 2, std::string_view tip = {});
     void Bar(double x0, double x1, double y, int count, std::string_view kind, std::string_view tip);
     // A figure with its interval along x, on the row y: a whisker and a
     // dot; another figure of the same row may follow in the same mark.

@@ -211,9 +211,9 @@ TEST(ProcessorRecord, AFloorAboveTheRecordIsASlowedOne) {
               "slowed throughout: the floor 6.180 is 3.0% above this processor's quiet record 6.000 (17 invocations "
               "since 2026-12-14)");
     // Within its band, the floor stands.
-    std::vector<RunObservation> near;
-    for (int run = 0; run < 500; ++run) near.push_back({6.02 + 0.0001 * (run % 7), true, true});
-    EXPECT_EQ(CountRuns("short", near, &record).noFigure, "");
+    std::vector<RunObservation> withinBand;
+    for (int run = 0; run < 500; ++run) withinBand.push_back({6.02 + 0.0001 * (run % 7), true, true});
+    EXPECT_EQ(CountRuns("short", withinBand, &record).noFigure, "");
 }
 
 // The record rides in the run's document, and a saved document is judged
