@@ -56,6 +56,16 @@ CLI::Option* AddFormatOption(CLI::App& app, std::string& format) {
         ->check(CLI::IsMember(std::vector<std::string>(std::begin(kFormatNames), std::end(kFormatNames))));
 }
 
+void AddFormatChoice(CLI::App& app, FormatChoice& choice) {
+    choice.format = AddFormatOption(app, choice.name);
+    app.add_flag("--json", choice.json, "Write one JSON document to stdout instead of text")->excludes(choice.format);
+}
+
+OutputFormat FormatChoice::Chosen(OutputFormat fallback) const {
+    if (json) return OutputFormat::Json;
+    return format && format->count() > 0 ? FormatNamed(name) : fallback;
+}
+
 OutputFormat FormatNamed(const std::string& name) {
     if (name == "json") return OutputFormat::Json;
     if (name == "markdown") return OutputFormat::Markdown;

@@ -26,6 +26,18 @@ extern const CLI::Validator kDecimal;
 CLI::Option* AddFormatOption(CLI::App& app, std::string& format);
 OutputFormat FormatNamed(const std::string& name);
 
+// A sub-command's --format FORMAT or --json, which exclude each other.
+struct FormatChoice {
+    std::string name;
+    bool json = false;
+    CLI::Option* format = nullptr;
+
+    // The format chosen, once the command line is parsed; fallback if none.
+    OutputFormat Chosen(OutputFormat fallback) const;
+};
+// Adds both options; the choice must outlive the parse.
+void AddFormatChoice(CLI::App& app, FormatChoice& choice);
+
 // Runs the parser, turning help, version and errors into what to print;
 // false when the program should stop there. Unexpected arguments are
 // named in the order given.

@@ -22,14 +22,11 @@ ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    std::string format;
-    CLI::Option* formatOption = AddFormatOption(app, format);
-    bool json = false;
-    app.add_flag("--json", json, "Write one JSON document to stdout instead of text")->excludes(formatOption);
+    FormatChoice format;
+    AddFormatChoice(app, format);
     app.allow_extras();
     if (!Parsed(app, arguments, "test64-stats compare", parsed)) return parsed;
-    if (json) options.format = OutputFormat::Json;
-    if (formatOption->count() > 0) options.format = FormatNamed(format);
+    options.format = format.Chosen(options.format);
     if (!options.labels.empty() && options.labels.size() != options.files.size()) {
         parsed.err = "test64-stats: compare: " + std::to_string(options.labels.size()) + " labels for " +
                      std::to_string(options.files.size()) + " files; give one --label a file, or none\n";

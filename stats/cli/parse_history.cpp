@@ -19,12 +19,9 @@ ParsedOptions ParseHistoryOptions(const std::vector<std::string>& arguments) {
         ->type_name("KEY");
     app.add_option("--history", options.historyFolder, "The folder of the histories (default as for a run)")
         ->type_name("DIR");
-    std::string format;
-    CLI::Option* formatOption = AddFormatOption(app, format);
-    bool json = false;
-    app.add_flag("--json", json, "Write one JSON document to stdout instead of text")->excludes(formatOption);
+    FormatChoice format;
+    AddFormatChoice(app, format);
     if (!Parsed(app, arguments, "test64-stats history", parsed)) return parsed;
-    if (json) options.format = OutputFormat::Json;
-    if (formatOption->count() > 0) options.format = FormatNamed(format);
+    options.format = format.Chosen(options.format);
     return parsed;
 }

@@ -21,7 +21,7 @@ constexpr KernelRoutine kKernels[] = {{"short", RunShortKernel, 1}, {"long", Run
 
 struct Measurements {
     std::vector<RoutineSamples> kernels;  // one per kKernels entry, in its order, as many runs each
-    double ticksPerSecond = 0;           // estimated time-stamp-counter rate
+    double ticksPerSecond = 0;            // estimated time-stamp-counter rate
     bool hypervisor = false;
     double seconds = 0;          // wall time of the counted runs
     std::vector<int> blockEnds;  // counted runs of each kernel after each block

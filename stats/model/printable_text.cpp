@@ -127,7 +127,9 @@ std::string Excerpt(std::string_view text, std::size_t length) {
     return text.size() <= length ? Printable(text) : Printable(text.substr(0, length)) + "...";
 }
 
-std::string ValidUtf8(std::string_view text) { return Replacing(text, [](unsigned char) { return "\xef\xbf\xbd"; }); }
+std::string ValidUtf8(std::string_view text) {
+    return Replacing(text, [](unsigned char) { return "\xef\xbf\xbd"; });
+}
 
 std::string InvalidBytesShown(std::string_view text) {
     return Replacing(text, [](unsigned char byte) {

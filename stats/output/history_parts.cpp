@@ -105,7 +105,8 @@ std::string HistoryCharts(const ProcessorHistory& history) {
                   e.time + ": " + e.verdict + ", " + std::to_string(e.slowedRuns) + " of " +
                       std::to_string(e.clockStableRuns) + " runs slowed by " + SignedPercent(1 + e.slowedBy, 1));
     }
-    share.Legend({{"verdict-quiet", "quiet"}, {"verdict-shared", "shared"}, {"verdict-busy-throughout", "busy throughout"}});
+    share.Legend(
+        {{"verdict-quiet", "quiet"}, {"verdict-shared", "shared"}, {"verdict-busy-throughout", "busy throughout"}});
     std::string charts = share.Svg("The share of each invocation's runs that other work slowed");
     // Each kernel's figure against its record.
     for (const std::string& name : RoutineNames(history)) {

@@ -98,8 +98,8 @@ std::string HtmlPage(std::string_view title, const std::string& body) {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-           Escaped(title) + "</title>\n<style>" + std::string(kPageStyle) + "</style></head>\n<body>\n<h1>" + Escaped(title) +
-           "</h1>\n" + body + "</body></html>\n";
+           Escaped(title) + "</title>\n<style>" + std::string(kPageStyle) + "</style></head>\n<body>\n<h1>" +
+           Escaped(title) + "</h1>\n" + body + "</body></html>\n";
 }
 
 std::string Section(std::string_view heading, const std::string& content) {

@@ -154,3 +154,22 @@ inline Report AnalyzeWithMethods(const Measurements& kernels, std::vector<Method
     methods.rows = std::move(runs);
     return Analyze(options, kernels, profile, &methods);
 }
+
+// The seven real documents of a Zen 5 guest whose core's other hyperthread
+// was busy in spells (stats/data/zen5-busy-neighbour, README there), in the
+// order they were made, and which of their figures are a quiet core's.
+struct BusyNeighbourDocument {
+    const char* file;
+    bool stands[2];  // short, long
+};
+inline constexpr BusyNeighbourDocument kBusyNeighbourDocuments[] = {
+    {"run02", {true, true}},   {"run06", {true, true}},  {"run07", {true, true}},  {"run12", {false, false}},
+    {"run13", {false, false}}, {"run14", {true, false}}, {"run16", {true, false}},
+};
+// The quiet invocations' median figures there.
+inline constexpr std::pair<const char*, double> kBusyNeighbourQuiet[] = {{"short", 6.0023}, {"long", 6.080}};
+
+// A document's path, unpacked by the build.
+inline std::string BusyNeighbourPath(const BusyNeighbourDocument& document) {
+    return std::string(TEST64_BUSY_NEIGHBOUR_DIR) + "/" + document.file + ".json";
+}

@@ -255,20 +255,12 @@ TEST(ProcessorRecord, ADocumentCarriesTheRecordItWasJudgedBy) {
 // order they were made: the record the quiet ones set withholds every
 // wrong figure of the busy ones, and keeps the right ones.
 TEST(ProcessorRecord, TheBusyNeighbourDocumentsReplayedIntoAHistory) {
-    const struct {
-        const char* file;
-        bool stands[2];  // short, long
-    } replay[] = {
-        {"run02", {true, true}},   {"run06", {true, true}},  {"run07", {true, true}},  {"run12", {false, false}},
-        {"run13", {false, false}}, {"run14", {true, false}}, {"run16", {true, false}},
-    };
     std::vector<HistoryEntry> entries;
-    for (const auto& r : replay) {
+    for (const BusyNeighbourDocument& r : kBusyNeighbourDocuments) {
         SCOPED_TRACE(r.file);
         const ProcessorRecord record = RecordOf(entries);
         std::string error;
-        const std::optional<ComparedResult> result =
-            LoadSavedResult(std::string(TEST64_BUSY_NEIGHBOUR_DIR) + "/" + r.file + ".json", error, &record);
+        const std::optional<ComparedResult> result = LoadSavedResult(BusyNeighbourPath(r), error, &record);
         ASSERT_TRUE(result) << error;
         HistoryEntry entry = Entry(std::string("2026-12-14T") + r.file, 0, 0);
         for (std::size_t k = 0; k < 2; ++k) {

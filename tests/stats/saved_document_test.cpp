@@ -151,23 +151,13 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
 // interval that holds the quiet core's figure; a floor on a slowed ramp,
 // or over a quieter state, gives none, and says so.
 TEST(Baseline, RealDocumentsOfABusyNeighbourGiveTheQuietFigureOrNone) {
-    // The median figures of the quiet invocations of that study.
-    const std::pair<const char*, double> quiet[] = {{"short", 6.0023}, {"long", 6.080}};
-    const struct {
-        const char* file;
-        bool stands[2];  // short, long
-    } cases[] = {
-        {"run02", {true, true}},   {"run06", {true, true}},  {"run07", {true, true}},  {"run12", {false, false}},
-        {"run13", {false, false}}, {"run14", {true, false}}, {"run16", {true, false}},
-    };
-    for (const auto& c : cases) {
+    for (const BusyNeighbourDocument& c : kBusyNeighbourDocuments) {
         SCOPED_TRACE(c.file);
         std::string error;
-        const std::optional<ComparedResult> result =
-            LoadSavedResult(std::string(TEST64_BUSY_NEIGHBOUR_DIR) + "/" + c.file + ".json", error);
+        const std::optional<ComparedResult> result = LoadSavedResult(BusyNeighbourPath(c), error);
         ASSERT_TRUE(result) << error;
         for (std::size_t k = 0; k < 2; ++k) {
-            const auto& [kernel, figure] = quiet[k];
+            const auto& [kernel, figure] = kBusyNeighbourQuiet[k];
             SCOPED_TRACE(kernel);
             const RoutineCycles* routine = result->Routine(kernel);
             ASSERT_TRUE(routine);
