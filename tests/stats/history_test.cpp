@@ -281,3 +281,32 @@ TEST(ProcessorRecord, TheBusyNeighbourDocumentsReplayedIntoAHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A probe leg whose floor lies more than 5% above its record read other
+// work on its unit throughout: the core was busy, whatever the kernels'
+// floors say; within 5% it was not.
+TEST(ProcessorRecord, AProbeLegFarAboveItsRecordMakesTheCoreBusyThroughout) {
+    const auto report = [](double add) {
+        Measurements m = KernelMeasurements();
+        for (int run = 0; run < 60; ++run) {
+            AddRun(m.kernels[0], 6.0 + 0.001 * (run % 3), 1.4, 1.4, add);
+            AddRun(m.kernels[1], 6.08 + 0.001 * (run % 3), 1.4, 1.4, add);
+        }
+        static const ProcessorRecord record = RecordOf({Entry("t1", 6.0), Entry("t2", 6.001)});
+        return Analyze(StatsOptions{}, m, FixedProfile(), nullptr, nullptr, &record);
+    };
+    const Report busy = report(0.2 * 1.1);
+    EXPECT_EQ(busy.core.verdict, CoreVerdict::BusyThroughout);
+    ASSERT_EQ(busy.core.legsAboveRecord.size(), 1u);
+    EXPECT_EQ(busy.core.legsAboveRecord[0].rfind("add +10.", 0), 0u) << busy.core.legsAboveRecord[0];
+    EXPECT_TRUE(busy.routines[0].cycles);  // the kernels' own floors stand
+    EXPECT_NE(Render(OutputFormat::Text, busy).find("busy throughout: the probe read far above its record (add +10."),
+              std::string::npos);
+    const Report within = report(0.2 * 1.04);
+    EXPECT_NE(within.core.verdict, CoreVerdict::BusyThroughout);
+    EXPECT_TRUE(within.core.legsAboveRecord.empty());
+}
+
+}  // namespace
