@@ -310,3 +310,54 @@ TEST(ProcessorRecord, AProbeLegFarAboveItsRecordMakesTheCoreBusyThroughout) {
 }
 
 }  // namespace
+
+namespace {
+
+// An invocation's line holds what its report says: each kernel's figure,
+// interval and floor with the runs below and within it, each probe leg's
+// floor, the verdict and the slowed runs.
+TEST(ProcessorRecord, AnInvocationsLineIsItsReport) {
+    StatsOptions options;
+    options.pinCpu = 1;
+    const Report report = Analyze(options, FixedRuns(), FixedProfile());
+    const HistoryEntry entry = EntryOf(report, Identity(), "2026-12-14T10:00:00Z");
+    EXPECT_EQ(entry.time, "2026-12-14T10:00:00Z");
+    EXPECT_EQ(entry.cpu, 1u);
+    ASSERT_EQ(entry.routines.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const RoutineResult& kernel = report.routines[k];
+        const HistoryFigure& f = entry.routines[k];
+        EXPECT_EQ(f.name, kernel.name);
+        ASSERT_TRUE(f.figure && kernel.cycles);
+        EXPECT_EQ(*f.figure, kernel.cycles->median);
+        EXPECT_EQ(f.low, kernel.cycles->interval.low);
+        EXPECT_EQ(f.high, kernel.cycles->interval.high);
+        EXPECT_EQ(f.floor, kernel.runs.floor->low);
+        EXPECT_EQ(f.within, static_cast<int>(kernel.runs.cycles.size()));
+        EXPECT_EQ(f.below, kernel.runs.tooFast);
+    }
+    ASSERT_EQ(entry.legs.size(), report.core.legs.size());
+    for (std::size_t leg = 0; leg < entry.legs.size(); ++leg) {
+        EXPECT_EQ(entry.legs[leg].name, report.core.legs[leg].name);
+        ASSERT_TRUE(entry.legs[leg].figure);
+        EXPECT_EQ(*entry.legs[leg].figure, report.core.legs[leg].quietProbe);
+    }
+    EXPECT_EQ(entry.verdict, CoreVerdictName(report.core.verdict));
+    EXPECT_EQ(entry.slowedRuns, report.core.sharedRuns);
+    EXPECT_EQ(entry.clockStableRuns, report.core.clockStableRuns);
+    // And a line reads back as it was written.
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("test64-line-" + std::to_string(std::random_device{}()))).string();
+    ASSERT_EQ(AppendHistory(folder, entry), "");
+    ProcessorHistory history;
+    std::string error;
+    ASSERT_TRUE(ReadHistory(HistoryFile(folder, Identity()), Identity(), history, error)) << error;
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(history.entries.size(), 1u);
+    EXPECT_EQ(history.entries[0].routines[1].figure, entry.routines[1].figure);
+    EXPECT_EQ(history.entries[0].routines[1].below, entry.routines[1].below);
+    EXPECT_EQ(history.entries[0].legs[2].figure, entry.legs[2].figure);
+    EXPECT_EQ(history.entries[0].identity.Key(), Identity().Key());
+}
+
+}  // namespace
