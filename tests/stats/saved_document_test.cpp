@@ -246,6 +246,25 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
         {"{\"a\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"}", "no schema_version"},  // brackets in a string
         {"{\"schema_version\": 3, \"cpus\": []}", "a --cpus document"},
         {"{\"schema_version\": 3, \"cpus\": null}", "no core.quiet_probe_cycles_per_op"},
+        // A record that no history makes: it would withhold or pass any floor.
+        {Edited([](auto& d) {
+             d["record"] = {
+                 {"figures",
+                  {{{"name", "short"}, {"quiet", 6.0}, {"band", 1.0}, {"spread_low", 6.0}, {"spread_high", 6.0}}}}};
+         }),
+         "record.figures[0] is not a figure on record"},
+        {Edited([](auto& d) {
+             d["record"] = {
+                 {"figures",
+                  {{{"name", "short"}, {"quiet", 6.0}, {"band", 0.004}, {"spread_low", 6.1}, {"spread_high", 6.0}}}}};
+         }),
+         "record.figures[0] is not a figure on record"},
+        {Edited([](auto& d) {
+             d["record"] = {
+                 {"figures",
+                  {{{"name", "short"}, {"quiet", 1e-9}, {"band", 0.004}, {"spread_low", 6.0}, {"spread_high", 6.0}}}}};
+         }),
+         "record.figures[0] is not a figure on record"},
         {Edited([](auto& d) {
              d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", 5}}};
          }),
