@@ -284,7 +284,8 @@ TEST(ProcessorRecord, TheBusyNeighbourDocumentsReplayedIntoAHistory) {
 
 namespace {
 
-// A probe leg whose floor lies more than 5% above its record read other
+// A probe leg whose floor lies more than 5% above its record (8%, inside
+// twice the bound) read other
 // work on its unit throughout: the core was busy, whatever the kernels'
 // floors say; within 5% it was not.
 TEST(ProcessorRecord, AProbeLegFarAboveItsRecordMakesTheCoreBusyThroughout) {
@@ -297,12 +298,12 @@ TEST(ProcessorRecord, AProbeLegFarAboveItsRecordMakesTheCoreBusyThroughout) {
         static const ProcessorRecord record = RecordOf({Entry("t1", 6.0), Entry("t2", 6.001)});
         return Analyze(StatsOptions{}, m, FixedProfile(), nullptr, nullptr, &record);
     };
-    const Report busy = report(0.2 * 1.1);
+    const Report busy = report(0.2 * 1.08);
     EXPECT_EQ(busy.core.verdict, CoreVerdict::BusyThroughout);
     ASSERT_EQ(busy.core.legsAboveRecord.size(), 1u);
-    EXPECT_EQ(busy.core.legsAboveRecord[0].rfind("add +10.", 0), 0u) << busy.core.legsAboveRecord[0];
+    EXPECT_EQ(busy.core.legsAboveRecord[0].rfind("add +8.", 0), 0u) << busy.core.legsAboveRecord[0];
     EXPECT_TRUE(busy.routines[0].cycles);  // the kernels' own floors stand
-    EXPECT_NE(Render(OutputFormat::Text, busy).find("busy throughout: the probe read far above its record (add +10."),
+    EXPECT_NE(Render(OutputFormat::Text, busy).find("busy throughout: the probe read far above its record (add +8."),
               std::string::npos);
     const Report within = report(0.2 * 1.04);
     EXPECT_NE(within.core.verdict, CoreVerdict::BusyThroughout);
