@@ -284,10 +284,9 @@ TEST(ProcessorRecord, TheBusyNeighbourDocumentsReplayedIntoAHistory) {
 
 namespace {
 
-// A probe leg whose floor lies more than 5% above its record (8%, inside
-// twice the bound) read other
-// work on its unit throughout: the core was busy, whatever the kernels'
-// floors say; within 5% it was not.
+// A probe leg whose floor lies more than 5% above its record (8% here,
+// inside twice the bound) read other work on its unit throughout: the core
+// was busy, whatever the kernels' floors say; within 5% it was not.
 TEST(ProcessorRecord, AProbeLegFarAboveItsRecordMakesTheCoreBusyThroughout) {
     const auto report = [](double add) {
         Measurements m = KernelMeasurements();
