@@ -16,6 +16,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/warnings.h"
+#include "engine/system.h"
 #include "output/formats.h"
 #include "output/text_methods.h"
 #include "stats/fixtures.h"
@@ -257,7 +258,7 @@ TEST(Processors, TheOnesThatRunTheKernelsDifferentlyAreMarked) {
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->notReached, (std::vector<std::string>{"2", "3"}));
     EXPECT_TRUE(cut->cutShort.empty());
-    EXPECT_EQ(cut->signal, "SIGINT");
+    EXPECT_EQ(cut->signal, SignalName(2));  // SIGINT, or Ctrl-C on Windows
     EXPECT_FALSE(SweepInterruption({ProcessorAt(0, 6.0, 6.1)}, {}, 0));
 
     // Two have no majority: neither is marked.
