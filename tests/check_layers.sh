@@ -6,13 +6,14 @@
 set -euo pipefail
 cd "$1"
 layers=(model engine analysis output documents cli)
-# What each layer may include besides itself; the output reads the model only.
+# What each layer may include besides itself; the output reads the model
+# only, and the saved documents never reach up into the formats.
 declare -A allowed=(
     [model]=""
     [engine]="model"
     [analysis]="model engine"
     [output]="model"
-    [documents]="model engine analysis output"
+    [documents]="model engine analysis"
     [cli]="model engine analysis output documents"
 )
 status=0

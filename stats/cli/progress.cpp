@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/system.h"
+#include "model/text_format.h"
 #include "output/display_text.h"
 
 namespace {
@@ -34,16 +35,16 @@ void ShowProgress(const StatsOptions& options, const Progress& progress) {
     static double shownAt = -1;
     if (shownAt >= 0 && progress.seconds >= shownAt && progress.seconds - shownAt < 0.1) return;
     shownAt = progress.seconds;
-    char line[256];
-    if (options.precisionPercent)
-        std::snprintf(
-            line, sizeof line, "test64-stats: %d runs, %.1f s; median within +/-%s%% and +/-%s%% (target %s%%)",
-            progress.runs, progress.seconds, PercentDigits(100 * progress.precision.at(0)).c_str(),
-            PercentDigits(100 * progress.precision.at(1)).c_str(), PercentDigits(*options.precisionPercent).c_str());
-    else
-        std::snprintf(line, sizeof line, "test64-stats: %d of %d runs, %.1f s", progress.counted, options.runs,
-                      progress.seconds);
-    std::string shown = line;
+    std::string shown;
+    if (options.precisionPercent) {
+        std::vector<std::string> reached;
+        for (const double precision : progress.precision)
+            reached.push_back("+/-" + PercentDigits(100 * precision) + "%");
+        shown = Format("test64-stats: %d runs, %.1f s; median within %s (target %s%%)", progress.runs, progress.seconds,
+                       Joined(reached, " and ").c_str(), PercentDigits(*options.precisionPercent).c_str());
+    } else {
+        shown = Format("test64-stats: %d of %d runs, %.1f s", progress.counted, options.runs, progress.seconds);
+    }
     // Why it takes longer than it would on a quiet core.
     if (progress.leftOut >= 0.05)
         shown += std::string("; ") + (progress.mostlyShared ? "core shared" : "clock unstable") + ": " +

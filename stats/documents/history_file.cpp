@@ -11,8 +11,8 @@
 #include "analysis/processor_record.h"
 #include "engine/state_files.h"
 #include "model/document_keys.h"
+#include "model/history_json.h"
 #include "model/printable_text.h"
-#include "output/json_history.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "engine/state_files.h"
+#include "model/text_format.h"
 
 namespace {
 
@@ -104,9 +105,8 @@ std::string UtcNow() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_s(&utc, &now);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    return Format("%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                  utc.tm_min, utc.tm_sec);
 }
 
 // Windows keeps the revision in the registry, in a binary form of its own;

@@ -3,6 +3,7 @@
 #include "model/history.h"
 #include "model/printable_text.h"
 #include "model/report.h"
+#include "model/text_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,9 +104,7 @@ std::string ProcessorIdentity::Key() const {
     for (const std::string& part : {kernels, signature, brand, microcode, std::string(hypervisor ? "vm" : "")}) {
         for (const char c : part + '\n') hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
     }
-    char key[17];
-    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
-    return key;
+    return Format("%016llx", static_cast<unsigned long long>(hash));
 }
 
 const RecordFigure* ProcessorRecord::Figure(const std::string& name) const {

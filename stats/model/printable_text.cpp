@@ -1,7 +1,7 @@
 #include "model/printable_text.h"
 
 #include <algorithm>
-#include <cstdio>
+#include "model/text_format.h"
 
 namespace {
 
@@ -78,9 +78,7 @@ std::string Printable(std::string_view raw) {
             const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
             const char32_t point = CodePoint(text, i, length);
             if (Invisible(point)) {
-                char escaped[12];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(point));
-                shown += escaped;
+                shown += Format("\\u%04x", static_cast<unsigned>(point));
             } else {
                 shown.append(text, i, length);
             }
@@ -99,9 +97,7 @@ std::string Printable(std::string_view raw) {
         } else if (c == '\x1b') {
             shown += "\\e";
         } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            shown += escaped;
+            shown += Format("\\x%02x", byte);
         }
     }
     return shown;
@@ -132,9 +128,5 @@ std::string ValidUtf8(std::string_view text) {
 }
 
 std::string InvalidBytesShown(std::string_view text) {
-    return Replacing(text, [](unsigned char byte) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-        return std::string(escaped);
-    });
+    return Replacing(text, [](unsigned char byte) { return Format("\\x%02x", byte); });
 }

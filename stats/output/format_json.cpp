@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "model/document_keys.h"
+#include "model/history_json.h"
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/json_comparison.h"
-#include "output/json_history.h"
 #include "output/json_profile.h"
 #include "output/json_values.h"
 #include "profile_display.h"
@@ -206,6 +206,17 @@ std::string SweepJson(const Sweep& sweep) {
                      {"version", TEST64_VERSION},
                      {document_keys::kCpus, cpus},
                      {"interrupted", InterruptedJson(sweep.interrupted)}});
+}
+
+// `history --json`: the processor, its record, the invocations.
+std::string HistoryJsonText(const ProcessorHistory& history) {
+    json entries = json::array();
+    for (const HistoryEntry& entry : history.entries) entries.push_back(HistoryEntryJson(entry));
+    return JsonText({{"version", TEST64_VERSION},
+                     {history_keys::kIdentity, IdentityJson(history.identity)},
+                     {history_keys::kRecord, RecordJson(history.record)},
+                     {"invocations", entries},
+                     {"skipped_lines", history.skipped}});
 }
 
 }  // namespace

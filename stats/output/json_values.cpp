@@ -2,8 +2,6 @@
 
 using nlohmann::json;
 
-json TextOrNull(const std::string& text) { return OrNull(!text.empty(), text); }
-
 std::string JsonText(const json& document) {
     return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
+
+#include "model/text_format.h"
 
 std::string HistogramText(const Histogram& histogram, std::optional<double> median, int width) {
     if (histogram.counts.empty()) return "";
@@ -15,11 +16,10 @@ std::string HistogramText(const Histogram& histogram, std::optional<double> medi
         const int count = histogram.counts[bin];
         const int bar = count == 0 ? 0 : std::max(1, static_cast<int>(std::lround(double(count) / most * width)));
         const bool first = bin == 0, last = bin == bins - 1;
-        const bool holdsMedian = median && (first || *median >= histogram.From(bin)) &&
-                                 (last || *median < histogram.From(bin + 1));
-        char row[64];
-        std::snprintf(row, sizeof row, "  %10.3f %6d |", histogram.From(bin), count);
-        text += row + std::string(static_cast<std::size_t>(bar), '#') + (holdsMedian ? "  <- median" : "") + "\n";
+        const bool holdsMedian =
+            median && (first || *median >= histogram.From(bin)) && (last || *median < histogram.From(bin + 1));
+        text += Format("  %10.3f %6d |", histogram.From(bin), count) + std::string(static_cast<std::size_t>(bar), '#') +
+                (holdsMedian ? "  <- median" : "") + "\n";
     }
     if (histogram.beyond > 0)
         text += "  (" + std::to_string(histogram.beyond) + " of them lie beyond these bins and are in the end ones)\n";

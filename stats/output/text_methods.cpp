@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/text_format.h"
 #include "output/display_text.h"
 #include "output/table.h"
 #include "output/text_parts.h"
@@ -27,10 +28,8 @@ std::string MethodsText(const Report& report) {
         "     ticks    clock  speed vs div\n";
     std::string reasons;
     for (const RoutineResult& row : report.routines) {
-        char head[96];
-        std::snprintf(head, sizeof head, "  %-11s %-14s %5d  %-24s ", row.name.c_str(), row.domain.c_str(), row.lanes,
-                      OperandSetName(row.operands));
-        text += head;
+        text += Format("  %-11s %-14s %5d  %-24s ", row.name.c_str(), row.domain.c_str(), row.lanes,
+                       OperandSetName(row.operands));
         if (!row.supported) {
             text += "not supported here (needs " + row.needs + ")\n";
             continue;
@@ -39,20 +38,15 @@ std::string MethodsText(const Report& report) {
             text += StateNote(row, report.interrupted) + "\n";
             continue;
         }
-        char figures[192];
-        std::snprintf(figures, sizeof figures, "%-28s %8s %9s %8s",
-                      row.cycles ? WithCi(*row.cycles).c_str() : NoFigure(row).c_str(),
-                      row.latency ? Fixed(row.latency->median).c_str() : "-",
-                      row.ticks ? Fixed(row.ticks->median).c_str() : "-", RowClock(row).c_str());
-        text += figures;
+        text += Format("%-28s %8s %9s %8s", row.cycles ? WithCi(*row.cycles).c_str() : NoFigure(row).c_str(),
+                       row.latency ? Fixed(row.latency->median).c_str() : "-",
+                       row.ticks ? Fixed(row.ticks->median).c_str() : "-", RowClock(row).c_str());
         if (!row.cycles) reasons += "  " + Printable(row.RowName()) + ": no figure: " + NoFigureReason(row) + "\n";
         if (row.relativeToDiv) {
             // On a log scale, so that 16 times faster and 2 times slower both
             // fit: 24 marks for div's own speed, 6 more or fewer a doubling.
             const int bar = std::clamp(static_cast<int>(std::lround(6 * (std::log2(*row.relativeToDiv) + 4))), 1, 60);
-            char speed[16];
-            std::snprintf(speed, sizeof speed, "%6.2fx ", *row.relativeToDiv);
-            text += std::string("  ") + speed + std::string(static_cast<std::size_t>(bar), '#');
+            text += Format("  %6.2fx ", *row.relativeToDiv) + std::string(static_cast<std::size_t>(bar), '#');
         }
         if (row.state == RoutineState::CutShort) text += "  (" + StateNote(row, report.interrupted) + ")";
         text += "\n";

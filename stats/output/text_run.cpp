@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "model/text_format.h"
 #include "output/display_text.h"
 #include "output/text_comparison.h"
 #include "output/text_histogram.h"
@@ -15,11 +16,9 @@
 namespace {
 
 std::string SummaryRow(std::string_view label, const Summary& s) {
-    char row[200];
-    std::snprintf(row, sizeof row, "  %-6.*s %-28s %9.3f %9.3f %8.3f %9.3f %9.3f %7zu %5d/%d\n",
-                  static_cast<int>(label.size()), label.data(), WithCi(s).c_str(), s.min, s.trimmedMean, s.mad, s.p90,
-                  s.max, s.count, s.outliers.mild, s.outliers.severe);
-    return row;
+    return Format("  %-6.*s %-28s %9.3f %9.3f %8.3f %9.3f %9.3f %7zu %5d/%d\n", static_cast<int>(label.size()),
+                  label.data(), WithCi(s).c_str(), s.min, s.trimmedMean, s.mad, s.p90, s.max, s.count, s.outliers.mild,
+                  s.outliers.severe);
 }
 
 constexpr char kTableHeader[] =

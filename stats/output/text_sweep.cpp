@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "model/text_format.h"
 #include "output/display_text.h"
+#include "output/text_comparison.h"
 #include "output/text_methods.h"
 #include "output/text_parts.h"
 #include "output/text_profile.h"
-#include "output/text_comparison.h"
 #include "output/text_run.h"
 
 namespace {
@@ -32,20 +33,16 @@ std::string SweepHeading(const Sweep& sweep) {
 }
 
 std::string ProcessorRow(const ProcessorRun& processor, const std::vector<const RoutineResult*>& kernels) {
-    char row[160];
     const std::string siblings = Joined(processor.siblings, ",");
-    std::snprintf(row, sizeof row, "  %4u  %-12s %-9s", processor.cpu, processor.coreType.c_str(),
-                  siblings.empty() ? "-" : siblings.c_str());
-    std::string line = row;
+    std::string line = Format("  %4u  %-12s %-9s", processor.cpu, processor.coreType.c_str(),
+                              siblings.empty() ? "-" : siblings.c_str());
     for (const RoutineResult* kernel : kernels) {
         std::string cell = kernel->cycles ? WithCi(*kernel->cycles) : NoFigure(*kernel);
         cell.resize(std::max<std::size_t>(cell.size(), 28), ' ');
         line += " " + cell;
     }
-    std::snprintf(row, sizeof row, " %7.3f  %-7s %s", processor.report.clock.median,
-                  CoreVerdictName(processor.report.core.verdict),
-                  processor.differs.empty() ? "" : ("differs: " + Joined(processor.differs)).c_str());
-    line += row;
+    line += Format(" %7.3f  %-7s %s", processor.report.clock.median, CoreVerdictName(processor.report.core.verdict),
+                   processor.differs.empty() ? "" : ("differs: " + Joined(processor.differs)).c_str());
     line.erase(line.find_last_not_of(' ') + 1);
     return line + "\n";
 }
@@ -60,9 +57,7 @@ std::string SweepText(const Sweep& sweep) {
     text += "Processor: " + Printable(BrandName(first.profile->BrandText)) + "\n";
     if (first.options.profile) text += "\n" + ProfileText(*first.profile);
     text += "\nCore cycles per product (median [95% CI]; each run at its own clock; counted runs only)\n";
-    char head[64];
-    std::snprintf(head, sizeof head, "  %4s  %-12s %-9s", "cpu", "core type", "siblings");
-    std::string header = head;
+    std::string header = Format("  %4s  %-12s %-9s", "cpu", "core type", "siblings");
     for (const RoutineResult* kernel : first.Kernels()) {
         std::string name = kernel->name;
         name.resize(std::max<std::size_t>(name.size(), 28), ' ');

@@ -95,6 +95,26 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
     for (const Warning& warning : a.warnings) EXPECT_EQ(warning.message.find('\n'), std::string::npos);
 }
 
+// A reason is a sentence of any length: one past every buffer the text
+// once went through (320 bytes) reaches the warning and the report whole.
+TEST(Warnings, AReasonLongerThanAnyBufferComesOutWhole) {
+    Measurements few = KernelMeasurements();
+    for (int run = 0; run < 5; ++run) {
+        AddRun(few.kernels[0], 6, 1.4, 1.4);
+        AddRun(few.kernels[1], 6.2, 1.4, 1.4);
+    }
+    Report report = Analyze(StatsOptions{}, few, FixedProfile());
+    std::string reason = "slowed throughout:";
+    while (reason.size() < 400) reason += " the floor lies above its record,";
+    reason += " end of reason";
+    report.routines.front().runs.noFigure = reason;
+    const std::vector<Warning> warnings = RunWarnings(report, few);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.front().message, "short kernel: no cycle figure: " + reason +
+                                            "; add runs (--runs, --max-seconds) or run again on an idle core");
+    EXPECT_NE(Render(OutputFormat::Text, report).find(reason), std::string::npos);
+}
+
 TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
     Measurements kernels = KernelMeasurements();
     for (int run = 0; run < 9; ++run) {

@@ -1,13 +1,10 @@
-#include "output/json_history.h"
+#include "model/history_json.h"
 
 #include "model/document_keys.h"
-#include "output/json_values.h"
-#include "version.h"
+#include "model/json_nulls.h"
 
 using nlohmann::json;
 using namespace history_keys;
-
-namespace {
 
 json IdentityJson(const ProcessorIdentity& identity) {
     return {{kKey, identity.Key()},
@@ -17,6 +14,8 @@ json IdentityJson(const ProcessorIdentity& identity) {
             {kMicrocode, TextOrNull(identity.microcode)},
             {kHypervisor, identity.hypervisor}};
 }
+
+namespace {
 
 json FiguresJson(const std::vector<HistoryFigure>& figures) {
     json list = json::array();
@@ -62,14 +61,4 @@ json RecordJson(const std::optional<ProcessorRecord>& record) {
             {kInvocations, record->invocations},
             {kSince, TextOrNull(record->since)},
             {kFigures, figures}};
-}
-
-std::string HistoryJsonText(const ProcessorHistory& history) {
-    json entries = json::array();
-    for (const HistoryEntry& entry : history.entries) entries.push_back(HistoryEntryJson(entry));
-    return JsonText({{"version", TEST64_VERSION},
-                     {kIdentity, IdentityJson(history.identity)},
-                     {kRecord, RecordJson(history.record)},
-                     {"invocations", entries},
-                     {"skipped_lines", history.skipped}});
 }

@@ -1,5 +1,6 @@
-// A processor's history as JSON: a line of its history file, the record a
-// run's document carries, and `history --json`.
+// A processor's history as JSON: a line of its history file and the record
+// a run's document carries. The history file's reader and the formats
+// both read and write these shapes.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -9,11 +10,11 @@
 
 #include "model/history.h"
 
+// What identifies the processor.
+nlohmann::json IdentityJson(const ProcessorIdentity& identity);
+
 // One invocation, as one line of the history file holds it.
 nlohmann::json HistoryEntryJson(const HistoryEntry& entry);
 
 // The record a figure was judged against; null for none.
 nlohmann::json RecordJson(const std::optional<ProcessorRecord>& record);
-
-// `history --json`: the processor, its record, the invocations.
-std::string HistoryJsonText(const ProcessorHistory& history);
