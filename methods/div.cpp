@@ -17,6 +17,7 @@ extern const Method kDivMethod = {
     .name = "div",
     .domain = "m < 2^64",
     .largestModulus = ~std::uint64_t{0},
+    .reference = true,
     .prepare = CopyOperands,
     .throughput = ScalarThroughput<Product>,
     .latency = ScalarLatency<Product>,

@@ -63,6 +63,7 @@ struct Method {
     int productsPerIteration = kScalarLanes;  // independent products of a throughput iteration
     const char* needs = nullptr;              // CPUID feature it needs, or nullptr
     bool (*supported)(const CpuFeatures&) = Always;
+    bool reference = false;  // the row whose speed every other row's is given against (the plain DIV)
     // Precomputes and converts (outside the timed stretch).
     void (*prepare)(MethodOperands&);
     // Timed routines: the ticks between two RDTSC readings. Throughput

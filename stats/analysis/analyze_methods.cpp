@@ -27,13 +27,14 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
     }
     const ClockAnalysis scalarClock = AnalyzeClock(scalarRuns);
     const QuietProbe quiet = MethodsQuietProbe(kernelsQuiet);
-    std::optional<double> div50, divLargest;
+    std::optional<double> reference50, referenceLargest;
     for (const MethodRun& run : runs) {
         RoutineResult& row = report.routines.emplace_back();
         row.name = run.method->name;
         row.domain = run.method->domain;
         row.operands = run.operands;
         row.lanes = run.method->lanes;
+        row.reference = run.method->reference;
         row.productsPerIteration = run.method->productsPerIteration;
         row.modulus = run.modulus;
         row.supported = run.supported;
@@ -44,17 +45,18 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
             row.needs = run.method->needs;
             continue;
         }
-        row.runs = CountRuns(run.throughput, quiet);
-        row.cycles = CycleSummary(row.runs);
+        row.judged = CountRuns(run.throughput, quiet);
+        row.cycles = CycleSummary(row.judged);
         row.latency = CycleSummary(CountRuns(run.latency, quiet));
         row.clock = AnalyzeClock(std::array{run.throughput, run.latency});
         row.clockChange = ClockChange(row.clock, scalarClock);
         if (!run.throughput.ticks.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());
-        if (row.name == "div" && row.cycles)
-            (run.operands == OperandSet::Random50Bit ? div50 : divLargest) = row.cycles->median;
+        if (row.reference && row.cycles)
+            (run.operands == OperandSet::Random50Bit ? reference50 : referenceLargest) = row.cycles->median;
     }
     for (RoutineResult& row : report.routines) {
-        const std::optional<double>& div = row.operands == OperandSet::LargestModulus ? divLargest : div50;
-        if (div && row.cycles && row.cycles->median > 0) row.relativeToDiv = *div / row.cycles->median;
+        const std::optional<double>& reference =
+            row.operands == OperandSet::LargestModulus ? referenceLargest : reference50;
+        if (reference && row.cycles && row.cycles->median > 0) row.relativeToDiv = *reference / row.cycles->median;
     }
 }

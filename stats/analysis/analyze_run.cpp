@@ -37,7 +37,7 @@ std::optional<Interruption> RunInterruption(const Report& report, int kernelsSig
     interruption.signalNumber = signal;
     interruption.signal = SignalName(signal);
     interruption.during = kernelsSignal ? "the kernels' runs" : "the methods' runs";
-    interruption.runs = report.runs;
+    interruption.runsEach = report.runsEach;
     for (const RoutineResult& routine : report.routines) {
         const bool cutShort = routine.IsKernel() ? kernelsSignal != 0 : routine.state == RoutineState::CutShort;
         if (cutShort) interruption.cutShort.push_back(routine.RowName());
@@ -61,9 +61,8 @@ Settings MeasurementSettings() {
     s.probeSegments = static_cast<int>(kProbeSegments);
     s.sharedBound = kSharedCoreBound;
     s.floorShare = kFloorShare;
-    s.shortBand = QuietBand("short");
-    s.longBand = QuietBand("long");
-    s.otherBand = kQuietBand;
+    for (const KernelRoutine& kernel : kKernels) s.floorBands.emplace_back(kernel.name, kernel.band);
+    s.floorBands.emplace_back("other", kQuietBand);
     s.minSeconds = kMinSeconds;
     s.noiseThreshold = kNoiseThreshold;
     s.significance = kSignificance;
@@ -80,12 +79,11 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
     kernel.name = samples.name;
     kernel.domain = "the kernel";
     kernel.productsPerIteration = KERNEL_PRODUCTS_PER_ITERATION;
-    for (const KernelRoutine& routine : kKernels)
-        if (samples.name == routine.name) kernel.lanes = routine.lanes;
+    if (const KernelRoutine* routine = FindKernel(samples.name)) kernel.lanes = routine->lanes;
     kernel.ticks = Summarize(samples.TicksPerProduct());
     kernel.ticksPerIteration = Summarize(samples.TicksPerIteration());
-    kernel.runs = CountRuns(samples, quietProbe, onRecord);
-    kernel.cycles = CycleSummary(kernel.runs);
+    kernel.judged = CountRuns(samples, quietProbe, onRecord);
+    kernel.cycles = CycleSummary(kernel.judged);
     if (record) kernel.recordNote = RecordNote(kernel, onRecord);
     // Within its record, a figure's precision is the record's too: what
     // the earlier invocations gave.
@@ -93,20 +91,18 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
         kernel.cycles->interval.low = std::min(kernel.cycles->interval.low, onRecord->spreadLow);
         kernel.cycles->interval.high = std::max(kernel.cycles->interval.high, onRecord->spreadHigh);
     }
-    kernel.histogram = HistogramOf(kernel.runs.cycles);
-    kernel.runTicks = samples.ticks;
+    kernel.histogram = HistogramOf(kernel.judged.counted);
     for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
-        kernel.runCycles.push_back(samples.RunCycles(run));
-        kernel.runCyclesPerTick.push_back(samples.clocks[run].CyclesPerTick());
-        kernel.runClockStable.push_back(samples.clocks[run].Stable());
-        kernel.runProbeExcess.push_back(ProbeExcess(samples, run, quietProbe));
-        kernel.runProbeQuiet.push_back(ProbeQuiet(samples, run, quietProbe));
+        KernelRun& each = kernel.everyRun.emplace_back();
+        each.ticks = samples.ticks[run];
+        each.cycles = samples.RunCycles(run);
+        each.cyclesPerTick = samples.clocks[run].CyclesPerTick();
+        each.clockStable = samples.clocks[run].Stable();
+        for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
+            each.probeLegCycles.push_back(samples.probeTicks[run][leg] > 0 ? samples.RunProbeCycles(run, leg) : 0);
+        each.probeExcess = ProbeExcess(samples, run, quietProbe);
+        each.probeQuiet = ProbeQuiet(samples, run, quietProbe);
     }
-    kernel.runProbeLegCycles.resize(kProbeLegCount);
-    for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
-        for (std::size_t run = 0; run < samples.ticks.size(); ++run)
-            kernel.runProbeLegCycles[leg].push_back(samples.probeTicks[run][leg] > 0 ? samples.RunProbeCycles(run, leg)
-                                                                                     : 0);
     return kernel;
 }
 
@@ -129,15 +125,15 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<cons
                 legProbes[leg].push_back(runs.RunProbeCycles(run, leg));
                 core.legs[leg].sharedRuns += quiet[leg] > 0 && OnSharedCore(legProbes[leg].back(), quiet[leg]);
             }
-            const RunFate fate = kernel.runs.fates[run];
-            const bool probeQuiet = kernel.runProbeQuiet[run];
+            const RunFate fate = kernel.judged.fates[run];
+            const bool probeQuiet = kernel.everyRun[run].probeQuiet;
             // The probe's word against the kernel's, where the kernel has a
             // floor to be judged by.
-            if (kernel.runs.floor) {
+            if (kernel.judged.floor) {
                 core.probeFalseAlarms += fate == RunFate::Counted && !probeQuiet;
                 core.probeMisses += fate == RunFate::SharedCore && probeQuiet;
             }
-            if (!SaysTheCoreWasShared(kernel.runs, run)) continue;
+            if (!SaysTheCoreWasShared(kernel.judged, run)) continue;
             ++core.sharedRuns;
             if (kernel.cycles) slowedBy.push_back(runs.RunCycles(run) / kernel.cycles->median - 1);
         }
@@ -162,8 +158,8 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<cons
             core.legsAboveRecord.push_back(std::string(kProbeLegs[leg].name) + " " +
                                            Format("%+.1f%%", Percent(quiet[leg] / onRecord->quiet - 1)));
     }
-    const bool slowedThroughout = std::any_of(kernels.begin(), kernels.end(),
-                                              [](const RoutineResult& kernel) { return kernel.runs.slowedThroughout; });
+    const bool slowedThroughout = std::any_of(
+        kernels.begin(), kernels.end(), [](const RoutineResult& kernel) { return kernel.judged.slowedThroughout; });
     core.verdict =
         CoreVerdictFor(core.sharedRuns, core.clockStableRuns, slowedThroughout || !core.legsAboveRecord.empty());
     return core;
@@ -193,7 +189,7 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     report.settings.minSeconds = std::min(kMinSeconds, options.maxSeconds);
     report.options = options;
     report.profile = &profile;
-    report.runs = measured.kernels.empty() ? 0 : static_cast<int>(measured.kernels.front().ticks.size());
+    report.runsEach = measured.kernels.empty() ? 0 : static_cast<int>(measured.kernels.front().ticks.size());
     report.seconds = measured.seconds;
     report.ticksPerSecond = measured.ticksPerSecond;
     report.hypervisor = measured.hypervisor;

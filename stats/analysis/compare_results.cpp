@@ -39,10 +39,8 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
 
     bool sameProcessor = true;
     for (const ComparedResult& result : results) {
-        comparison.labels.push_back(result.label);
-        comparison.processors.push_back(BrandName(result.processor));
-        comparison.coreKnown.push_back(result.core.has_value());
-        sameProcessor = sameProcessor && comparison.processors.back() == comparison.processors.front();
+        comparison.results.push_back({result.label, BrandName(result.processor), result.core.has_value()});
+        sameProcessor = sameProcessor && comparison.results.back().processor == comparison.results.front().processor;
         if (!result.core)
             comparison.notes.push_back(
                 ShortLabel(result.label) +
@@ -75,7 +73,7 @@ ComparedResult AsCompared(const Report& report) {
         if (!routine.supported || routine.state == RoutineState::NotReached) continue;
         const std::vector<double> none;
         result.routines.push_back(
-            {routine.RowName(), routine.cycles ? routine.runs.cycles : none, routine.runs.noFigure});
+            {routine.RowName(), routine.cycles ? routine.judged.counted : none, routine.judged.noFigure});
     }
     return result;
 }

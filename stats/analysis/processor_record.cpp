@@ -62,8 +62,7 @@ ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const std::ve
         for (const HistoryFigure& f : entry.legs) note(f.name);
     }
     for (const std::string& name : names) {
-        const bool leg = std::any_of(std::begin(kProbeLegs), std::end(kProbeLegs),
-                                     [&](const ProbeLeg& probe) { return name == probe.name; });
+        const bool leg = FindProbeLeg(name) != nullptr;
         std::vector<Seen> seen;
         for (const HistoryEntry& entry : entries)
             for (const HistoryFigure& f : leg ? entry.legs : entry.routines)
@@ -117,13 +116,13 @@ HistoryEntry EntryOf(const Report& report, const ProcessorIdentity& identity, co
             f.low = kernel->cycles->interval.low;
             f.high = kernel->cycles->interval.high;
         }
-        f.noFigure = kernel->runs.noFigure;
-        if (const std::optional<FloorBounds>& floor = kernel->runs.floor) {
+        f.noFigure = kernel->judged.noFigure;
+        if (const std::optional<FloorBounds>& floor = kernel->judged.floor) {
             f.floor = floor->low;
-            for (std::size_t run = 0; run < kernel->runCycles.size(); ++run) {
-                if (!kernel->runClockStable[run]) continue;
-                f.below += kernel->runCycles[run] < floor->low;
-                f.within += kernel->runCycles[run] >= floor->low && kernel->runCycles[run] <= floor->high;
+            for (const KernelRun& run : kernel->everyRun) {
+                if (!run.clockStable) continue;
+                f.below += run.cycles < floor->low;
+                f.within += run.cycles >= floor->low && run.cycles <= floor->high;
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include "analysis/statistics.h"
 #include "analysis/wording.h"
+#include "engine/measure.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ Runs Within(const std::vector<double>& sorted, double low, double high) {
 }  // namespace
 
 double QuietBand(const std::string& routine) {
-    if (routine == "short") return 0.004;
-    return kQuietBand;
+    const KernelRoutine* kernel = FindKernel(routine);
+    return kernel ? kernel->band : kQuietBand;
 }
 
 std::optional<LowestWindow> FindLowestWindow(const std::vector<double>& sorted, double band) {

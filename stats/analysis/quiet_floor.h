@@ -24,13 +24,9 @@ constexpr std::size_t kFloorLeastRuns = 6;
 
 // How widely a quiet core's runs of a routine spread, as a fraction of its
 // figure: the band the floor is, and so the bound on how far the runs a
-// figure stands on may disagree. The short kernel's quiet runs spread
-// 0.03% to 0.08% (scaled MAD) on those hosts, all within 0.2% of their
-// median; the long kernel's fall into sub-clusters up to 0.5% apart
-// (alignment and the divider's operand-dependent timing, not other work);
-// methods' rows and the probe's legs spread up to about as much. Slowed
-// states began 0.3% above the short kernel's floor and 1.5% above the
-// long one's. Routines not named get kQuietBand.
+// figure stands on may disagree. A kernel's is its table entry's
+// (kKernels); methods' rows and the probe's legs spread up to about as
+// much as the long kernel, and get kQuietBand.
 double QuietBand(const std::string& routine);
 constexpr double kQuietBand = 0.01;
 

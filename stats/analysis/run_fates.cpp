@@ -6,9 +6,9 @@
 #include "analysis/processor_record.h"
 #include "engine/core_clock.h"
 
-std::optional<Summary> CycleSummary(const CountedRuns& runs) {
-    if (runs.cycles.empty() || !runs.noFigure.empty()) return std::nullopt;
-    return FigureSummary(runs.cycles);
+std::optional<Summary> CycleSummary(const JudgedRuns& runs) {
+    if (runs.counted.empty() || !runs.noFigure.empty()) return std::nullopt;
+    return FigureSummary(runs.counted);
 }
 
 JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts, const ProcessorRecord* record) {
@@ -16,10 +16,10 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts, c
         const QuietProbe quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples);
         std::vector<RunsJudged> judged;
         for (const RoutineSamples* routine : samples) {
-            const CountedRuns runs = CountRuns(*routine, quiet, record ? record->Figure(routine->name) : nullptr);
+            const JudgedRuns runs = CountRuns(*routine, quiet, record ? record->Figure(routine->name) : nullptr);
             const std::optional<Summary> cycles = CycleSummary(runs);
             const int counted = everyRunCounts ? static_cast<int>(runs.fates.size())
-                                : cycles       ? static_cast<int>(runs.cycles.size())
+                                : cycles       ? static_cast<int>(runs.counted.size())
                                                : 0;
             judged.push_back(
                 {counted, runs.sharedCore, runs.clockUnstable, cycles ? cycles->RelativeHalfWidth() : INFINITY});
@@ -100,8 +100,8 @@ std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles) {
     return tooFast;
 }
 
-CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs, const RecordFigure* record) {
-    CountedRuns counted;
+JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs, const RecordFigure* record) {
+    JudgedRuns counted;
     counted.fates.resize(runs.size(), RunFate::SharedCore);
     std::vector<std::size_t> stable;
     std::vector<double> cycles, probeQuiet;
@@ -130,7 +130,7 @@ CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservati
         const bool below = counted.floor ? cycles[i] < counted.floor->low : fenced[i];
         const bool within = !below && counted.floor && cycles[i] <= counted.floor->high;
         counted.fates[stable[i]] = below ? RunFate::TooFast : within ? RunFate::Counted : RunFate::SharedCore;
-        if (within) counted.cycles.push_back(cycles[i]);
+        if (within) counted.counted.push_back(cycles[i]);
     }
     std::vector<double> sorted = cycles;
     std::sort(sorted.begin(), sorted.end());
@@ -138,8 +138,8 @@ CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservati
     counted.noFigure = !counted.floor  ? NoFloorReason(cycles.size())
                        : !ramp.empty() ? ramp
                                        : FloorFault(*counted.floor, probeQuiet);
-    if (counted.noFigure.empty() && record && !counted.cycles.empty()) {
-        std::vector<double> atFloor = counted.cycles;
+    if (counted.noFigure.empty() && record && !counted.counted.empty()) {
+        std::vector<double> atFloor = counted.counted;
         std::sort(atFloor.begin(), atFloor.end());
         counted.noFigure = AboveRecord(Percentile(atFloor, 0.5), *record);
     }
@@ -148,7 +148,7 @@ CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservati
     if (!counted.noFigure.empty()) {
         for (RunFate& fate : counted.fates)
             if (fate == RunFate::Counted) fate = RunFate::SharedCore;
-        counted.cycles.clear();
+        counted.counted.clear();
     }
     for (const RunFate fate : counted.fates) {
         counted.sharedCore += fate == RunFate::SharedCore;
@@ -157,7 +157,7 @@ CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservati
     return counted;
 }
 
-CountedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const RecordFigure* record) {
+JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const RecordFigure* record) {
     std::vector<RunObservation> runs;
     runs.reserve(samples.ticks.size());
     for (std::size_t run = 0; run < samples.ticks.size(); ++run)
@@ -165,7 +165,7 @@ CountedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProb
     return CountRuns(samples.name, runs, record);
 }
 
-bool SaysTheCoreWasShared(const CountedRuns& runs, std::size_t run) {
+bool SaysTheCoreWasShared(const JudgedRuns& runs, std::size_t run) {
     if (runs.fates[run] != RunFate::SharedCore) return false;
     return runs.floor || static_cast<std::size_t>(runs.ClockStable()) >= kFloorLeastRuns;
 }

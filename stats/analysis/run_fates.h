@@ -4,7 +4,7 @@
 // floor or is faster than its clock readings allow. The core probe beside
 // every run says which runs to suspect and checks the floor; the kernels'
 // own runs decide. Pure functions of the samples; the fates are the
-// model's (RunFate, CountedRuns).
+// model's (RunFate, JudgedRuns).
 #pragma once
 
 #include <array>
@@ -58,7 +58,7 @@ JudgeRuns KernelsJudge(const ProcessorRecord* record = nullptr);
 JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels);
 
 // The estimators over the counted runs; none when the runs give no figure.
-std::optional<Summary> CycleSummary(const CountedRuns& runs);
+std::optional<Summary> CycleSummary(const JudgedRuns& runs);
 
 // Each probe leg's floor over the clock-stable runs of all the samples
 // (FindFloor's rule; the 10th percentile where no floor is dense enough);
@@ -103,13 +103,13 @@ struct RunObservation {
 // saved document's runs alike. routine names the routine's band
 // (QuietBand); a record, where the processor has one for the routine,
 // withholds a floor too far above it (AboveRecord).
-CountedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs,
-                      const RecordFigure* record = nullptr);
+JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs,
+                     const RecordFigure* record = nullptr);
 
 // True when the run was slowed above its routine's floor, which says that
 // other work shared the core; a routine with too few clock-stable runs for
 // a floor says nothing of the core.
-bool SaysTheCoreWasShared(const CountedRuns& runs, std::size_t run);
+bool SaysTheCoreWasShared(const JudgedRuns& runs, std::size_t run);
 
 // The invocation's verdict: busy throughout when a kernel's runs were all
 // slowed (slowedThroughout), else shared when more than kSharedShareBound
@@ -117,5 +117,4 @@ bool SaysTheCoreWasShared(const CountedRuns& runs, std::size_t run);
 CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns, bool slowedThroughout);
 
 // The samples' runs, each probe judged against the quiet probe figure.
-CountedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe,
-                      const RecordFigure* record = nullptr);
+JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const RecordFigure* record = nullptr);

@@ -50,7 +50,7 @@ std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs) {
     return warnings;
 }
 
-std::optional<Drift> DriftOf(const RoutineSamples& samples, const CountedRuns& runs, const std::vector<int>& blockEnds,
+std::optional<Drift> DriftOf(const RoutineSamples& samples, const JudgedRuns& runs, const std::vector<int>& blockEnds,
                              const Summary& final) {
     const double width = final.medianCi.high - final.medianCi.low;
     std::optional<Drift> drift;
@@ -126,7 +126,7 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
         if (!kernel.cycles)
             warnings.push_back({"no_figure", Format("%s kernel: no cycle figure: %s; add runs (--runs, --max-seconds) "
                                                     "or run again on an idle core",
-                                                    name, kernel.runs.noFigure.c_str())});
+                                                    name, kernel.judged.noFigure.c_str())});
         const Summary& sample = kernel.cycles ? *kernel.cycles : *kernel.ticks;
         if (sample.count < kFewestForMedianInterval)
             warnings.push_back(
@@ -138,7 +138,7 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
         WarnOfVariation(name, "ticks per product", *kernel.ticks, warnings);
         if (!report.options.precisionPercent || !kernel.cycles) continue;
         const std::optional<Drift> drift =
-            DriftOf(measured.kernels[k], kernel.runs, measured.blockEnds, *kernel.cycles);
+            DriftOf(measured.kernels[k], kernel.judged, measured.blockEnds, *kernel.cycles);
         if (drift)
             warnings.push_back({"drift", Format("%s kernel: the median cycles drifted during the runs, from %.3f to "
                                                 "%.3f between blocks (up to %.2f%% from the final median); the "

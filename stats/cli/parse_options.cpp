@@ -65,7 +65,7 @@ CLI::Option* AddDecimal(CLI::App& app, const std::string& name, double& value, c
 // --max-seconds.
 void AddRunOptions(CLI::App& app, StatsOptions& options, CommandLine& line) {
     AddRunCount(app, "--warmup", options.warmup, "Runs of each kernel before counting", 0);
-    CLI::Option* runs = AddRunCount(app, "--runs", options.runs,
+    CLI::Option* runs = AddRunCount(app, "--runs", options.runsToCount,
                                     "Runs of each kernel that count (clock stable, quiet core), short and long "
                                     "alternating; runs left out are made up for within --max-seconds",
                                     1);

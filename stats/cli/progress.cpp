@@ -43,7 +43,7 @@ void ShowProgress(const StatsOptions& options, const Progress& progress) {
         shown = Format("test64-stats: %d runs, %.1f s; median within %s (target %s%%)", progress.runs, progress.seconds,
                        Joined(reached, " and ").c_str(), PercentDigits(*options.precisionPercent).c_str());
     } else {
-        shown = Format("test64-stats: %d of %d runs, %.1f s", progress.counted, options.runs, progress.seconds);
+        shown = Format("test64-stats: %d of %d runs, %.1f s", progress.counted, options.runsToCount, progress.seconds);
     }
     // Why it takes longer than it would on a quiet core.
     if (progress.leftOut >= 0.05)

@@ -102,9 +102,9 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
         }
         runs.push_back({cycles, stable.get<bool>(), !quiet || quiet->get<bool>()});
     }
-    const CountedRuns counted = CountRuns(kernel, runs, record.Figure(kernel));
+    const JudgedRuns counted = CountRuns(kernel, runs, record.Figure(kernel));
     const std::vector<double> none;
-    return RoutineCycles{kernel, counted.noFigure.empty() ? counted.cycles : none, counted.noFigure};
+    return RoutineCycles{kernel, counted.noFigure.empty() ? counted.counted : none, counted.noFigure};
 }
 
 // The methods rows' counted throughput cycles (run_cycles); a document
@@ -123,10 +123,8 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
             error = where + " has no name and operands";
             return std::nullopt;
         }
-        const bool kernel = std::any_of(std::begin(kKernels), std::end(kKernels),
-                                        [&](const KernelRoutine& k) { return *row.name == k.name; });
         // The kernels' rows repeat the kernels; an older document has no runs.
-        if (kernel || !row.runCycles) continue;
+        if (FindKernel(row.name->get<std::string>()) || !row.runCycles) continue;
         if (!row.runCyclesArray) {
             error = where + ".run_cycles is not an array";
             return std::nullopt;

@@ -57,3 +57,9 @@ bool RunsUnderHypervisor() {
     QueryCpuid(eax, ebx, ecx, edx);
     return (ecx >> 31) & 1;
 }
+
+const ProbeLeg* FindProbeLeg(const std::string& name) {
+    for (const ProbeLeg& leg : kProbeLegs)
+        if (name == leg.name) return &leg;
+    return nullptr;
+}

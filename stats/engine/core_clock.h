@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 // A chain of segments * iterations * 8 dependent IMULs, or of independent
 // ADDs (24 an iteration), with segments + 1 time-stamp readings: before,
@@ -70,6 +71,9 @@ inline constexpr ProbeLeg kProbeLegs[kProbeLegCount] = {
     {"fmul", "x87 fmul st(i), st; 7 an iteration on st(1) to st(7)", 768, 7, StampFmulThroughputSegments},
     {"pmuludq", "pmuludq xmm, xmm; 12 an iteration on xmm4 to xmm15", 1024, 12, StampPmuludqThroughputSegments},
 };
+
+// The probe leg of that name, or none: how a history's figure finds its leg.
+const ProbeLeg* FindProbeLeg(const std::string& name);
 constexpr std::uint64_t kProbeSegments = 8;
 
 // Each leg's ticks beside one run; 0 for a leg not measured.

@@ -16,8 +16,8 @@ namespace {
 // still have to count, while some do.
 int NextBlock(const StatsOptions& options, const Progress& progress) {
     const int block = std::max(10, progress.runs / 10);
-    const bool counting = !options.precisionPercent && progress.counted < options.runs;
-    const int wanted = counting ? options.runs - progress.counted : kMaxRuns;
+    const bool counting = !options.precisionPercent && progress.counted < options.runsToCount;
+    const int wanted = counting ? options.runsToCount - progress.counted : kMaxRuns;
     return std::max(std::min({block, wanted, kMaxRuns - progress.runs}), 1);
 }
 
@@ -46,8 +46,8 @@ bool EnoughRuns(const StatsOptions& options, const Progress& progress, double mi
     if (progress.runs >= kMaxRuns) return true;
     const bool spanned = progress.seconds >= std::min(minSeconds, options.maxSeconds);
     if (!options.precisionPercent)
-        return (spanned && progress.counted >= options.runs) ||
-               (progress.runs >= options.runs && progress.seconds >= options.maxSeconds);
+        return (spanned && progress.counted >= options.runsToCount) ||
+               (progress.runs >= options.runsToCount && progress.seconds >= options.maxSeconds);
     const double target = *options.precisionPercent / 100;
     const bool met = !progress.precision.empty() && std::all_of(progress.precision.begin(), progress.precision.end(),
                                                                 [&](double precision) { return precision <= target; });
@@ -120,9 +120,9 @@ Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
     // shows before the runs rather than after them.
     if (!options.precisionPercent) {
         for (RoutineSamples& samples : measured.kernels) {
-            samples.ticks.reserve(static_cast<std::size_t>(options.runs));
-            samples.clocks.reserve(static_cast<std::size_t>(options.runs));
-            samples.probeTicks.reserve(static_cast<std::size_t>(options.runs));
+            samples.ticks.reserve(static_cast<std::size_t>(options.runsToCount));
+            samples.clocks.reserve(static_cast<std::size_t>(options.runsToCount));
+            samples.probeTicks.reserve(static_cast<std::size_t>(options.runsToCount));
         }
     }
 
@@ -138,4 +138,10 @@ Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
     measured.ticksPerSecond = EstimateTicksPerSecond();
     measured.hypervisor = RunsUnderHypervisor();
     return measured;
+}
+
+const KernelRoutine* FindKernel(const std::string& name) {
+    for (const KernelRoutine& kernel : kKernels)
+        if (name == kernel.name) return &kernel;
+    return nullptr;
 }

@@ -15,9 +15,20 @@
 struct KernelRoutine {
     const char* name;
     std::int64_t (*run)();
-    int lanes;  // products a step works on at once
+    int lanes;    // products a step works on at once
+    double band;  // how widely a quiet core's runs spread, as a fraction of the figure (QuietBand)
 };
-constexpr KernelRoutine kKernels[] = {{"short", RunShortKernel, 1}, {"long", RunLongKernel, 2}};
+// The short kernel's quiet runs spread 0.03% to 0.08% (scaled MAD) on an
+// AMD Zen 5 and an Intel Xeon guest, all within 0.2% of their median, and
+// slowed states began 0.3% above its floor. The long one's fall into
+// sub-clusters up to 0.5% apart (alignment and the divider's
+// operand-dependent timing, not other work), and slowed states began 1.5%
+// above its floor.
+constexpr KernelRoutine kKernels[] = {{"short", RunShortKernel, 1, 0.004}, {"long", RunLongKernel, 2, 0.01}};
+
+// The kernel of that name, or none: how a saved document's routine finds
+// its entry.
+const KernelRoutine* FindKernel(const std::string& name);
 
 struct Measurements {
     std::vector<RoutineSamples> kernels;  // one per kKernels entry, in its order, as many runs each

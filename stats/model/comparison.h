@@ -61,11 +61,16 @@ struct RoutineAcrossResults {
     std::vector<ComparedCell> cells;  // one per result, in order
 };
 
+// Each result's column heading in a comparison.
+struct ResultHeading {
+    std::string label;
+    std::string processor;  // the brand, trimmed
+    bool coreKnown = true;  // false for a schema 2 document
+};
+
 struct ResultsComparison {
-    std::vector<std::string> labels;
-    std::vector<std::string> processors;  // each result's brand, trimmed
-    std::vector<bool> coreKnown;          // each result's: false for a schema 2 document
-    std::vector<std::string> notes;       // what a reader should know of the comparison
+    std::vector<ResultHeading> results;  // in order, the first the one compared against
+    std::vector<std::string> notes;      // what a reader should know of the comparison
     std::vector<RoutineAcrossResults> routines;
     double noiseThreshold = 0, significance = 0;
 

@@ -11,7 +11,7 @@ enum class OutputFormat { Text, Json, Markdown, Csv, Html };
 
 struct StatsOptions {
     int warmup = 5;                            // runs of each kernel not counted
-    int runs = 101;                            // counted runs of each kernel
+    int runsToCount = 101;                     // counted runs of each kernel
     std::optional<double> precisionPercent;    // run until the median cycles'
                                                // CI is this tight (percent)
     double maxSeconds = 10;                    // ... or until this much time has passed

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/activity.h"
@@ -36,7 +37,8 @@ struct Settings {
     // The floor: the share of the runs it holds at least, and how wide a
     // band it is for each kernel and for everything else; the wall time
     // an invocation spends at least before it stops.
-    double floorShare = 0, shortBand = 0, longBand = 0, otherBand = 0;
+    double floorShare = 0;
+    std::vector<std::pair<std::string, double>> floorBands;  // each kernel's band, then "other"
     double minSeconds = 0;
     double noiseThreshold = 0, significance = 0;
     int bootstrapResamples = 0;
@@ -61,9 +63,9 @@ struct FloorBounds {
 
 // The runs of one routine, each with its fate, and the cycles of those
 // that count.
-struct CountedRuns {
-    std::vector<RunFate> fates;  // one per run, in order
-    std::vector<double> cycles;  // the counted runs' cycles per product, in order
+struct JudgedRuns {
+    std::vector<RunFate> fates;   // one per run, in order
+    std::vector<double> counted;  // the counted runs' cycles per product, in order
     int clockUnstable = 0, sharedCore = 0, tooFast = 0;
     std::optional<FloorBounds> floor;  // none when no cluster is dense enough
     std::string noFigure;              // why the runs give no figure; empty when they do
@@ -132,6 +134,30 @@ struct CoreAnalysis {
     CoreVerdict verdict = CoreVerdict::Quiet;
 };
 
+// One run of a kernel as measured, and what its probe read beside it.
+struct KernelRun {
+    std::int64_t ticks = 0;  // the raw count
+    double cycles = 0;       // per product at the run's own clock
+    double cyclesPerTick = 0;
+    bool clockStable = true;
+    // Each probe leg's cycles per operation, in the order of
+    // CoreAnalysis::legs (0 where a leg was not measured); how far the
+    // slowest leg read over its quiet figure; and whether every leg read
+    // within the shared bound of its floor.
+    std::vector<double> probeLegCycles;
+    double probeExcess = 0;
+    bool probeQuiet = true;
+};
+
+// One field of every run, in order: the runs' cycles, or their clock factors.
+template <typename Field>
+std::vector<Field> Column(const std::vector<KernelRun>& runs, Field KernelRun::*field) {
+    std::vector<Field> column;
+    column.reserve(runs.size());
+    for (const KernelRun& run : runs) column.push_back(run.*field);
+    return column;
+}
+
 // How far a routine's runs got.
 enum class RoutineState {
     Complete,
@@ -152,27 +178,17 @@ struct RoutineResult {
     RoutineState state = RoutineState::Complete;
 
     std::optional<Summary> cycles;             // per product, over the counted (throughput) runs
-    CountedRuns runs;                          // which runs counted, and why the others not
+    JudgedRuns judged;                         // which runs counted, and why the others not
     Histogram histogram;                       // of the counted runs' cycles (kernels)
     std::optional<Summary> latency;            // cycles per dependent product (methods)
     std::optional<Summary> ticks;              // ticks per product, every run
     std::optional<Summary> ticksPerIteration;  // kernels
-    // Every run in order (kernels): the raw count, its clock factor,
-    // whether the clock held, and the core probe's cycles per ADD.
-    std::vector<std::int64_t> runTicks;
-    std::vector<double> runCycles;  // cycles per product at the run's own clock, counted or not
-    std::vector<double> runCyclesPerTick;
-    std::vector<bool> runClockStable;
-    // Each probe leg's cycles per operation beside every run, in the order
-    // of CoreAnalysis::legs (0 where a leg was not measured), and how far
-    // the run's slowest leg read over its quiet figure.
-    std::vector<std::vector<double>> runProbeLegCycles;
-    std::vector<double> runProbeExcess;
-    std::vector<bool> runProbeQuiet;  // every leg within the shared bound of its floor
+    std::vector<KernelRun> everyRun;           // kernels: in order, counted or not
 
     ClockAnalysis clock;                     // over the routine's runs (the kernels: over both)
     std::optional<double> clockChange;       // from the scalar routines' clock, when it differs
-    std::optional<double> relativeToDiv;     // div's median cycles over this row's: above 1 is faster
+    bool reference = false;                  // the methods' row the others' speed is given against
+    std::optional<double> relativeToDiv;     // the reference's median cycles over this row's: above 1 is faster
     std::optional<double> precisionPercent;  // with --precision: the interval's reach; infinite without counted runs
     std::string recordNote;                  // with a history: "as on record ...", "first on this processor"
 
@@ -191,7 +207,7 @@ struct Interruption {
     int signalNumber = 0;                 // SIGINT is 2, SIGTERM 15
     std::string signal;                   // "SIGINT"
     std::string during;                   // "the kernels' runs", "the methods' runs", "the processors' runs"
-    int runs = 0;                         // counted runs of each kernel by then
+    int runsEach = 0;                     // counted runs of each kernel by then
     std::vector<std::string> cutShort;    // routines (RowName) or processors measured in part
     std::vector<std::string> notReached;  // routines or processors not measured at all
 };
@@ -200,7 +216,7 @@ struct Report {
     Settings settings;
     StatsOptions options;                    // what was asked
     const SystemProfile* profile = nullptr;  // outlives the report
-    int runs = 0;                            // runs of each kernel
+    int runsEach = 0;                        // runs of each kernel
     double seconds = 0;                      // wall time of the counted runs
     double ticksPerSecond = 0;               // estimated time-stamp-counter rate
     bool hypervisor = false;

@@ -43,7 +43,8 @@ std::string RunBody(const Report& r) {
     body += r.options.compareMethods ? Section("Methods", MethodsFigure(r))
                                      : Section("Figures", HtmlTable(RoutineTable(r)));
     if (r.comparison)
-        body += Section("Compared with the baseline " + r.comparison->labels.front(), ComparisonFigures(*r.comparison));
+        body += Section("Compared with the baseline " + r.comparison->results.front().label,
+                        ComparisonFigures(*r.comparison));
     return body;
 }
 
@@ -67,15 +68,15 @@ std::string SweepPage(const Sweep& sweep) {
 
 std::string ComparisonPage(const ResultsComparison& c) {
     std::string body;
-    for (std::size_t r = 0; r < c.labels.size(); ++r) {
-        std::string line = c.labels[r] + ": " + c.processors[r];
-        if (r == 0) line += " (the reference)";
-        if (!c.coreKnown[r]) line += "; core state not known (schema_version 2)";
+    for (const ResultHeading& result : c.results) {
+        std::string line = result.label + ": " + result.processor;
+        if (&result == &c.results.front()) line += " (the reference)";
+        if (!result.coreKnown) line += "; core state not known (schema_version 2)";
         body += "<p class=\"context\">" + Escaped(line) + "</p>\n";
     }
     for (const std::string& note : c.notes) body += "<p class=\"warning\">" + Escaped("note: " + note) + "</p>\n";
     body += Section("Each routine in each result, and each ratio to the first", ComparisonFigures(c));
-    return HtmlPage("test64-stats: " + std::to_string(c.labels.size()) + " results compared", body);
+    return HtmlPage("test64-stats: " + std::to_string(c.results.size()) + " results compared", body);
 }
 
 // The neighbour monitor: how often and how much other work slowed this

@@ -20,37 +20,44 @@ namespace {
 
 using nlohmann::json;
 
+// One probe leg's cycles per operation beside every run (0 where it was
+// not measured).
+std::vector<double> LegColumn(const RoutineResult& k, std::size_t leg) {
+    std::vector<double> column;
+    for (const KernelRun& run : k.everyRun)
+        column.push_back(leg < run.probeLegCycles.size() ? run.probeLegCycles[leg] : 0);
+    return column;
+}
+
 // Each probe leg beyond the ADDs, by name, with its cycles per operation
 // beside every run.
 json ProbeLegsJson(const RoutineResult& k, const CoreAnalysis& core) {
     json legs = json::object();
-    for (std::size_t leg = 1; leg < core.legs.size() && leg < k.runProbeLegCycles.size(); ++leg)
-        legs[core.legs[leg].name] = k.runProbeLegCycles[leg];
+    for (std::size_t leg = 1; leg < core.legs.size(); ++leg) legs[core.legs[leg].name] = LegColumn(k, leg);
     return legs;
 }
 
 // The quiet floor of a routine's runs and why it gives no figure, if so.
-void AddFloor(json& routine, const CountedRuns& runs) {
+void AddFloor(json& routine, const JudgedRuns& runs) {
     routine["floor"] = runs.floor ? json{{"low", runs.floor->low}, {"high", runs.floor->high}} : json(nullptr);
     routine["no_figure"] = TextOrNull(runs.noFigure);
 }
 
 json KernelJson(const RoutineResult& k, const CoreAnalysis& core) {
-    const std::vector<double> none;
     return {
         {"ticks_per_product", SummaryOrNull(k.ticks)},
         {"ticks_per_iteration", SummaryOrNull(k.ticksPerIteration)},
         {"estimated_cycles_per_product", SummaryOrNull(k.cycles)},
-        {"clock_unstable_runs", k.runs.clockUnstable},
-        {"shared_core_runs", k.runs.sharedCore},
-        {"too_fast_runs", k.runs.tooFast},
-        {document_keys::kRunTicks, k.runTicks},
-        {document_keys::kRunCyclesPerTick, k.runCyclesPerTick},
-        {document_keys::kRunClockStable, k.runClockStable},
-        {"run_probe_cycles", k.runProbeLegCycles.empty() ? none : k.runProbeLegCycles.front()},
+        {"clock_unstable_runs", k.judged.clockUnstable},
+        {"shared_core_runs", k.judged.sharedCore},
+        {"too_fast_runs", k.judged.tooFast},
+        {document_keys::kRunTicks, Column(k.everyRun, &KernelRun::ticks)},
+        {document_keys::kRunCyclesPerTick, Column(k.everyRun, &KernelRun::cyclesPerTick)},
+        {document_keys::kRunClockStable, Column(k.everyRun, &KernelRun::clockStable)},
+        {"run_probe_cycles", core.legs.empty() ? std::vector<double>{} : LegColumn(k, 0)},
         {"run_probe_leg_cycles", ProbeLegsJson(k, core)},
-        {"run_probe_excess", k.runProbeExcess},
-        {document_keys::kRunCoreQuiet, k.runProbeQuiet},
+        {"run_probe_excess", Column(k.everyRun, &KernelRun::probeExcess)},
+        {document_keys::kRunCoreQuiet, Column(k.everyRun, &KernelRun::probeQuiet)},
     };
 }
 
@@ -76,6 +83,12 @@ json ProbeLegs(const CoreAnalysis& core) {
     return legs;
 }
 
+json FloorBandsJson(const Settings& settings) {
+    json bands = json::object();
+    for (const auto& [routine, band] : settings.floorBands) bands[routine] = band;
+    return bands;
+}
+
 json CoreJson(const Report& r) {
     const CoreAnalysis& core = r.core;
     return {
@@ -92,8 +105,7 @@ json CoreJson(const Report& r) {
         {"probe_false_alarms", core.probeFalseAlarms},
         {"probe_misses", core.probeMisses},
         {"floor_share", r.settings.floorShare},
-        {"floor_bands",
-         {{"short", r.settings.shortBand}, {"long", r.settings.longBand}, {"other", r.settings.otherBand}}},
+        {"floor_bands", FloorBandsJson(r.settings)},
         {"probe_segments", r.settings.probeSegments},
         {"probe_legs", ProbeLegs(core)},
         {"verdict", CoreVerdictName(core.verdict)},
@@ -117,7 +129,7 @@ json MethodsJson(const std::vector<RoutineResult>& rows) {
             {"supported", row.supported},
             {"needs", TextOrNull(row.needs)},
             {"throughput_cycles_per_product", SummaryOrNull(row.cycles)},
-            {document_keys::kRunCycles, row.runs.cycles},
+            {document_keys::kRunCycles, row.judged.counted},
             {"latency_cycles_per_product", SummaryOrNull(row.latency)},
             {"ticks_per_product", SummaryOrNull(row.ticks)},
             {"relative_to_div", OrNull(row.relativeToDiv)},
@@ -125,7 +137,7 @@ json MethodsJson(const std::vector<RoutineResult>& rows) {
              {{"median_cycles_per_tick", OrNull(row.clock.median > 0, row.clock.median)},
               {"change_from_scalar", OrNull(row.clockChange)}}},
         });
-        AddFloor(method, row.runs);
+        AddFloor(method, row.judged);
     }
     return methods;
 }
@@ -133,7 +145,7 @@ json MethodsJson(const std::vector<RoutineResult>& rows) {
 json InterruptedJson(const std::optional<Interruption>& interrupted) {
     if (!interrupted) return nullptr;
     return {{"signal", interrupted->signal},
-            {"runs", interrupted->runs},
+            {"runs", interrupted->runsEach},
             {"during", interrupted->during},
             {"cut_short", interrupted->cutShort},
             {"not_reached", interrupted->notReached}};
@@ -148,7 +160,7 @@ json ReportJson(const Report& r) {
     json reached = json::object();
     for (const RoutineResult* kernel : r.Kernels()) {
         kernels[kernel->name] = KernelJson(*kernel, r.core);
-        AddFloor(kernels[kernel->name], kernel->runs);
+        AddFloor(kernels[kernel->name], kernel->judged);
         kernels[kernel->name]["record_note"] = TextOrNull(kernel->recordNote);
         if (kernel->precisionPercent) reached[kernel->name] = Percent(*kernel->precisionPercent);
     }
@@ -159,10 +171,10 @@ json ReportJson(const Report& r) {
     json document = {
         {document_keys::kSchema, kSchemaVersion},
         {"version", TEST64_VERSION},
-        {"runs", r.runs},
+        {"runs", r.runsEach},
         {"interrupted", InterruptedJson(r.interrupted)},
         {"warmup", r.options.warmup},
-        {"runs_to_count", r.options.runs},
+        {"runs_to_count", r.options.runsToCount},
         {"seconds", r.seconds},
         {"min_seconds", r.settings.minSeconds},
         {history_keys::kRecord, RecordJson(r.record)},

@@ -66,9 +66,9 @@ std::string SweepMarkdown(const Sweep& sweep) { return Markdown(RoutineTable(swe
 // given whole once, in the notes.
 std::string ComparisonMarkdown(const ResultsComparison& comparison) {
     Table table = ComparisonTable(comparison);
-    for (const std::string& label : comparison.labels)
-        if (ShortLabel(label) != label)
-            table.notes.insert(table.notes.begin(), ShortLabel(label) + " stands for " + label);
+    for (const ResultHeading& result : comparison.results)
+        if (ShortLabel(result.label) != result.label)
+            table.notes.insert(table.notes.begin(), ShortLabel(result.label) + " stands for " + result.label);
     return Markdown(table);
 }
 

@@ -27,7 +27,7 @@ const std::vector<std::pair<std::string, std::string>> kVerdictLegend = {{"refer
 
 std::string ComparisonFigures(const ResultsComparison& c) {
     std::vector<std::string> labels;
-    for (const std::string& label : c.labels) labels.push_back(ShortLabel(label));
+    for (const ResultHeading& result : c.results) labels.push_back(ShortLabel(result.label));
     std::string panels = "<div class=\"figure-row\">";
     std::vector<std::string> ratioNames;
     std::vector<Interval> ratioIntervals;

@@ -16,7 +16,7 @@ constexpr int kWide = 820;
 
 constexpr RunFate kFates[] = {RunFate::Counted, RunFate::ClockUnstable, RunFate::SharedCore, RunFate::TooFast};
 
-std::vector<std::pair<std::string, std::string>> FateLegend(const CountedRuns& runs) {
+std::vector<std::pair<std::string, std::string>> FateLegend(const JudgedRuns& runs) {
     std::vector<std::pair<std::string, std::string>> legend;
     for (RunFate fate : kFates) {
         const auto count = std::count(runs.fates.begin(), runs.fates.end(), fate);
@@ -52,14 +52,14 @@ std::string HistogramChart(const RoutineResult& kernel) {
 Table FatesTable(const Report& report, const RoutineResult& kernel) {
     Table table;
     table.columns = {{"runs of " + kernel.name}, {"count", true}, {"share", true}};
-    const double all = static_cast<double>(kernel.runs.fates.size());
+    const double all = static_cast<double>(kernel.judged.fates.size());
     for (RunFate fate : kFates) {
-        const auto count = std::count(kernel.runs.fates.begin(), kernel.runs.fates.end(), fate);
+        const auto count = std::count(kernel.judged.fates.begin(), kernel.judged.fates.end(), fate);
         table.rows.push_back({{RunFateName(fate), std::to_string(count),
                                all > 0 ? PercentDigits(100 * static_cast<double>(count) / all) + "%" : ""},
                               ""});
     }
-    table.rows.push_back({{"all", std::to_string(kernel.runs.fates.size()), ""}, ""});
+    table.rows.push_back({{"all", std::to_string(kernel.judged.fates.size()), ""}, ""});
     table.notes.push_back(kernel.cycles ? "median " + WithCi(*kernel.cycles) + " cycles per product (95% CI)"
                                         : "no figure: " + NoFigureReason(kernel));
     std::vector<std::string> legs;
@@ -74,31 +74,32 @@ Table FatesTable(const Report& report, const RoutineResult& kernel) {
 }  // namespace
 
 std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
-    const std::size_t runs = kernel.runCycles.size();
+    const std::size_t runs = kernel.everyRun.size();
+    const std::vector<double> cycles = Column(kernel.everyRun, &KernelRun::cycles);
     if (runs == 0) return "<p>" + Escaped(kernel.name + ": no run") + "</p>\n";
     const PlotAxis x = PlotAxis::Linear(0.5, static_cast<double>(runs) + 0.5, "run, in order");
 
     std::vector<double> bounds;
     if (kernel.cycles) bounds = {kernel.cycles->interval.low, kernel.cycles->interval.high};
-    const PlotAxis y = PlotAxis::Spanning(kernel.runCycles, bounds, "cycles per product", true);
+    const PlotAxis y = PlotAxis::Spanning(cycles, bounds, "cycles per product", true);
     SvgPlot plot("runs " + kernel.name, kWide, 240, x, y);
     if (const std::optional<Summary>& s = kernel.cycles) {
         plot.BandY(s->interval.low, s->interval.high, "interval", "95% CI of the median " + WithCi(*s));
         plot.LineY(s->median, "median", "median " + Short(s->median));
     }
-    const std::string runsCaption = RunDots(plot, y, kernel.runCycles, kernel.runs.fates);
-    plot.Legend(FateLegend(kernel.runs));
+    const std::string runsCaption = RunDots(plot, y, cycles, kernel.judged.fates);
+    plot.Legend(FateLegend(kernel.judged));
 
     // Each run's slowest probe leg over its quiet figure: what decides
     // whether the run shared its core.
     std::vector<double> excess;
-    for (double e : kernel.runProbeExcess) excess.push_back(100 * e);
+    for (const KernelRun& run : kernel.everyRun) excess.push_back(100 * run.probeExcess);
     const double bound = 100 * report.settings.sharedBound;
     const PlotAxis probeY = PlotAxis::Spanning(excess, {0, bound}, "probe: slowest leg, % over quiet", true);
     SvgPlot probe("probe " + kernel.name, kWide, 140, x, probeY);
     probe.LineY(0, "quiet", "quiet", true);
     probe.LineY(bound, "shared-bound", "shared above +" + Fixed(bound, 0) + "%");
-    const std::string probeCaption = RunDots(probe, probeY, excess, kernel.runs.fates);
+    const std::string probeCaption = RunDots(probe, probeY, excess, kernel.judged.fates);
 
     const std::string charts = "<div class=\"charts\">" +
                                plot.Svg("Cycles per product of every run of " + kernel.name) + runsCaption + "<br>" +
@@ -121,8 +122,8 @@ std::string MethodsFigure(const Report& report) {
     for (std::size_t row = 0; row < report.routines.size(); ++row) {
         const RoutineResult& r = report.routines[row];
         const double y = static_cast<double>(row);
-        if (r.name == "div" && r.operands == OperandSet::Random50Bit && r.cycles)
-            plot.LineX(r.cycles->median, "reference", "div " + Short(r.cycles->median));
+        if (r.reference && r.operands == OperandSet::Random50Bit && r.cycles)
+            plot.LineX(r.cycles->median, "reference", r.name + " " + Short(r.cycles->median));
         if (!r.supported) {
             plot.Missing(y, "unsupported", "not supported: needs " + r.needs);
         } else if (!r.cycles) {

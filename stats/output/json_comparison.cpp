@@ -15,7 +15,7 @@ json BaselineJson(const Report& r) {
         (routine.IsKernel() ? kernels[routine.name] : methods[routine.RowName()]) =
             ComparisonJson(across ? across->cells.back().against : std::nullopt);
     }
-    json comparison = {{"baseline", c.labels.front()},
+    json comparison = {{"baseline", c.results.front().label},
                        {"note", TextOrNull(Joined(c.notes, "; "))},
                        {"noise_threshold", r.settings.noiseThreshold},
                        {"significance", r.settings.significance},
@@ -27,8 +27,8 @@ json BaselineJson(const Report& r) {
 
 std::string ComparisonJsonText(const ResultsComparison& c) {
     json files = json::array();
-    for (std::size_t f = 0; f < c.labels.size(); ++f)
-        files.push_back({{"label", c.labels[f]}, {"processor", c.processors[f]}});
+    for (const ResultHeading& result : c.results)
+        files.push_back({{"label", result.label}, {"processor", result.processor}});
     json routines = json::array();
     for (const RoutineAcrossResults& routine : c.routines) {
         json cells = json::array(), against = json::array(), missing = json::array();

@@ -55,7 +55,7 @@ void AppendBaselineCells(Table::Row& row, std::vector<std::string>& notes, const
 // "interrupted by SIGINT during the methods' runs, after 40 runs of each
 // kernel; cut short: ...; not measured: ...".
 std::string InterruptionNote(const Interruption& i) {
-    std::string note = "interrupted by " + i.signal + " during " + i.during + ", after " + std::to_string(i.runs) +
+    std::string note = "interrupted by " + i.signal + " during " + i.during + ", after " + std::to_string(i.runsEach) +
                        " runs of each kernel";
     if (!i.cutShort.empty()) note += "; cut short: " + Joined(i.cutShort);
     if (!i.notReached.empty()) note += "; not measured: " + Joined(i.notReached);
@@ -74,7 +74,7 @@ void AppendRoutines(Table& table, const Report& report, const std::vector<std::s
         for (const std::string& cell :
              {routine.name, std::string(OperandSetName(routine.operands)), Cell(cycles, &Summary::median),
               cycles ? Fixed(cycles->interval.low) : "", cycles ? Fixed(cycles->interval.high) : "",
-              std::to_string(routine.runs.cycles.size()), Cell(routine.latency, &Summary::median),
+              std::to_string(routine.judged.counted.size()), Cell(routine.latency, &Summary::median),
               Cell(routine.ticks, &Summary::median), routine.clock.median > 0 ? Fixed(routine.clock.median, 4) : "",
               core})
             row.cells.push_back(cell);
@@ -129,8 +129,9 @@ Table RoutineTable(const Sweep& sweep) {
 Table ComparisonTable(const ResultsComparison& comparison) {
     Table table;
     table.columns.push_back({"routine"});
-    for (const std::string& label : comparison.labels)
-        table.columns.push_back({ShortLabel(label) + (table.columns.size() == 1 ? " (cycles per product)" : ""), true});
+    for (const ResultHeading& result : comparison.results)
+        table.columns.push_back(
+            {ShortLabel(result.label) + (table.columns.size() == 1 ? " (cycles per product)" : ""), true});
     for (const RoutineAcrossResults& routine : comparison.routines) {
         Table::Row& row = table.rows.emplace_back();
         row.cells = {routine.name};
@@ -164,10 +165,10 @@ Table ComparisonLongTable(const ResultsComparison& comparison) {
         for (std::size_t r = 0; r < routine.cells.size(); ++r) {
             const std::optional<Summary>& s = routine.cells[r].cycles;
             Table::Row& row = table.rows.emplace_back();
-            const std::string& label = comparison.labels[r];
+            const std::string& label = comparison.results[r].label;
             row.cells = {routine.name,
                          ShortLabel(label),
-                         comparison.processors[r],
+                         comparison.results[r].processor,
                          s ? Fixed(s->median) : "missing",
                          s ? Fixed(s->interval.low) : "",
                          s ? Fixed(s->interval.high) : "",
@@ -177,8 +178,8 @@ Table ComparisonLongTable(const ResultsComparison& comparison) {
             if (&routine == &comparison.routines.front() && ShortLabel(label) != label)
                 notes.push_back("file: " + label);
             if (!s) notes.push_back("missing: " + routine.cells[r].missing);
-            if (!comparison.coreKnown[r]) notes.push_back("core state not known (schema_version 2)");
-            if (comparison.processors[r] != comparison.processors.front())
+            if (!comparison.results[r].coreKnown) notes.push_back("core state not known (schema_version 2)");
+            if (comparison.results[r].processor != comparison.results.front().processor)
                 notes.push_back("another processor than the first file's: compare by cycles, not time");
             row.note = Joined(notes, "; ");
         }

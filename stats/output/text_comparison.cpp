@@ -10,13 +10,13 @@ std::string ComparisonText(const ResultsComparison& c) {
     std::string text =
         "Compared: core cycles per product, median [95% CI]; after the first file, the ratio to it\n"
         "[95% CI] (above 1 is slower) and the verdict\n";
-    for (std::size_t f = 0; f < c.labels.size(); ++f)
-        text += "  " + Printable(c.labels[f]) + ": " +
-                (c.processors[f].empty() ? "processor not named" : Printable(c.processors[f])) + "\n";
+    for (const ResultHeading& result : c.results)
+        text += "  " + Printable(result.label) + ": " +
+                (result.processor.empty() ? "processor not named" : Printable(result.processor)) + "\n";
     for (const std::string& note : c.notes) text += "  note: " + Printable(note) + "\n";
     Table table = ComparisonTable(c);
     table.notes.clear();  // said above
     table.columns.front().header = "routine";
-    for (std::size_t f = 0; f < c.labels.size(); ++f) table.columns[f + 1].header = ShortLabel(c.labels[f]);
+    for (std::size_t f = 0; f < c.results.size(); ++f) table.columns[f + 1].header = ShortLabel(c.results[f].label);
     return text + "\n" + AlignedText(table);
 }

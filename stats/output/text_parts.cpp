@@ -13,12 +13,13 @@ std::string NoFigure(const RoutineResult& routine) {
 }
 
 std::string NoFigureReason(const RoutineResult& routine) {
-    return routine.state == RoutineState::NotReached ? "not measured" : routine.runs.noFigure;
+    return routine.state == RoutineState::NotReached ? "not measured" : routine.judged.noFigure;
 }
 
 std::string InterruptionText(const std::optional<Interruption>& i) {
     if (!i) return "";
-    std::string text = "Interrupted by " + i->signal + " during " + i->during + ", after " + std::to_string(i->runs) +
+    std::string text = "Interrupted by " + i->signal + " during " + i->during + ", after " +
+                       std::to_string(i->runsEach) +
                        " runs of each kernel: the figures are those of the runs measured until then\n";
     if (!i->cutShort.empty()) text += "  cut short: " + Printable(Joined(i->cutShort)) + "\n";
     if (!i->notReached.empty()) text += "  not measured: " + Printable(Joined(i->notReached)) + "\n";

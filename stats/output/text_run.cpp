@@ -44,7 +44,7 @@ std::string CoreLine(const Report& a) {
         if (leg.name != core.legs.front().name && leg.quietProbe > 0)
             probe += ", " + Fixed(leg.quietProbe, 4) + " per " + leg.name;
     const std::string left = "; slowed above the floor, left out: " +
-                             PerKernel(a, [](const RoutineResult& k) { return k.runs.sharedCore; }) + " runs";
+                             PerKernel(a, [](const RoutineResult& k) { return k.judged.sharedCore; }) + " runs";
     std::string disagreed;
     if (core.probeFalseAlarms + core.probeMisses > 0)
         disagreed = "\n  the probe read busy beside " + std::to_string(core.probeFalseAlarms) +
@@ -55,7 +55,7 @@ std::string CoreLine(const Report& a) {
     if (core.verdict == CoreVerdict::BusyThroughout) {
         std::vector<std::string> busy;
         for (const RoutineResult* kernel : a.Kernels())
-            if (kernel->runs.slowedThroughout) busy.push_back(kernel->name);
+            if (kernel->judged.slowedThroughout) busy.push_back(kernel->name);
         verdict = "busy throughout:";
         if (!busy.empty())
             verdict += " no quiet spell for the " + Joined(busy, " and ") + " kernel" + (busy.size() > 1 ? "s" : "") +
@@ -71,7 +71,7 @@ std::string CoreLine(const Report& a) {
 }  // namespace
 
 std::string ContextText(const Report& r) {
-    std::string text = "test64-stats: " + std::to_string(r.runs) + " runs of each kernel after " +
+    std::string text = "test64-stats: " + std::to_string(r.runsEach) + " runs of each kernel after " +
                        std::to_string(r.options.warmup) + " warm-up runs; " +
                        std::to_string(r.settings.iterationsPerRun) + " iterations of " +
                        std::to_string(r.settings.productsPerIteration) + " products a run\n";
@@ -84,9 +84,9 @@ std::string ContextText(const Report& r) {
     text += "Clock: TSC ~" + Fixed(r.ticksPerSecond / 1e9, 2) + " GHz; core " + Fixed(r.clock.median) +
             " cycles per tick (median; " + Fixed(r.clock.lowest) + " to " + Fixed(r.clock.highest) +
             " from the 5th to the 95th percentile), from dependent IMULs before and after every run\n";
-    text += "Clock-stable runs: " + PerKernel(r, [](const RoutineResult& k) { return k.runs.ClockStable(); }) + " of " +
-            std::to_string(r.runs) + " (the two calibrations within " + Fixed(100 * r.settings.clockStabilityBound, 0) +
-            "%)\n";
+    text += "Clock-stable runs: " + PerKernel(r, [](const RoutineResult& k) { return k.judged.ClockStable(); }) +
+            " of " + std::to_string(r.runsEach) + " (the two calibrations within " +
+            Fixed(100 * r.settings.clockStabilityBound, 0) + "%)\n";
     text += CoreLine(r);
     if (r.record) {
         std::vector<std::string> notes;
@@ -96,9 +96,9 @@ std::string ContextText(const Report& r) {
                 " earlier invocations of this processor\n";
     }
     int tooFast = 0;
-    for (const RoutineResult* kernel : r.Kernels()) tooFast += kernel->runs.tooFast;
+    for (const RoutineResult* kernel : r.Kernels()) tooFast += kernel->judged.tooFast;
     if (tooFast > 0)
-        text += "Too fast for their clock: " + PerKernel(r, [](const RoutineResult& k) { return k.runs.tooFast; }) +
+        text += "Too fast for their clock: " + PerKernel(r, [](const RoutineResult& k) { return k.judged.tooFast; }) +
                 " runs below the quiet floor (without one, below Tukey's lower outer fence and " +
                 Fixed(100 * r.settings.clockStabilityBound, 0) + "% under the median), left out\n";
     if (r.options.precisionPercent) {
@@ -107,7 +107,7 @@ std::string ContextText(const Report& r) {
             reached.push_back(kernel->name + " " + PercentText(kernel->precisionPercent.value_or(INFINITY)));
         text += "Precision: " + Joined(reached) + " of the median cycles; target +/-" +
                 PercentDigits(*r.options.precisionPercent) + "% " +
-                (r.precisionMet.value_or(false) ? "met" : "not met") + " after " + std::to_string(r.runs) +
+                (r.precisionMet.value_or(false) ? "met" : "not met") + " after " + std::to_string(r.runsEach) +
                 " runs in " + Fixed(r.seconds, 1) + " s\n";
     }
     return text;

@@ -19,10 +19,10 @@ namespace {
 // measured, which a signal or --precision may leave fewer or unequal.
 std::string SweepHeading(const Sweep& sweep) {
     const Report& first = sweep.processors.front().report;
-    int fewest = first.runs, most = first.runs;
+    int fewest = first.runsEach, most = first.runsEach;
     for (const ProcessorRun& processor : sweep.processors) {
-        fewest = std::min(fewest, processor.report.runs);
-        most = std::max(most, processor.report.runs);
+        fewest = std::min(fewest, processor.report.runsEach);
+        most = std::max(most, processor.report.runsEach);
     }
     const std::string runs = std::to_string(fewest) + (fewest == most ? "" : " to " + std::to_string(most));
     const std::string until =

@@ -107,7 +107,7 @@ TEST(Warnings, AReasonLongerThanAnyBufferComesOutWhole) {
     std::string reason = "slowed throughout:";
     while (reason.size() < 400) reason += " the floor lies above its record,";
     reason += " end of reason";
-    report.routines.front().runs.noFigure = reason;
+    report.routines.front().judged.noFigure = reason;
     const std::vector<Warning> warnings = RunWarnings(report, few);
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front().message, "short kernel: no cycle figure: " + reason +

@@ -163,8 +163,8 @@ Report RunOf(const ComparedResult& result) {
     for (const RoutineCycles& routine : result.routines) {
         RoutineResult& kernel = report.routines.emplace_back();
         kernel.name = routine.name;
-        kernel.runs.cycles = routine.cycles;
-        kernel.runs.fates.assign(routine.cycles.size(), RunFate::Counted);
+        kernel.judged.counted = routine.cycles;
+        kernel.judged.fates.assign(routine.cycles.size(), RunFate::Counted);
         if (!routine.cycles.empty()) kernel.cycles = Summarize(routine.cycles);
     }
     return report;

@@ -238,7 +238,7 @@ TEST(RunRounds, EachRunsBeforeIsTheCalibrationJustBeforeIt) {
 
 TEST(Precision, EnoughRunsFollowsTheCountedRunsTheTargetOrTheTime) {
     StatsOptions fixed;
-    fixed.runs = 30;
+    fixed.runsToCount = 30;
     fixed.maxSeconds = 10;
     EXPECT_FALSE(EnoughRuns(fixed, At(20, 20, 1)));
     EXPECT_TRUE(EnoughRuns(fixed, At(30, 30, 1)));
@@ -299,7 +299,7 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
         return progress;
     };
     StatsOptions fixed;
-    fixed.runs = 123;
+    fixed.runsToCount = 123;
     EXPECT_EQ(runsUntilEnough(fixed, 0.01).runs, 123);
     EXPECT_EQ(runsUntilEnough(fixed, 0.01).counted, 123);
     // One run in 20 slowed (an interrupt's stretch): the runs go on until

@@ -204,8 +204,8 @@ TEST(ProcessorRecord, AFloorAboveTheRecordIsASlowedOne) {
     for (int run = 0; run < 500; ++run) runs.push_back({6.18 + 0.0001 * (run % 7), true, true});
     EXPECT_EQ(CountRuns("short", runs).noFigure, "");
     const RecordFigure record{"short", 6.0, QuietBand("short"), 6.0, 6.004, 17, "2026-12-14T10:00:00Z"};
-    const CountedRuns counted = CountRuns("short", runs, &record);
-    EXPECT_TRUE(counted.cycles.empty());
+    const JudgedRuns counted = CountRuns("short", runs, &record);
+    EXPECT_TRUE(counted.counted.empty());
     EXPECT_TRUE(counted.slowedThroughout);
     EXPECT_EQ(counted.noFigure,
               "slowed throughout: the floor 6.180 is 3.0% above this processor's quiet record 6.000 (17 invocations "
@@ -332,9 +332,9 @@ TEST(ProcessorRecord, AnInvocationsLineIsItsReport) {
         EXPECT_EQ(*f.figure, kernel.cycles->median);
         EXPECT_EQ(f.low, kernel.cycles->interval.low);
         EXPECT_EQ(f.high, kernel.cycles->interval.high);
-        EXPECT_EQ(f.floor, kernel.runs.floor->low);
-        EXPECT_EQ(f.within, static_cast<int>(kernel.runs.cycles.size()));
-        EXPECT_EQ(f.below, kernel.runs.tooFast);
+        EXPECT_EQ(f.floor, kernel.judged.floor->low);
+        EXPECT_EQ(f.within, static_cast<int>(kernel.judged.counted.size()));
+        EXPECT_EQ(f.below, kernel.judged.tooFast);
     }
     ASSERT_EQ(entry.legs.size(), report.core.legs.size());
     for (std::size_t leg = 0; leg < entry.legs.size(); ++leg) {

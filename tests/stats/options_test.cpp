@@ -21,7 +21,7 @@ namespace {
 TEST(StatsOptions, DefaultsWithoutArguments) {
     const ParsedOptions defaults = ParseStatsOptions({});
     ASSERT_FALSE(defaults.exitStatus);
-    EXPECT_EQ(defaults.options.runs, 101);
+    EXPECT_EQ(defaults.options.runsToCount, 101);
     EXPECT_EQ(defaults.options.warmup, 5);
     EXPECT_FALSE(defaults.options.pinCpu);
     EXPECT_FALSE(defaults.options.precisionPercent);
@@ -93,7 +93,7 @@ TEST(StatsOptions, TableOfArgumentsStatusesAndValues) {
             continue;
         }
         ASSERT_FALSE(parsed.exitStatus) << parsed.err;
-        EXPECT_EQ(parsed.options.runs, c.runs);
+        EXPECT_EQ(parsed.options.runsToCount, c.runs);
         EXPECT_EQ(parsed.options.warmup, c.warmup);
         EXPECT_EQ(parsed.options.pinCpu, c.pin);
         EXPECT_EQ(parsed.options.precisionPercent, c.precision);

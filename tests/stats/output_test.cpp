@@ -66,7 +66,7 @@ TEST(Report, HistogramShowsClustersAndOutliers) {
 
 TEST(StatsJson, DocumentOfARealRunParsesAndIsConsistent) {
     StatsOptions options;
-    options.runs = 7;
+    options.runsToCount = 7;
     options.warmup = 1;
     const std::uint16_t controlWord = X87ControlWord();
     const Measurements measured = Measure(options, {});
@@ -150,9 +150,7 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
     for (const std::string& name : hostile) {
         SCOPED_TRACE(Printable(name));
         ResultsComparison comparison;
-        comparison.labels = {name, "b.json"};
-        comparison.processors = {name, "x"};
-        comparison.coreKnown = {true, true};
+        comparison.results = {{name, name, true}, {"b.json", "x", true}};
         comparison.routines.push_back({name,
                                        {ComparedCell{std::nullopt, "no run", std::nullopt},
                                         ComparedCell{std::nullopt, "not measured", std::nullopt}}});
@@ -208,9 +206,7 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
         SCOPED_TRACE(escaped);
         const std::string name = "old" + character + " label";
         ResultsComparison comparison;
-        comparison.labels = {name, "b.json"};
-        comparison.processors = {"x", "x"};
-        comparison.coreKnown = {true, true};
+        comparison.results = {{name, "x", true}, {"b.json", "x", true}};
         comparison.routines.push_back({"short",
                                        {ComparedCell{std::nullopt, "no run in " + name + "'s file", std::nullopt},
                                         ComparedCell{std::nullopt, "not measured", std::nullopt}}});
@@ -225,9 +221,7 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
 
     // A name that is a number is no formula: it stays as it is.
     ResultsComparison numeric;
-    numeric.labels = {"a.json"};
-    numeric.processors = {"x"};
-    numeric.coreKnown = {true};
+    numeric.results = {{"a.json", "x", true}};
     numeric.routines.push_back({"-1.5", {ComparedCell{std::nullopt, "no run", std::nullopt}}});
     EXPECT_NE(Render(OutputFormat::Csv, numeric).find("\r\n-1.5,a.json,"), std::string::npos);
     {}
@@ -275,9 +269,7 @@ namespace {
 TEST(HtmlPage, LongLabelsAreShownWholeOnceAndShortEverywhereElse) {
     const std::string a(100'000, 'a'), b = "b" + std::string(99'999, 'b');
     ResultsComparison comparison;
-    comparison.labels = {a, b};
-    comparison.processors = {"x", "x"};
-    comparison.coreKnown = {true, true};
+    comparison.results = {{a, "x", true}, {b, "x", true}};
     for (const char* routine : {"short", "long"})
         comparison.routines.push_back({routine,
                                        {ComparedCell{std::nullopt, "no run", std::nullopt},
@@ -317,10 +309,10 @@ TEST(Tables, LabelsOfInvalidBytesStayApart) {
         result->routines = {{"short", std::vector<double>(10, 6.0), ""}};
     }
     const ResultsComparison c = CompareResults({a, b});
-    EXPECT_NE(ShortLabel(c.labels[0]), ShortLabel(c.labels[1]));
+    EXPECT_NE(ShortLabel(c.results[0].label), ShortLabel(c.results[1].label));
     std::string tenBytes;
     for (int i = 0; i < 10; ++i) tenBytes += "\\xb5";
-    EXPECT_EQ(ShortLabel(c.labels[0]), tenBytes + "...");
+    EXPECT_EQ(ShortLabel(c.results[0].label), tenBytes + "...");
     for (OutputFormat format :
          {OutputFormat::Text, OutputFormat::Json, OutputFormat::Markdown, OutputFormat::Csv, OutputFormat::Html}) {
         SCOPED_TRACE(static_cast<int>(format));

@@ -79,8 +79,8 @@ TEST(PerRunClock, CyclesHoldStillWhileTheClockStepsAndTheTicksMove) {
     EXPECT_EQ(cycles.count, 100u);  // the straddling run is left out
     EXPECT_NEAR(cycles.min, 6, 1e-4);
     EXPECT_NEAR(cycles.max, 6, 1e-4);
-    EXPECT_EQ(a.routines[0].runs.clockUnstable, 1);
-    EXPECT_EQ(a.routines[1].runs.clockUnstable, 0);
+    EXPECT_EQ(a.routines[0].judged.clockUnstable, 1);
+    EXPECT_EQ(a.routines[1].judged.clockUnstable, 0);
     EXPECT_NEAR(a.routines[1].cycles->median, 6.2, 1e-4);
 
     // The ticks keep every run, and move with the clock: 6/1.4 to 6/1.7.
@@ -144,7 +144,7 @@ TEST(SharedCore, SlowedRunsAreLeftOutAndTheRestStand) {
     EXPECT_NEAR(a.core.slowedBy, 0.10, 0.002);
     EXPECT_EQ(a.core.probeFalseAlarms + a.core.probeMisses, 0);  // the probe saw it too
     for (const RoutineResult& kernel : a.routines) {
-        EXPECT_EQ(kernel.runs.sharedCore, 20);
+        EXPECT_EQ(kernel.judged.sharedCore, 20);
         ASSERT_TRUE(kernel.cycles);
         EXPECT_EQ(kernel.cycles->count, 40u);
         EXPECT_LT(kernel.cycles->max, 6.21);  // no slowed run among them
@@ -255,12 +255,12 @@ TEST(QuietFloor, ABusySpellGivesTheQuietRunsFigureOrNone) {
 
     const Report none = Analyze(StatsOptions{}, BusySpell(false), FixedProfile());
     EXPECT_EQ(none.core.verdict, CoreVerdict::BusyThroughout);
-    EXPECT_TRUE(none.routines[0].runs.slowedThroughout);
+    EXPECT_TRUE(none.routines[0].judged.slowedThroughout);
     EXPECT_FALSE(none.routines[0].cycles);
     EXPECT_FALSE(none.routines[1].cycles);
-    EXPECT_NE(none.routines[0].runs.noFigure.find("slowed throughout"), std::string::npos)
-        << none.routines[0].runs.noFigure;
-    EXPECT_EQ(none.routines[0].runs.sharedCore, 104);
+    EXPECT_NE(none.routines[0].judged.noFigure.find("slowed throughout"), std::string::npos)
+        << none.routines[0].judged.noFigure;
+    EXPECT_EQ(none.routines[0].judged.sharedCore, 104);
     const std::vector<std::string> kinds = WarningKinds(none);
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), "no_figure"), kinds.end());
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), "busy_throughout"), kinds.end());
@@ -291,9 +291,9 @@ TEST(QuietFloor, TheFloorOfABimodalSampleIsTheQuietCoresFigure) {
         if (run % 200 == 7) cycles = 5.2 + 0.02 * (run % 37);  // too fast
         runs.push_back({cycles, true, true});
     }
-    const CountedRuns counted = CountRuns("short", runs);
+    const JudgedRuns counted = CountRuns("short", runs);
     ASSERT_EQ(counted.noFigure, "");
-    const Summary s = Summarize(counted.cycles);
+    const Summary s = Summarize(counted.counted);
     EXPECT_EQ(s.count, 200u);
     EXPECT_NEAR(s.median, 6.0015, 0.001);
     EXPECT_LE(s.medianCi.low, 6.0015);
@@ -304,7 +304,7 @@ TEST(QuietFloor, TheFloorOfABimodalSampleIsTheQuietCoresFigure) {
     std::vector<RunObservation> believable;
     for (const RunObservation& run : runs)
         if (run.cycles > 5.9) believable.push_back(run);
-    EXPECT_EQ(CountRuns("short", believable).cycles, counted.cycles);
+    EXPECT_EQ(CountRuns("short", believable).counted, counted.counted);
 }
 
 // A slowed state that most runs share is no floor when the runs the probe
@@ -315,8 +315,8 @@ TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
         const bool quiet = run % 125 == 0;  // 0.8%: too few to stand on, or to fault the floor alone
         runs.push_back({quiet ? 6.0 + 0.0001 * (run % 3) : 6.03 + 0.0001 * (run % 7), true, quiet});
     }
-    const CountedRuns counted = CountRuns("short", runs);
-    EXPECT_TRUE(counted.cycles.empty());
+    const JudgedRuns counted = CountRuns("short", runs);
+    EXPECT_TRUE(counted.counted.empty());
     EXPECT_NE(
         counted.noFigure.find("the floor is a slowed state: 8 of the 8 runs that the probe saw quiet ran below 6.030"),
         std::string::npos)
@@ -392,8 +392,8 @@ TEST(QuietFloor, AFloorMustBeTheBottomOfTheRuns) {
              {"alternate", [](int run, bool) { return run % 2 == 0; }},
              {"the slowed ones", [](int, bool quiet) { return !quiet; }},
              {"none", [](int, bool) { return false; }}}) {
-        const CountedRuns counted = CountRuns("short", plateau(probeQuiet));
-        EXPECT_TRUE(counted.cycles.empty()) << flags;
+        const JudgedRuns counted = CountRuns("short", plateau(probeQuiet));
+        EXPECT_TRUE(counted.counted.empty()) << flags;
         EXPECT_TRUE(counted.slowedThroughout) << flags;
         EXPECT_NE(counted.noFigure.find("40 of the 1000 runs (4.0%) ran below the lowest band"), std::string::npos)
             << flags << ": " << counted.noFigure;
@@ -416,14 +416,14 @@ TEST(QuietFloor, AFloorMustBeTheBottomOfTheRuns) {
                         true, true});
     }
     for (const auto& [name, runs] : {std::pair{"ramp", ramp}, std::pair{"cluster on a ramp", clustered}}) {
-        const CountedRuns counted = CountRuns("short", runs);
+        const JudgedRuns counted = CountRuns("short", runs);
         EXPECT_TRUE(counted.slowedThroughout) << name;
         EXPECT_NE(counted.noFigure.find("slowed throughout"), std::string::npos) << name << ": " << counted.noFigure;
     }
-    const CountedRuns standing = CountRuns("short", band);
+    const JudgedRuns standing = CountRuns("short", band);
     EXPECT_EQ(standing.noFigure, "");
-    ASSERT_FALSE(standing.cycles.empty());
-    EXPECT_NEAR(Summarize(standing.cycles).median, 6.0001, 0.0005);
+    ASSERT_FALSE(standing.counted.empty());
+    EXPECT_NEAR(Summarize(standing.counted).median, 6.0001, 0.0005);
 }
 
 TEST(SharedCore, AFigureOnItsOwnFloorComparesWhateverTheProbeRead) {
@@ -470,8 +470,8 @@ TEST(HonestMin, RunsFasterThanTheirClockAllowsAreLeftOutAndCounted) {
     m.kernels[0].ticks[10] = m.kernels[0].ticks[10] * 47 / 60;
     m.kernels[0].ticks[20] = m.kernels[0].ticks[20] * 47 / 60;
     const Report a = Analyze(StatsOptions{}, m, FixedProfile());
-    EXPECT_EQ(a.routines[0].runs.tooFast, 2);
-    EXPECT_EQ(a.routines[1].runs.tooFast, 0);
+    EXPECT_EQ(a.routines[0].judged.tooFast, 2);
+    EXPECT_EQ(a.routines[1].judged.tooFast, 0);
     EXPECT_EQ(a.routines[0].cycles->count, 58u);
     EXPECT_NEAR(a.routines[0].cycles->min, 6, 1e-3);
     const std::string text = Render(OutputFormat::Text, a);
