@@ -246,8 +246,12 @@ def check_program(browser, stats, out):
     dom = load(browser, page, out)
     for routine in ("short", "long"):
         expect_marks(page.name, dom, "figures " + routine, 3)
-    if sum(1 for _, classes, _ in dom.chart("figures long") or [] if "missing" in classes) != 1:
-        fail(page.name, "the long kernel's missing cell is not marked")
+    # The second file's long kernel is missing; a busy core may have left
+    # another without a figure of its own.
+    missing = sum(1 for d in documents if d["kernels"]["long"]["estimated_cycles_per_product"] is None
+                  or not any(d["kernels"]["long"]["run_clock_stable"]))
+    if sum(1 for _, classes, _ in dom.chart("figures long") or [] if "missing" in classes) != missing:
+        fail(page.name, f"the long kernel's {missing} missing cells are not marked")
     ratios = expect_marks(page.name, dom, "ratios", 4)
     verdicts = {"no-change", "faster", "slower", "missing"}
     if not all(verdicts & set(classes) for _, classes, _ in ratios):

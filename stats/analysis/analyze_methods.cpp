@@ -45,6 +45,7 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
             row.needs = run.method->needs;
             continue;
         }
+        row.everyRun = EveryRun(run.throughput, quiet);
         row.judged = CountRuns(run.throughput, quiet);
         row.cycles = CycleSummary(row.judged);
         row.latency = CycleSummary(CountRuns(run.latency, quiet));

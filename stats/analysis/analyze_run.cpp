@@ -92,17 +92,7 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
         kernel.cycles->interval.high = std::max(kernel.cycles->interval.high, onRecord->spreadHigh);
     }
     kernel.histogram = HistogramOf(kernel.judged.counted);
-    for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
-        KernelRun& each = kernel.everyRun.emplace_back();
-        each.ticks = samples.ticks[run];
-        each.cycles = samples.RunCycles(run);
-        each.cyclesPerTick = samples.clocks[run].CyclesPerTick();
-        each.clockStable = samples.clocks[run].Stable();
-        for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
-            each.probeLegCycles.push_back(samples.probeTicks[run][leg] > 0 ? samples.RunProbeCycles(run, leg) : 0);
-        each.probeExcess = ProbeExcess(samples, run, quietProbe);
-        each.probeQuiet = ProbeQuiet(samples, run, quietProbe);
-    }
+    kernel.everyRun = EveryRun(samples, quietProbe);
     return kernel;
 }
 

@@ -119,7 +119,7 @@ HistoryEntry EntryOf(const Report& report, const ProcessorIdentity& identity, co
         f.noFigure = kernel->judged.noFigure;
         if (const std::optional<FloorBounds>& floor = kernel->judged.floor) {
             f.floor = floor->low;
-            for (const KernelRun& run : kernel->everyRun) {
+            for (const MeasuredRun& run : kernel->everyRun) {
                 if (!run.clockStable) continue;
                 f.below += run.cycles < floor->low;
                 f.within += run.cycles >= floor->low && run.cycles <= floor->high;

@@ -157,6 +157,22 @@ JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservatio
     return counted;
 }
 
+std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProbe& quietProbe) {
+    std::vector<MeasuredRun> runs;
+    for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
+        MeasuredRun& each = runs.emplace_back();
+        each.ticks = samples.ticks[run];
+        each.cycles = samples.RunCycles(run);
+        each.cyclesPerTick = samples.clocks[run].CyclesPerTick();
+        each.clockStable = samples.clocks[run].Stable();
+        for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
+            each.probeLegCycles.push_back(samples.probeTicks[run][leg] > 0 ? samples.RunProbeCycles(run, leg) : 0);
+        each.probeExcess = ProbeExcess(samples, run, quietProbe);
+        each.probeQuiet = ProbeQuiet(samples, run, quietProbe);
+    }
+    return runs;
+}
+
 JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const RecordFigure* record) {
     std::vector<RunObservation> runs;
     runs.reserve(samples.ticks.size());

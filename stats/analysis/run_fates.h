@@ -116,5 +116,9 @@ bool SaysTheCoreWasShared(const JudgedRuns& runs, std::size_t run);
 // of the kernels' clock-stable runs said so.
 CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns, bool slowedThroughout);
 
+// Each of the samples' runs as measured, its probe judged against the
+// quiet probe figure.
+std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProbe& quietProbe);
+
 // The samples' runs, each probe judged against the quiet probe figure.
 JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const RecordFigure* record = nullptr);

@@ -11,9 +11,9 @@ using nlohmann::json;
 using namespace document_keys;
 
 // The kernels' per-run arrays that the comparison reads.
-bool IsRunField(const std::string& key) {
-    return std::any_of(kKernelRunFields.begin(), kKernelRunFields.end(),
-                       [&](const char* field) { return key == field; });
+template <std::size_t N>
+bool IsOneOf(const std::array<const char*, N>& fields, const std::string& key) {
+    return std::any_of(fields.begin(), fields.end(), [&](const char* field) { return key == field; });
 }
 
 class FieldReader : public nlohmann::json_sax<json> {
@@ -95,6 +95,7 @@ private:
             if (here.key == kName) row.name = std::move(value);
             if (here.key == kOperands) row.operands = std::move(value);
             if (here.key == kRunCycles) row.runCycles = true;
+            if (IsOneOf(kMethodRunFields, here.key)) row.runFields[here.key].reset();  // there, and no array
         }
         return true;
     }
@@ -117,12 +118,16 @@ private:
         } else if (depth == 3 && top == history_keys::kRecord && Key(1) == history_keys::kFigures && frames_[2].array &&
                    !array) {
             fields_.recordFigures.emplace_back();
-        } else if (depth == 3 && top == kKernels && array && IsRunField(Key(2))) {
+        } else if (depth == 3 && top == kKernels && array && IsOneOf(kKernelRunFields, Key(2))) {
             frame.collect = &fields_.kernels[Key(1)][Key(2)];
         } else if (depth == 3 && top == kMethods && frames_[1].array && Key(2) == kRunCycles) {
             fields_.methodRows.back().runCycles = true;
             fields_.methodRows.back().runCyclesArray = array;
             if (array) frame.collect = &fields_.methodRows.back().cycles;
+        } else if (depth == 3 && top == kMethods && frames_[1].array && IsOneOf(kMethodRunFields, Key(2))) {
+            std::optional<DocumentFields::Values>& field = fields_.methodRows.back().runFields[Key(2)];
+            field.reset();
+            if (array) frame.collect = &field.emplace();
         }
         frames_.push_back(std::move(frame));
         return true;

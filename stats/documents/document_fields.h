@@ -29,6 +29,9 @@ struct DocumentFields {
         std::optional<nlohmann::json> name, operands;
         bool runCycles = false, runCyclesArray = false;
         Values cycles;
+        // every_run_cycles, run_clock_stable and run_core_quiet (schema 6
+        // on), where present: null where one is no array.
+        std::map<std::string, std::optional<Values>> runFields;
     };
     std::vector<MethodRow> methodRows;
     // record.figures: each figure's scalar fields by key, for the record

@@ -107,8 +107,45 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
     return RoutineCycles{kernel, counted.noFigure.empty() ? counted.counted : none, counted.noFigure};
 }
 
-// The methods rows' counted throughput cycles (run_cycles); a document
-// without them, or rows without a figure, give none.
+// A methods row's every run (every_run_cycles, run_clock_stable,
+// run_core_quiet), for the one rule to count; none, with why, where they
+// are not three arrays of one length of cycles and flags.
+std::optional<std::vector<RunObservation>> MethodRuns(const DocumentFields::MethodRow& row, const std::string& where,
+                                                      std::string& error) {
+    using namespace document_keys;
+    std::vector<const DocumentFields::Values*> fields;
+    for (const char* name : kMethodRunFields) {
+        const auto field = row.runFields.find(name);
+        if (field == row.runFields.end() || !field->second) {
+            error = where + "." + name + " is not an array, where " + kEveryRunCycles + " is";
+            return std::nullopt;
+        }
+        fields.push_back(&*field->second);
+    }
+    const DocumentFields::Values& cycles = *fields[0];
+    if (fields[1]->size() != cycles.size() || fields[2]->size() != cycles.size()) {
+        error = where + ".every_run_cycles, run_clock_stable and run_core_quiet differ in length";
+        return std::nullopt;
+    }
+    std::vector<RunObservation> runs;
+    for (std::size_t run = 0; run < cycles.size(); ++run) {
+        const json& stable = (*fields[1])[run];
+        const json& quiet = (*fields[2])[run];
+        if (!cycles[run].is_number() || !IsCyclesPerProduct(cycles[run].get<double>()) || !stable.is_boolean() ||
+            !quiet.is_boolean()) {
+            error = where + " run " + std::to_string(run) + " is not cycles per product " +
+                    Bounds(kMinCyclesPerProduct, kMaxCyclesPerProduct) + " and two flags";
+            return std::nullopt;
+        }
+        runs.push_back({cycles[run].get<double>(), stable.get<bool>(), quiet.get<bool>()});
+    }
+    return runs;
+}
+
+// The methods rows' counted throughput cycles: every run re-counted by the
+// one rule where the document has them (schema 6 on), else the runs it
+// counted (run_cycles); a document without them, or rows without a
+// figure, give none.
 std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& document, std::string& error) {
     std::vector<RoutineCycles> methods;
     if (!document.methods) return methods;
@@ -123,8 +160,25 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
             error = where + " has no name and operands";
             return std::nullopt;
         }
-        // The kernels' rows repeat the kernels; an older document has no runs.
-        if (FindKernel(row.name->get<std::string>()) || !row.runCycles) continue;
+        const std::string method = row.name->get<std::string>();
+        const std::string name = method + " (" + row.operands->get<std::string>() + ")";
+        // Two rows of one routine: which one would a comparison read?
+        if (std::any_of(methods.begin(), methods.end(), [&](const RoutineCycles& m) { return m.name == name; })) {
+            error = where + " repeats " + Excerpt(name);
+            return std::nullopt;
+        }
+        if (FindKernel(method)) continue;  // the kernels' rows repeat the kernels
+        if (row.runFields.contains(document_keys::kEveryRunCycles)) {
+            const std::optional<std::vector<RunObservation>> runs = MethodRuns(row, where, error);
+            if (!runs) return std::nullopt;
+            const JudgedRuns judged = CountRuns(method, *runs);
+            const std::string missing = !judged.noFigure.empty() ? judged.noFigure
+                                        : judged.counted.empty() ? "no counted run"
+                                                                 : "";
+            methods.push_back({name, missing.empty() ? judged.counted : std::vector<double>{}, missing});
+            continue;
+        }
+        if (!row.runCycles) continue;  // an older document has no runs
         if (!row.runCyclesArray) {
             error = where + ".run_cycles is not an array";
             return std::nullopt;
@@ -137,12 +191,6 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
                 return std::nullopt;
             }
             cycles.push_back(figure.get<double>());
-        }
-        const std::string name = row.name->get<std::string>() + " (" + row.operands->get<std::string>() + ")";
-        // Two rows of one routine: which one would a comparison read?
-        if (std::any_of(methods.begin(), methods.end(), [&](const RoutineCycles& m) { return m.name == name; })) {
-            error = where + " repeats " + Excerpt(name);
-            return std::nullopt;
         }
         const std::string missing = cycles.empty() ? "no counted run" : "";
         methods.push_back({name, std::move(cycles), missing});

@@ -19,6 +19,10 @@ inline constexpr const char* kMethods = "methods";
 inline constexpr const char* kName = "name";             // a methods row's
 inline constexpr const char* kOperands = "operands";     // a methods row's
 inline constexpr const char* kRunCycles = "run_cycles";  // a methods row's counted runs
+// A methods row's every run (schema 6 on), which a comparison counts its
+// runs from as it does a kernel's: the cycles per product, and the clock's
+// and the probe's word on each (kRunClockStable, kRunCoreQuiet).
+inline constexpr const char* kEveryRunCycles = "every_run_cycles";
 
 // A kernel's per-run fields that a comparison counts its runs from: the
 // raw count, the clock factor, whether the clock held, and (schema 3 on)
@@ -29,6 +33,7 @@ inline constexpr const char* kRunClockStable = "run_clock_stable";
 inline constexpr const char* kRunCoreQuiet = "run_core_quiet";
 inline constexpr std::array<const char*, 4> kKernelRunFields = {kRunTicks, kRunCyclesPerTick, kRunClockStable,
                                                                 kRunCoreQuiet};
+inline constexpr std::array<const char*, 3> kMethodRunFields = {kEveryRunCycles, kRunClockStable, kRunCoreQuiet};
 
 }  // namespace document_keys
 

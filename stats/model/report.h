@@ -21,7 +21,7 @@
 #include "system_profile.h"
 
 // The --json document's schema: a key's meaning changed in each.
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 
 // How the figures were taken: the engine's and the analysis' constants, for
 // a reader of the output.
@@ -134,8 +134,8 @@ struct CoreAnalysis {
     CoreVerdict verdict = CoreVerdict::Quiet;
 };
 
-// One run of a kernel as measured, and what its probe read beside it.
-struct KernelRun {
+// One run of a routine as measured, and what its probe read beside it.
+struct MeasuredRun {
     std::int64_t ticks = 0;  // the raw count
     double cycles = 0;       // per product at the run's own clock
     double cyclesPerTick = 0;
@@ -151,10 +151,10 @@ struct KernelRun {
 
 // One field of every run, in order: the runs' cycles, or their clock factors.
 template <typename Field>
-std::vector<Field> Column(const std::vector<KernelRun>& runs, Field KernelRun::*field) {
+std::vector<Field> Column(const std::vector<MeasuredRun>& runs, Field MeasuredRun::*field) {
     std::vector<Field> column;
     column.reserve(runs.size());
-    for (const KernelRun& run : runs) column.push_back(run.*field);
+    for (const MeasuredRun& run : runs) column.push_back(run.*field);
     return column;
 }
 
@@ -183,7 +183,7 @@ struct RoutineResult {
     std::optional<Summary> latency;            // cycles per dependent product (methods)
     std::optional<Summary> ticks;              // ticks per product, every run
     std::optional<Summary> ticksPerIteration;  // kernels
-    std::vector<KernelRun> everyRun;           // kernels: in order, counted or not
+    std::vector<MeasuredRun> everyRun;         // in order, counted or not (a method's: its throughput runs)
 
     ClockAnalysis clock;                     // over the routine's runs (the kernels: over both)
     std::optional<double> clockChange;       // from the scalar routines' clock, when it differs

@@ -24,7 +24,7 @@ using nlohmann::json;
 // not measured).
 std::vector<double> LegColumn(const RoutineResult& k, std::size_t leg) {
     std::vector<double> column;
-    for (const KernelRun& run : k.everyRun)
+    for (const MeasuredRun& run : k.everyRun)
         column.push_back(leg < run.probeLegCycles.size() ? run.probeLegCycles[leg] : 0);
     return column;
 }
@@ -51,13 +51,13 @@ json KernelJson(const RoutineResult& k, const CoreAnalysis& core) {
         {"clock_unstable_runs", k.judged.clockUnstable},
         {"shared_core_runs", k.judged.sharedCore},
         {"too_fast_runs", k.judged.tooFast},
-        {document_keys::kRunTicks, Column(k.everyRun, &KernelRun::ticks)},
-        {document_keys::kRunCyclesPerTick, Column(k.everyRun, &KernelRun::cyclesPerTick)},
-        {document_keys::kRunClockStable, Column(k.everyRun, &KernelRun::clockStable)},
+        {document_keys::kRunTicks, Column(k.everyRun, &MeasuredRun::ticks)},
+        {document_keys::kRunCyclesPerTick, Column(k.everyRun, &MeasuredRun::cyclesPerTick)},
+        {document_keys::kRunClockStable, Column(k.everyRun, &MeasuredRun::clockStable)},
         {"run_probe_cycles", core.legs.empty() ? std::vector<double>{} : LegColumn(k, 0)},
         {"run_probe_leg_cycles", ProbeLegsJson(k, core)},
-        {"run_probe_excess", Column(k.everyRun, &KernelRun::probeExcess)},
-        {document_keys::kRunCoreQuiet, Column(k.everyRun, &KernelRun::probeQuiet)},
+        {"run_probe_excess", Column(k.everyRun, &MeasuredRun::probeExcess)},
+        {document_keys::kRunCoreQuiet, Column(k.everyRun, &MeasuredRun::probeQuiet)},
     };
 }
 
@@ -130,6 +130,9 @@ json MethodsJson(const std::vector<RoutineResult>& rows) {
             {"needs", TextOrNull(row.needs)},
             {"throughput_cycles_per_product", SummaryOrNull(row.cycles)},
             {document_keys::kRunCycles, row.judged.counted},
+            {document_keys::kEveryRunCycles, Column(row.everyRun, &MeasuredRun::cycles)},
+            {document_keys::kRunClockStable, Column(row.everyRun, &MeasuredRun::clockStable)},
+            {document_keys::kRunCoreQuiet, Column(row.everyRun, &MeasuredRun::probeQuiet)},
             {"latency_cycles_per_product", SummaryOrNull(row.latency)},
             {"ticks_per_product", SummaryOrNull(row.ticks)},
             {"relative_to_div", OrNull(row.relativeToDiv)},
@@ -224,7 +227,8 @@ std::string SweepJson(const Sweep& sweep) {
 std::string HistoryJsonText(const ProcessorHistory& history) {
     json entries = json::array();
     for (const HistoryEntry& entry : history.entries) entries.push_back(HistoryEntryJson(entry));
-    return JsonText({{"version", TEST64_VERSION},
+    return JsonText({{document_keys::kSchema, kSchemaVersion},
+                     {"version", TEST64_VERSION},
                      {history_keys::kIdentity, IdentityJson(history.identity)},
                      {history_keys::kRecord, RecordJson(history.record)},
                      {"invocations", entries},

@@ -75,7 +75,7 @@ Table FatesTable(const Report& report, const RoutineResult& kernel) {
 
 std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
     const std::size_t runs = kernel.everyRun.size();
-    const std::vector<double> cycles = Column(kernel.everyRun, &KernelRun::cycles);
+    const std::vector<double> cycles = Column(kernel.everyRun, &MeasuredRun::cycles);
     if (runs == 0) return "<p>" + Escaped(kernel.name + ": no run") + "</p>\n";
     const PlotAxis x = PlotAxis::Linear(0.5, static_cast<double>(runs) + 0.5, "run, in order");
 
@@ -93,7 +93,7 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
     // Each run's slowest probe leg over its quiet figure: what decides
     // whether the run shared its core.
     std::vector<double> excess;
-    for (const KernelRun& run : kernel.everyRun) excess.push_back(100 * run.probeExcess);
+    for (const MeasuredRun& run : kernel.everyRun) excess.push_back(100 * run.probeExcess);
     const double bound = 100 * report.settings.sharedBound;
     const PlotAxis probeY = PlotAxis::Spanning(excess, {0, bound}, "probe: slowest leg, % over quiet", true);
     SvgPlot probe("probe " + kernel.name, kWide, 140, x, probeY);

@@ -1,5 +1,6 @@
 #include "output/json_comparison.h"
 
+#include "model/document_keys.h"
 #include "output/display_text.h"
 #include "output/json_values.h"
 #include "version.h"
@@ -40,7 +41,8 @@ std::string ComparisonJsonText(const ResultsComparison& c) {
         routines.push_back(
             {{"name", routine.name}, {"cycles_per_product", cells}, {"against_first", against}, {"missing", missing}});
     }
-    return JsonText({{"version", TEST64_VERSION},
+    return JsonText({{document_keys::kSchema, kSchemaVersion},
+                     {"version", TEST64_VERSION},
                      {"files", files},
                      {"notes", c.notes},
                      {"routines", routines},

@@ -145,6 +145,53 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     EXPECT_EQ(barrett->missing, "no counted run");
 }
 
+// A methods row that carries every run is counted again by today's rule,
+// as a kernel is, whatever the runs it counted when it was written.
+TEST(Baseline, MethodsRowsAreCountedAgainFromEveryRun) {
+    nlohmann::json document = BaselineDocument();
+    const auto row = [](const char* name, const std::vector<double>& every, const std::vector<bool>& stable) {
+        // What an older rule counted: every run.
+        return nlohmann::json{{"name", name},
+                              {"operands", "random, 50-bit m"},
+                              {"run_cycles", every},
+                              {"every_run_cycles", every},
+                              {"run_clock_stable", stable},
+                              {"run_core_quiet", std::vector<bool>(every.size(), true)}};
+    };
+    // 40 quiet runs at 10, 60 slowed 5% above them, and 5 runs whose clock
+    // did not hold, lower still.
+    std::vector<double> floorAndSlowed;
+    std::vector<bool> floorStable;
+    for (int run = 0; run < 105; ++run) {
+        floorAndSlowed.push_back(run < 40 ? 10 + 0.0001 * run : run < 100 ? 10.5 : 9);
+        floorStable.push_back(run < 100);
+    }
+    // Slowed throughout: the runs rise from 10 to 12, ever denser, with
+    // no quiet band at the bottom.
+    std::vector<double> ramp;
+    for (int run = 0; run < 200; ++run) ramp.push_back(10 + 2 * std::sqrt(run / 200.0));
+    document["methods"] = {row("barrett", floorAndSlowed, floorStable),
+                           row("shoup", ramp, std::vector<bool>(ramp.size(), true))};
+    std::string error;
+    const std::optional<ComparedResult> result = ParseSavedResult(document.dump(), error);
+    ASSERT_TRUE(result) << error;
+    const RoutineCycles* barrett = result->Routine("barrett (random, 50-bit m)");
+    ASSERT_TRUE(barrett);
+    EXPECT_EQ(barrett->cycles, std::vector<double>(floorAndSlowed.begin(), floorAndSlowed.begin() + 40));
+    const RoutineCycles* shoup = result->Routine("shoup (random, 50-bit m)");
+    ASSERT_TRUE(shoup);
+    EXPECT_TRUE(shoup->cycles.empty());
+    EXPECT_EQ(shoup->missing.rfind("slowed throughout: ", 0), 0u) << shoup->missing;
+
+    // An older document's row keeps the runs it counted.
+    document["schema_version"] = 5;
+    for (nlohmann::json& method : document["methods"])
+        for (const char* key : {"every_run_cycles", "run_clock_stable", "run_core_quiet"}) method.erase(key);
+    const std::optional<ComparedResult> older = ParseSavedResult(document.dump(), error);
+    ASSERT_TRUE(older) << error;
+    EXPECT_EQ(older->Routine("shoup (random, 50-bit m)")->cycles, ramp);
+}
+
 // Seven real documents of a Zen 5 guest whose core's other hyperthread was
 // busy in spells (stats/data/zen5-busy-neighbour, README there): read by
 // this program's rule, a quiet invocation keeps its figures, each with an
@@ -184,10 +231,10 @@ TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
         {"{\"runs\": 5,", "not a JSON document"},
         {"[1, 2]", "no schema_version"},
         {"{\"runs\": 5}", "no schema_version"},
-        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected an integer from 2 to 5"},
-        {edited([](auto& d) { d["schema_version"] = 6; }), "schema_version 6, expected an integer from 2 to 5"},
-        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected an integer from 2 to 5"},
-        {edited([](auto& d) { d["schema_version"] = 4.0; }), "schema_version 4.0, expected an integer from 2 to 5"},
+        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected an integer from 2 to 6"},
+        {edited([](auto& d) { d["schema_version"] = 7; }), "schema_version 7, expected an integer from 2 to 6"},
+        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected an integer from 2 to 6"},
+        {edited([](auto& d) { d["schema_version"] = 4.0; }), "schema_version 4.0, expected an integer from 2 to 6"},
         {edited([](auto& d) { d.erase("kernels"); }), "no kernels.short.run_ticks"},
         {edited([](auto& d) { d["kernels"]["long"].erase("run_clock_stable"); }), "no kernels.long.run_clock_stable"},
         {edited([](auto& d) { d["kernels"]["long"].erase("run_core_quiet"); }), "no kernels.long.run_core_quiet"},
@@ -197,6 +244,39 @@ TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
          "no kernels.short.run_cycles_per_tick"},
         {edited([](auto& d) { d["kernels"]["short"]["run_ticks"].push_back(5); }), "differ in length"},
         {edited([](auto& d) { d["kernels"]["short"]["run_ticks"][1] = "many"; }), "run 1 is not"},
+        {edited([](auto& d) {
+             d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"every_run_cycles", 5}}};
+         }),
+         "methods[0].every_run_cycles is not an array, where every_run_cycles is"},
+        {edited([](auto& d) {
+             d["methods"] = {
+                 {{"name", "div"}, {"operands", "x"}, {"every_run_cycles", {5.0}}, {"run_core_quiet", {true}}}};
+         }),
+         "methods[0].run_clock_stable is not an array"},
+        {edited([](auto& d) {
+             d["methods"] = {{{"name", "div"},
+                              {"operands", "x"},
+                              {"every_run_cycles", {5.0, 5.0}},
+                              {"run_clock_stable", {true}},
+                              {"run_core_quiet", {true, true}}}};
+         }),
+         "methods[0].every_run_cycles, run_clock_stable and run_core_quiet differ in length"},
+        {edited([](auto& d) {
+             d["methods"] = {{{"name", "div"},
+                              {"operands", "x"},
+                              {"every_run_cycles", {5.0, 0.0}},
+                              {"run_clock_stable", {true, true}},
+                              {"run_core_quiet", {true, true}}}};
+         }),
+         "methods[0] run 1 is not cycles per product (0.01 to 100000.0) and two flags"},
+        {edited([](auto& d) {
+             d["methods"] = {{{"name", "div"},
+                              {"operands", "x"},
+                              {"every_run_cycles", {5.0}},
+                              {"run_clock_stable", {1}},
+                              {"run_core_quiet", {true}}}};
+         }),
+         "methods[0] run 0 is not cycles per product"},
     };
     for (const auto& [text, problem] : cases) {
         std::string error;
