@@ -15,7 +15,7 @@ void AddName(std::vector<std::string>& names, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
 
-ComparedCell Cell(const RoutineCycles* routine) {
+ComparedCell CellOf(const RoutineCycles* routine) {
     ComparedCell cell;
     if (!routine) {
         cell.missing = "not measured";
@@ -55,9 +55,9 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
     for (const std::string& name : names) {
         RoutineAcrossResults& routine = comparison.routines.emplace_back();
         routine.name = name;
-        const ComparedCell first = Cell(results.front().Routine(name));
+        const ComparedCell first = CellOf(results.front().Routine(name));
         for (std::size_t r = 0; r < results.size(); ++r) {
-            ComparedCell& cell = routine.cells.emplace_back(Cell(results[r].Routine(name)));
+            ComparedCell& cell = routine.cells.emplace_back(CellOf(results[r].Routine(name)));
             if (r == 0 || !first.cycles || !cell.cycles) continue;
             cell.against = Compare(results.front().Routine(name)->cycles, results[r].Routine(name)->cycles);
         }

@@ -61,8 +61,8 @@ std::optional<Drift> DriftOf(const RoutineSamples& samples, const JudgedRuns& ru
         for (std::size_t run = start; run < static_cast<std::size_t>(end) && run < runs.fates.size(); ++run)
             if (runs.fates[run] == RunFate::Counted) block.push_back(samples.RunCycles(run));
         start = static_cast<std::size_t>(end);
-        // Below 6 runs a median's interval cannot reach 95%.
-        if (block.size() < 6) continue;
+        // Below this a median's interval cannot reach 95%.
+        if (block.size() < kFewestForMedianInterval) continue;
         std::sort(block.begin(), block.end());
         const double median = Percentile(block, 0.5);
         medians.push_back(median);

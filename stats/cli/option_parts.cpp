@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "output/display_text.h"
+#include "output/formats.h"
 #include "version.h"
 
 namespace {
@@ -40,20 +41,17 @@ const CLI::Validator kDecimal(
     },
     "", "decimal number");
 
-namespace {
-
-const char* const kFormatNames[] = {"text", "json", "markdown", "csv", "html"};
-
-}  // namespace
-
 CLI::Option* AddFormatOption(CLI::App& app, std::string& format) {
-    return app
-        .add_option("--format", format,
-                    "Write the results as text, json, markdown (a GitHub table) or csv (a header line and a row "
-                    "per routine) or html (one page of charts and tables that needs no network); --json is "
-                    "--format json")
+    std::vector<std::string> names;
+    std::string help = "Write the results as ";
+    for (const FormatEntry& entry : kFormats) {
+        if (!names.empty()) help += &entry == std::end(kFormats) - 1 ? " or " : ", ";
+        names.push_back(entry.name);
+        help += entry.name + (*entry.what ? " (" + std::string(entry.what) + ")" : "");
+    }
+    return app.add_option("--format", format, help + "; --json is --format json")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember(std::vector<std::string>(std::begin(kFormatNames), std::end(kFormatNames))));
+        ->check(CLI::IsMember(names));
 }
 
 void AddFormatChoice(CLI::App& app, FormatChoice& choice) {
@@ -67,10 +65,8 @@ OutputFormat FormatChoice::Chosen(OutputFormat fallback) const {
 }
 
 OutputFormat FormatNamed(const std::string& name) {
-    if (name == "json") return OutputFormat::Json;
-    if (name == "markdown") return OutputFormat::Markdown;
-    if (name == "html") return OutputFormat::Html;
-    return name == "csv" ? OutputFormat::Csv : OutputFormat::Text;
+    const FormatEntry* entry = FindFormat(name);
+    return entry ? entry->format : OutputFormat::Text;
 }
 
 // CLI11 2.1 names unexpected arguments last first; they are named here in

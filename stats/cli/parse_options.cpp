@@ -103,12 +103,20 @@ void AddProcessorOptions(CLI::App& app, CommandLine& line) {
                 "", "processor list"));
 }
 
+// "x87,div,...": every method, in the table's order.
+std::string MethodNames() {
+    std::string names;
+    for (const Method& method : Methods()) names += (names.empty() ? "" : ",") + std::string(method.name);
+    return names;
+}
+
 // What the kernels are set beside: --methods and --baseline.
 void AddRoutineOptions(CLI::App& app, CommandLine& line) {
     line.methodsGiven =
         app.add_option("--methods", line.methods,
                        "Also time other ways to compute a*b mod m, side by side with the kernels: all, or "
-                       "those named (x87,div,int128,barrett,montgomery,shoup,fma,ifma)")
+                       "those named (" +
+                           MethodNames() + ")")
             ->group("Comparisons")
             ->type_name("[NAME,...]")
             ->expected(0, 1)

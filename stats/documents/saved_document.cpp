@@ -10,8 +10,10 @@
 #include <sstream>
 
 #include "analysis/run_fates.h"
+#include "documents/document_bounds.h"
 #include "documents/document_fields.h"
 #include "documents/read_within.h"
+#include "documents/saved_methods.h"
 #include "engine/measure.h"
 #include "model/document_keys.h"
 #include "model/printable_text.h"
@@ -35,13 +37,6 @@ bool IsFactor(const json& value) {
     if (!value.is_number()) return false;
     const double factor = value.get<double>();
     return std::isfinite(factor) && factor >= kMinCyclesPerTick && factor <= kMaxCyclesPerTick;
-}
-
-bool IsCyclesPerProduct(double cycles) { return cycles >= kMinCyclesPerProduct && cycles <= kMaxCyclesPerProduct; }
-
-// "(0.01 to 100)": a bound as an error names it.
-std::string Bounds(double low, double high) {
-    return "(" + Excerpt(json(low).dump()) + " to " + Excerpt(json(high).dump()) + ")";
 }
 
 std::string Indexed(const std::string& field, std::size_t run, const json& value) {
@@ -86,7 +81,8 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
         }
         const std::optional<std::int64_t> count = TickCount(ticks[run]);
         if (!count) {
-            error = Indexed(where + "run_ticks", run, ticks[run]) + ": not a count of ticks (1 to 10^12)";
+            error = Indexed(where + "run_ticks", run, ticks[run]) + ": not a count of ticks " +
+                    Bounds(std::int64_t{1}, kMaxRunTicks);
             return std::nullopt;
         }
         if (!IsFactor(factor)) {
@@ -105,97 +101,6 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
     const JudgedRuns counted = CountRuns(kernel, runs, record.Figure(kernel));
     const std::vector<double> none;
     return RoutineCycles{kernel, counted.noFigure.empty() ? counted.counted : none, counted.noFigure};
-}
-
-// A methods row's every run (every_run_cycles, run_clock_stable,
-// run_core_quiet), for the one rule to count; none, with why, where they
-// are not three arrays of one length of cycles and flags.
-std::optional<std::vector<RunObservation>> MethodRuns(const DocumentFields::MethodRow& row, const std::string& where,
-                                                      std::string& error) {
-    using namespace document_keys;
-    std::vector<const DocumentFields::Values*> fields;
-    for (const char* name : kMethodRunFields) {
-        const auto field = row.runFields.find(name);
-        if (field == row.runFields.end() || !field->second) {
-            error = where + "." + name + " is not an array, where " + kEveryRunCycles + " is";
-            return std::nullopt;
-        }
-        fields.push_back(&*field->second);
-    }
-    const DocumentFields::Values& cycles = *fields[0];
-    if (fields[1]->size() != cycles.size() || fields[2]->size() != cycles.size()) {
-        error = where + ".every_run_cycles, run_clock_stable and run_core_quiet differ in length";
-        return std::nullopt;
-    }
-    std::vector<RunObservation> runs;
-    for (std::size_t run = 0; run < cycles.size(); ++run) {
-        const json& stable = (*fields[1])[run];
-        const json& quiet = (*fields[2])[run];
-        if (!cycles[run].is_number() || !IsCyclesPerProduct(cycles[run].get<double>()) || !stable.is_boolean() ||
-            !quiet.is_boolean()) {
-            error = where + " run " + std::to_string(run) + " is not cycles per product " +
-                    Bounds(kMinCyclesPerProduct, kMaxCyclesPerProduct) + " and two flags";
-            return std::nullopt;
-        }
-        runs.push_back({cycles[run].get<double>(), stable.get<bool>(), quiet.get<bool>()});
-    }
-    return runs;
-}
-
-// The methods rows' counted throughput cycles: every run re-counted by the
-// one rule where the document has them (schema 6 on), else the runs it
-// counted (run_cycles); a document without them, or rows without a
-// figure, give none.
-std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& document, std::string& error) {
-    std::vector<RoutineCycles> methods;
-    if (!document.methods) return methods;
-    if (!document.methodsArray) {
-        error = "methods is not an array";
-        return std::nullopt;
-    }
-    for (std::size_t i = 0; i < document.methodRows.size(); ++i) {
-        const DocumentFields::MethodRow& row = document.methodRows[i];
-        const std::string where = "methods[" + std::to_string(i) + "]";
-        if (!row.object || !row.name || !row.name->is_string() || !row.operands || !row.operands->is_string()) {
-            error = where + " has no name and operands";
-            return std::nullopt;
-        }
-        const std::string method = row.name->get<std::string>();
-        const std::string name = method + " (" + row.operands->get<std::string>() + ")";
-        // Two rows of one routine: which one would a comparison read?
-        if (std::any_of(methods.begin(), methods.end(), [&](const RoutineCycles& m) { return m.name == name; })) {
-            error = where + " repeats " + Excerpt(name);
-            return std::nullopt;
-        }
-        if (FindKernel(method)) continue;  // the kernels' rows repeat the kernels
-        if (row.runFields.contains(document_keys::kEveryRunCycles)) {
-            const std::optional<std::vector<RunObservation>> runs = MethodRuns(row, where, error);
-            if (!runs) return std::nullopt;
-            const JudgedRuns judged = CountRuns(method, *runs);
-            const std::string missing = !judged.noFigure.empty() ? judged.noFigure
-                                        : judged.counted.empty() ? "no counted run"
-                                                                 : "";
-            methods.push_back({name, missing.empty() ? judged.counted : std::vector<double>{}, missing});
-            continue;
-        }
-        if (!row.runCycles) continue;  // an older document has no runs
-        if (!row.runCyclesArray) {
-            error = where + ".run_cycles is not an array";
-            return std::nullopt;
-        }
-        std::vector<double> cycles;
-        for (const json& figure : row.cycles) {
-            if (!figure.is_number() || !IsCyclesPerProduct(figure.get<double>())) {
-                error = where + ".run_cycles has " + Excerpt(figure.dump()) + ": not cycles per product " +
-                        Bounds(kMinCyclesPerProduct, kMaxCyclesPerProduct);
-                return std::nullopt;
-            }
-            cycles.push_back(figure.get<double>());
-        }
-        const std::string missing = cycles.empty() ? "no counted run" : "";
-        methods.push_back({name, std::move(cycles), missing});
-    }
-    return methods;
 }
 
 // The record the document's figures were judged against (record.figures);
@@ -259,9 +164,9 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
             return std::nullopt;
         }
         core.quietProbe = document.quietProbe->get<double>();
-        if (!std::isfinite(core.quietProbe) || core.quietProbe <= 0 || core.quietProbe > kMaxCyclesPerTick) {
+        if (!std::isfinite(core.quietProbe) || core.quietProbe <= 0 || core.quietProbe > kMaxProbeCyclesPerOp) {
             error = "core.quiet_probe_cycles_per_op = " + Excerpt(document.quietProbe->dump()) +
-                    ": not a probe figure (above 0, up to " + Excerpt(json(kMaxCyclesPerTick).dump()) + ")";
+                    ": not a probe figure (above 0, up to " + Excerpt(json(kMaxProbeCyclesPerOp).dump()) + ")";
             return std::nullopt;
         }
     }

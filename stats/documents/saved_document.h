@@ -24,6 +24,9 @@ constexpr std::int64_t kMaxRunTicks = 1'000'000'000'000;
 // Core cycles per tick: a 6 GHz core on a 1 GHz counter is 6, a 0.8 GHz
 // core on a 5 GHz counter 0.16; a hundredth would be no running core.
 constexpr double kMinCyclesPerTick = 0.01, kMaxCyclesPerTick = 100;
+// The probe's cycles per operation: an ADD takes about 0.2, a multiply
+// a few; a hundred would be no running core.
+constexpr double kMaxProbeCyclesPerOp = 100;
 // Cycles per product of any run a document holds: the kernels take about
 // 6, the widest vector method some 0.5, a 128-bit division some 100.
 constexpr double kMinCyclesPerProduct = 0.01, kMaxCyclesPerProduct = 100'000;

@@ -19,7 +19,7 @@ bool IsNumber(const std::string& text) {
 // A cell as text that a spreadsheet or a terminal takes as it is: control
 // characters escaped, invalid UTF-8 replaced, and a text that a spreadsheet
 // would run as a formula (=, +, -, @ first) behind a ' (OWASP's advice).
-std::string Cell(const std::string& raw) {
+std::string CsvCell(const std::string& raw) {
     std::string text = Printable(raw);
     if (!text.empty() && std::string("=+-@").find(text.front()) != std::string::npos && !IsNumber(text))
         text.insert(0, "'");
@@ -31,7 +31,7 @@ std::string Cell(const std::string& raw) {
 
 std::string Line(const std::vector<std::string>& cells) {
     std::string line;
-    for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + Cell(cells[i]);
+    for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + CsvCell(cells[i]);
     return line + "\r\n";
 }
 

@@ -114,7 +114,7 @@ json CoreJson(const Report& r) {
 }
 
 // A percentage that may be infinite (no stable run): null in JSON.
-json Percent(double value) { return OrNull(std::isfinite(value), value); }
+json PercentOrNull(double value) { return OrNull(std::isfinite(value), value); }
 
 json MethodsJson(const std::vector<RoutineResult>& rows) {
     json methods = json::array();
@@ -165,7 +165,7 @@ json ReportJson(const Report& r) {
         kernels[kernel->name] = KernelJson(*kernel, r.core);
         AddFloor(kernels[kernel->name], kernel->judged);
         kernels[kernel->name]["record_note"] = TextOrNull(kernel->recordNote);
-        if (kernel->precisionPercent) reached[kernel->name] = Percent(*kernel->precisionPercent);
+        if (kernel->precisionPercent) reached[kernel->name] = PercentOrNull(*kernel->precisionPercent);
     }
     if (r.options.precisionPercent)
         precision = {{"target_percent", *r.options.precisionPercent},

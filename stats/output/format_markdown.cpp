@@ -13,7 +13,7 @@ namespace {
 // the pipe escaped, so that "p\|x" stays one cell, and the characters of
 // HTML as entities, so that a name's markup shows as text where the table
 // is rendered.
-std::string Cell(const std::string& text) {
+std::string MarkdownCell(const std::string& text) {
     std::string escaped;
     for (char c : Printable(text)) {
         if (c == '<') {
@@ -32,7 +32,7 @@ std::string Cell(const std::string& text) {
 
 std::string Line(const std::vector<std::string>& cells) {
     std::string line = "|";
-    for (const std::string& cell : cells) line += " " + Cell(cell) + " |";
+    for (const std::string& cell : cells) line += " " + MarkdownCell(cell) + " |";
     return line + "\n";
 }
 
@@ -56,7 +56,7 @@ std::string Markdown(const Table& table) {
         text += Line(cells);
     }
     if (!table.notes.empty()) text += "\n";
-    for (const std::string& note : table.notes) text += "- " + Cell(note) + "\n";
+    for (const std::string& note : table.notes) text += "- " + MarkdownCell(note) + "\n";
     return text;
 }
 
@@ -73,7 +73,7 @@ std::string ComparisonMarkdown(const ResultsComparison& comparison) {
 }
 
 std::string HistoryMarkdown(const ProcessorHistory& history) {
-    return Cell(RecordText(history)) + "\n\n" + Markdown(HistoryTable(history));
+    return MarkdownCell(RecordText(history)) + "\n\n" + Markdown(HistoryTable(history));
 }
 
 }  // namespace

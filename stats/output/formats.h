@@ -1,7 +1,8 @@
 // The formats: each renders the model (model/report.h, model/comparison.h)
-// one way, in one file, as a Renderer of the four kinds of result. The
-// one dispatch from a format to its renderer is Render; a new format is
-// one file and one line there.
+// one way, in one file, as a Renderer of the four kinds of result. kFormats
+// is the one table of them, by name: the command line's choices and its
+// help come from it, and Render dispatches through it. A new format is its
+// file, its line in the table and its value of OutputFormat.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,24 @@ extern const Renderer kJsonRenderer;      // format_json.cpp
 extern const Renderer kMarkdownRenderer;  // format_markdown.cpp
 extern const Renderer kCsvRenderer;       // format_csv.cpp
 extern const Renderer kHtmlRenderer;      // format_html.cpp
+
+struct FormatEntry {
+    OutputFormat format;
+    const char* name;  // as --format takes it
+    const char* what;  // for --help: what it writes, or ""
+    const Renderer* renderer;
+};
+
+inline constexpr FormatEntry kFormats[] = {
+    {OutputFormat::Text, "text", "", &kTextRenderer},
+    {OutputFormat::Json, "json", "", &kJsonRenderer},
+    {OutputFormat::Markdown, "markdown", "a GitHub table", &kMarkdownRenderer},
+    {OutputFormat::Csv, "csv", "a header line and a row per routine", &kCsvRenderer},
+    {OutputFormat::Html, "html", "one page of charts and tables that needs no network", &kHtmlRenderer},
+};
+
+// The format of that name, or none.
+const FormatEntry* FindFormat(const std::string& name);
 
 // The renderer of a format.
 const Renderer& RendererFor(OutputFormat format);

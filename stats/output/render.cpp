@@ -1,17 +1,13 @@
 #include "output/formats.h"
 
+const FormatEntry* FindFormat(const std::string& name) {
+    for (const FormatEntry& entry : kFormats)
+        if (name == entry.name) return &entry;
+    return nullptr;
+}
+
 const Renderer& RendererFor(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Json:
-            return kJsonRenderer;
-        case OutputFormat::Markdown:
-            return kMarkdownRenderer;
-        case OutputFormat::Csv:
-            return kCsvRenderer;
-        case OutputFormat::Html:
-            return kHtmlRenderer;
-        case OutputFormat::Text:
-            break;
-    }
+    for (const FormatEntry& entry : kFormats)
+        if (entry.format == format) return *entry.renderer;
     return kTextRenderer;
 }

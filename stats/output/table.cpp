@@ -26,7 +26,7 @@ std::vector<Table::Column> RatioColumns(const std::string& first) {
     return {{"ratio to " + first, true}, {"ratio 95% CI low", true}, {"ratio 95% CI high", true}, {"verdict"}};
 }
 
-std::string Cell(const std::optional<Summary>& summary, double Summary::*field) {
+std::string FixedOrEmpty(const std::optional<Summary>& summary, double Summary::*field) {
     return summary ? Fixed((*summary).*field) : "";
 }
 
@@ -72,11 +72,11 @@ void AppendRoutines(Table& table, const Report& report, const std::vector<std::s
         row.cells = first;
         const std::optional<Summary>& cycles = routine.cycles;
         for (const std::string& cell :
-             {routine.name, std::string(OperandSetName(routine.operands)), Cell(cycles, &Summary::median),
+             {routine.name, std::string(OperandSetName(routine.operands)), FixedOrEmpty(cycles, &Summary::median),
               cycles ? Fixed(cycles->interval.low) : "", cycles ? Fixed(cycles->interval.high) : "",
-              std::to_string(routine.judged.counted.size()), Cell(routine.latency, &Summary::median),
-              Cell(routine.ticks, &Summary::median), routine.clock.median > 0 ? Fixed(routine.clock.median, 4) : "",
-              core})
+              std::to_string(routine.judged.counted.size()), FixedOrEmpty(routine.latency, &Summary::median),
+              FixedOrEmpty(routine.ticks, &Summary::median),
+              routine.clock.median > 0 ? Fixed(routine.clock.median, 4) : "", core})
             row.cells.push_back(cell);
         std::vector<std::string> notes;
         if (const std::string state = StateNote(routine, report.interrupted); !state.empty()) notes.push_back(state);

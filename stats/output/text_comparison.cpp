@@ -8,7 +8,7 @@
 
 std::string ComparisonText(const ResultsComparison& c) {
     std::string text =
-        "Compared: core cycles per product, median [95% CI]; after the first file, the ratio to it\n"
+        "Compared: core cycles per product, median [95% CI]; after the first result, the ratio to it\n"
         "[95% CI] (above 1 is slower) and the verdict\n";
     for (const ResultHeading& result : c.results)
         text += "  " + Printable(result.label) + ": " +

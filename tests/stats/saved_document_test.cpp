@@ -314,7 +314,7 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
         {Edited([](auto& d) { d["kernels"]["short"]["run_cycles_per_tick"][1] = 1e308; }),
          "kernels.short.run_cycles_per_tick[1] = 1e+308: not a clock factor"},
         {Edited([](auto& d) { d["kernels"]["short"]["run_ticks"][0] = -420000; }),
-         "kernels.short.run_ticks[0] = -420000: not a count of ticks (1 to 10^12)"},
+         "kernels.short.run_ticks[0] = -420000: not a count of ticks (1 to 1000000000000)"},
         {Edited([](auto& d) { d["kernels"]["short"]["run_ticks"][0] = 0; }), "run_ticks[0] = 0: not a count"},
         {Edited([](auto& d) { d["kernels"]["long"]["run_ticks"][1] = 18446744073709551615ull; }),
          "kernels.long.run_ticks[1] = 18446744073709551615: not a count of ticks"},
