@@ -61,7 +61,7 @@ std::optional<ComparedResult> Load(const std::string& what, const std::string& p
 }
 
 // test64-stats compare FILE...: no runs, the files side by side.
-int RunCompare(const StatsOptions& options) {
+int RunCompare(const CompareOptions& options) {
     std::vector<ComparedResult> files;
     for (std::size_t f = 0; f < options.files.size(); ++f) {
         std::optional<ComparedResult> result = Load("compare: ", options.files[f]);
@@ -146,7 +146,7 @@ std::optional<Report> MeasureAndKeep(const StatsOptions& options, const Compared
 }
 
 // test64-stats history: a processor's record and invocations, no runs.
-int RunHistory(const StatsOptions& options) {
+int RunHistory(const HistoryOptions& options) {
     std::string why;
     const std::string folder = HistoryFolder(options.historyFolder, false, why);
     if (folder.empty()) {
@@ -242,8 +242,8 @@ int Run(int argc, char** argv) {
     std::fputs(parsed.err.c_str(), stderr);
     if (parsed.exitStatus) return *parsed.exitStatus;
     const StatsOptions& options = parsed.options;
-    if (options.compareFiles) return RunCompare(options);
-    if (options.showHistory) return RunHistory(options);
+    if (parsed.compare) return RunCompare(*parsed.compare);
+    if (parsed.history) return RunHistory(*parsed.history);
 
     std::optional<ComparedResult> baseline;
     if (options.baselinePath) {

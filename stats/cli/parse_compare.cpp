@@ -4,8 +4,7 @@
 
 ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
-    StatsOptions& options = parsed.options;
-    options.compareFiles = true;
+    CompareOptions& options = parsed.compare.emplace();
     CLI::App app{
         "Compares saved test64-stats --json documents, without measuring: a row per routine, a column per\n"
         "file, each cell the median core cycles per product with its 95% interval, and every file after\n"

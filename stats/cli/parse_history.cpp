@@ -4,8 +4,7 @@
 
 ParsedOptions ParseHistoryOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
-    StatsOptions& options = parsed.options;
-    options.showHistory = true;
+    HistoryOptions& options = parsed.history.emplace();
     CLI::App app{
         "Shows this processor's record and the invocations that made it, without measuring: for each, when\n"
         "it ran, how many of its runs other work slowed and by how much, the core's verdict and the figures.\n"

@@ -11,8 +11,11 @@
 // The exit status for a bad option, file or baseline.
 constexpr int kUsageError = 2;
 
+// The command asked for: a run (options), or compare or history.
 struct ParsedOptions {
     StatsOptions options;
+    std::optional<CompareOptions> compare;
+    std::optional<HistoryOptions> history;
     std::optional<int> exitStatus;  // set when the program should stop here
     std::string out;                // what to print on stdout (--help)
     std::string err;                // what to print on stderr (errors)

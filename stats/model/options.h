@@ -1,4 +1,5 @@
-// What the user asked of test64-stats: the command line as a record.
+// What the user asked of test64-stats: the command line as a record, one
+// for each command (a run or a sweep, compare, history).
 #pragma once
 
 #include <optional>
@@ -9,6 +10,7 @@ constexpr int kMaxRuns = 1'000'000;  // bounds the memory the samples take
 
 enum class OutputFormat { Text, Json, Markdown, Csv, Html };
 
+// A run, or a sweep of processors.
 struct StatsOptions {
     int warmup = 5;                            // runs of each kernel not counted
     int runsToCount = 101;                     // counted runs of each kernel
@@ -26,18 +28,25 @@ struct StatsOptions {
     // processor the thread may run on.
     std::vector<unsigned> cpus;
     bool allCpus = false;
-    // test64-stats compare FILE...: saved documents side by side, no runs.
-    bool compareFiles = false;
-    std::vector<std::string> files;
-    std::vector<std::string> labels;  // one per file, or none: the files' names
     // The processor's history: kept in this folder (--history DIR), else
     // where the user's programs keep state; none with --no-history.
     std::optional<std::string> historyFolder;
     bool noHistory = false;
-    // test64-stats history: a processor's record and invocations, no runs.
-    bool showHistory = false;
-    std::optional<std::string> since;      // the invocations from this time on (UTC, or a prefix: "2026-12")
-    std::optional<std::string> processor;  // another processor's, by its key (or a prefix of it)
 
     bool Sweep() const { return allCpus || !cpus.empty(); }
+};
+
+// test64-stats compare FILE...: saved documents side by side, no runs.
+struct CompareOptions {
+    std::vector<std::string> files;
+    std::vector<std::string> labels;  // one per file, or none: the files' names
+    OutputFormat format = OutputFormat::Text;
+};
+
+// test64-stats history: a processor's record and invocations, no runs.
+struct HistoryOptions {
+    std::optional<std::string> historyFolder;  // --history DIR, else where the user's programs keep state
+    std::optional<std::string> since;          // the invocations from this time on (UTC, or a prefix: "2026-12")
+    std::optional<std::string> processor;      // another processor's, by its key (or a prefix of it)
+    OutputFormat format = OutputFormat::Text;
 };

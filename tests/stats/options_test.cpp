@@ -172,11 +172,11 @@ TEST(OutputOptions, FormatAndJsonAndCompare) {
     for (const std::vector<std::string>& order : orders) {
         const ParsedOptions compare = ParseStatsOptions(order);
         ASSERT_FALSE(compare.exitStatus) << compare.err;
-        EXPECT_TRUE(compare.options.compareFiles);
-        EXPECT_EQ(compare.options.files, (std::vector<std::string>{"a.json", "b.json"})) << order[1];
-        EXPECT_EQ(compare.options.labels, (std::vector<std::string>{"A", "B"})) << order[1];
+        ASSERT_TRUE(compare.compare);
+        EXPECT_EQ(compare.compare->files, (std::vector<std::string>{"a.json", "b.json"})) << order[1];
+        EXPECT_EQ(compare.compare->labels, (std::vector<std::string>{"A", "B"})) << order[1];
     }
-    EXPECT_EQ(ParseStatsOptions({"compare", "--", "-odd.json"}).options.files, std::vector<std::string>{"-odd.json"});
+    EXPECT_EQ(ParseStatsOptions({"compare", "--", "-odd.json"}).compare->files, std::vector<std::string>{"-odd.json"});
     EXPECT_EQ(ParseStatsOptions({"compare"}).exitStatus, 2);
     EXPECT_EQ(ParseStatsOptions({"compare", "a.json", "--runs", "5"}).exitStatus, 2);
     const ParsedOptions labels = ParseStatsOptions({"compare", "a.json", "b.json", "--label", "A"});
