@@ -31,10 +31,7 @@ void ShowLine(const std::string& text) {
     std::fflush(stderr);
 }
 
-void ShowProgress(const StatsOptions& options, const Progress& progress) {
-    static double shownAt = -1;
-    if (shownAt >= 0 && progress.seconds >= shownAt && progress.seconds - shownAt < 0.1) return;
-    shownAt = progress.seconds;
+std::string ProgressText(const StatsOptions& options, const Progress& progress) {
     std::string shown;
     if (options.precisionPercent) {
         std::vector<std::string> reached;
@@ -49,7 +46,14 @@ void ShowProgress(const StatsOptions& options, const Progress& progress) {
     if (progress.leftOut >= 0.05)
         shown += std::string("; ") + (progress.mostlyShared ? "core shared" : "clock unstable") + ": " +
                  std::to_string(static_cast<int>(100 * progress.leftOut + 0.5)) + "% of runs left out";
-    ShowLine(shown);
+    return shown;
+}
+
+void ShowProgress(const StatsOptions& options, const Progress& progress) {
+    static double shownAt = -1;
+    if (shownAt >= 0 && progress.seconds >= shownAt && progress.seconds - shownAt < 0.1) return;
+    shownAt = progress.seconds;
+    ShowLine(ProgressText(options, progress));
 }
 
 void ClearProgress() {

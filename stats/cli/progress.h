@@ -11,6 +11,11 @@
 // One line, cut or padded to three less than the terminal's width now.
 void ShowLine(const std::string& text);
 
+// Where the runs stand: "test64-stats: 40 of 101 runs, 0.3 s", or with
+// --precision each routine's reach against the target; and, when more
+// than 5% of the runs were left out, why.
+std::string ProgressText(const StatsOptions& options, const Progress& progress);
+
 // The runs' progress, rewritten after a block of runs at most ten times a
 // second (and at once when a new series of runs begins).
 void ShowProgress(const StatsOptions& options, const Progress& progress);

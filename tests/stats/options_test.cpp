@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_parts.h"
 #include "cli/parse_options.h"
+#include "cli/progress.h"
 #include "engine/method_runs.h"
+#include "output/formats.h"
 
 namespace {
 
@@ -149,6 +152,37 @@ TEST(StatsOptions, HelpPrintsTheOptionsAndWhichFigureToQuote) {
                                "ticks per product for wall time", "Core: quiet or shared", "run again later"})
         EXPECT_NE(parsed.out.find(option), std::string::npos) << option;
     EXPECT_EQ(parsed.err, "");
+}
+
+TEST(OutputOptions, TheFormatsHelpNamesEachFormatFromTheTable) {
+    const std::string out = ParseStatsOptions({"--help"}).out;
+    EXPECT_NE(out.find("Write the results as text, json, markdown (a GitHub table), csv (a header line and a row per "
+                       "routine) or html (one page of charts and tables that needs no network); --json is --format "
+                       "json"),
+              std::string::npos)
+        << out;
+    for (const FormatEntry& entry : kFormats) EXPECT_EQ(FormatNamed(entry.name), entry.format) << entry.name;
+}
+
+// The progress line: each routine's reach under --precision, whatever
+// the number of routines, and why runs are left out.
+TEST(Progress, TheLineSaysHowFarEachRoutineHasGot) {
+    StatsOptions options;
+    options.runsToCount = 101;
+    Progress progress;
+    progress.runs = 60;
+    progress.counted = 40;
+    progress.seconds = 0.34;
+    EXPECT_EQ(ProgressText(options, progress), "test64-stats: 40 of 101 runs, 0.3 s");
+    progress.leftOut = 0.25;
+    progress.mostlyShared = true;
+    EXPECT_EQ(ProgressText(options, progress),
+              "test64-stats: 40 of 101 runs, 0.3 s; core shared: 25% of runs left out");
+    options.precisionPercent = 0.1;
+    progress.leftOut = 0;
+    progress.precision = {0.0012, 0.0005, 0.002};
+    EXPECT_EQ(ProgressText(options, progress),
+              "test64-stats: 60 runs, 0.3 s; median within +/-0.12% and +/-0.050% and +/-0.20% (target 0.10%)");
 }
 
 TEST(OutputOptions, FormatAndJsonAndCompare) {

@@ -320,6 +320,8 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
          "kernels.long.run_ticks[1] = 18446744073709551615: not a count of ticks"},
         {Edited([](auto& d) { d["core"]["quiet_probe_cycles_per_op"] = -0.2; }),
          "core.quiet_probe_cycles_per_op = -0.2: not a probe figure"},
+        {Edited([](auto& d) { d["core"]["quiet_probe_cycles_per_op"] = 100.5; }),
+         "core.quiet_probe_cycles_per_op = 100.5: not a probe figure (above 0, up to 100.0)"},
         {"{\"schema_version\": 1e999}", "not a JSON document (a number out of range: '1e999')"},
         {fiveMegabyteNumber, "not a JSON document (a number out of range: '999999999999999999999999...')"},
         {std::string(10'000'000, '['), "nested more than 32 deep: not a test64-stats --json document"},
