@@ -89,11 +89,11 @@ CoreTypeLeaves ReadCoreTypeLeaves() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     __cpuid(0, eax, ebx, ecx, edx);
     leaves.highestLeaf = eax;
-    char vendor[13] = {};
-    std::memcpy(vendor, &ebx, 4);
-    std::memcpy(vendor + 4, &edx, 4);
-    std::memcpy(vendor + 8, &ecx, 4);
-    leaves.vendor = vendor;
+    std::string vendor(12, '\0');
+    std::memcpy(vendor.data(), &ebx, 4);
+    std::memcpy(vendor.data() + 4, &edx, 4);
+    std::memcpy(vendor.data() + 8, &ecx, 4);
+    leaves.vendor = vendor.c_str();  // up to a NUL, as the processor may pad it
     if (leaves.highestLeaf >= 7) {
         __cpuid_count(7, 0, eax, ebx, ecx, edx);
         leaves.leaf7Edx = edx;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/text_format.h"
 #include "output/display_text.h"
 #include "output/html.h"
 
@@ -14,11 +15,7 @@ constexpr int kTop = 28, kBottom = 44, kRight = 24;
 int LeftMargin(const PlotAxis& y) { return y.categories.empty() ? 64 : 250; }
 
 // A coordinate in pixels, to a tenth: the page stays small with many marks.
-std::string Px(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
+std::string Px(double value) { return Format("%.1f", value); }
 
 // Where a value lies along the axis, from 0 (low) to 1 (high).
 double Fraction(const PlotAxis& axis, double value) {
