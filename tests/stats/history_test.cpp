@@ -7,8 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <random>
 #include <set>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include "analysis/statistics.h"
 #include "documents/history_file.h"
 #include "documents/saved_document.h"
+#include "engine/state_files.h"
 #include "output/formats.h"
 #include "stats/fixtures.h"
 
@@ -155,6 +158,22 @@ TEST_F(HistoryFolderTest, PastItsBoundTheFileKeepsItsNewerHalfAndItsRecord) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->quiet, 6.001);
     EXPECT_EQ(record->since, "2026-12-01T00:00");
+}
+
+// A line's time is UTC as ISO 8601 writes it, and it is now: such texts
+// sort as their times do.
+TEST(HistoryTime, NowInUtc) {
+    const auto utc = [](std::time_t time) {
+        std::ostringstream text;
+        text << std::put_time(std::gmtime(&time), "%Y-%m-%dT%H:%M:%SZ");
+        return text.str();
+    };
+    const std::string before = utc(std::time(nullptr));
+    const std::string now = UtcNow();
+    const std::string after = utc(std::time(nullptr));
+    EXPECT_EQ(now.size(), 20u) << now;
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, after);
 }
 
 TEST(ProcessorRecord, TwoInvocationsMustAgreeAndOneCannotLowerIt) {
