@@ -324,6 +324,17 @@ TEST(Drift, BlockMediansThatMoveBeyondTheIntervalWarn) {
         if (run % 20 == 19) steady.blockEnds.push_back(run + 1);
     }
     EXPECT_TRUE(WarningKinds(Analyze(options, steady, FixedProfile())).empty());
+
+    // Blocks of 6 runs, the fewest a median's interval stands on: the first
+    // three lie wholly below the figure, and say so.
+    Measurements small = KernelMeasurements();
+    for (int run = 0; run < 60; ++run) {
+        AddRun(small.kernels[0], 6 + 0.001 * (run % 5), 1.4, 1.4);
+        AddRun(small.kernels[1], (run < 18 ? 6.2 : 6.231) + 0.001 * (run % 5), 1.4, 1.4);
+        if (run % 6 == 5) small.blockEnds.push_back(run + 1);
+    }
+    const Report smallReport = Analyze(options, small, FixedProfile());
+    EXPECT_EQ(WarningKinds(smallReport), std::vector<std::string>{"drift"});
 }
 
 }  // namespace
