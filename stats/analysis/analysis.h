@@ -21,9 +21,11 @@
 Settings MeasurementSettings();
 
 // A kernel's result from its runs, each probe judged against the quiet
-// probe figure, and its floor against its processor's record, if any.
+// probe figure, and its floor against its processor's record, if any;
+// judged, where the engine's judge has already counted every one of these
+// runs by that rule, stands for counting them again.
 RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe,
-                            const ProcessorRecord* record = nullptr);
+                            const ProcessorRecord* record = nullptr, const JudgedRuns* judged = nullptr);
 
 // The core over the invocation from the kernels' runs (samples) and what
 // their results made of them (kernels, in the same order): the slowed

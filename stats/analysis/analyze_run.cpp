@@ -72,8 +72,8 @@ Settings MeasurementSettings() {
     return s;
 }
 
-RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe,
-                            const ProcessorRecord* record) {
+RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe, const ProcessorRecord* record,
+                            const JudgedRuns* judged) {
     const RecordFigure* onRecord = record ? record->Figure(samples.name) : nullptr;
     RoutineResult kernel;
     kernel.name = samples.name;
@@ -82,7 +82,8 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
     if (const KernelRoutine* routine = FindKernel(samples.name)) kernel.lanes = routine->lanes;
     kernel.ticks = Summarize(samples.TicksPerProduct());
     kernel.ticksPerIteration = Summarize(samples.TicksPerIteration());
-    kernel.judged = CountRuns(samples, quietProbe, onRecord);
+    const bool counted = judged && judged->fates.size() == samples.ticks.size();
+    kernel.judged = counted ? *judged : CountRuns(samples, quietProbe, onRecord);
     kernel.cycles = CycleSummary(kernel.judged);
     if (record) kernel.recordNote = RecordNote(kernel, onRecord);
     // Within its record, a figure's precision is the record's too: what
@@ -188,8 +189,10 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     // narrowed to its ADD leg, the methods' rows.
     const QuietProbe quiet = QuietProbeCycles(measured.kernels);
     report.clock = AnalyzeClock(measured.kernels);
-    for (const RoutineSamples& samples : measured.kernels) {
-        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet, record));
+    for (std::size_t k = 0; k < measured.kernels.size(); ++k) {
+        const RoutineSamples& samples = measured.kernels[k];
+        const JudgedRuns* judged = k < measured.judged.size() ? &measured.judged[k] : nullptr;
+        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet, record, judged));
         kernel.clock = report.clock;
         if (measured.stopSignal) kernel.state = RoutineState::CutShort;
         if (!options.precisionPercent) continue;

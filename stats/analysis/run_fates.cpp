@@ -16,13 +16,13 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts, c
         const QuietProbe quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples);
         std::vector<RunsJudged> judged;
         for (const RoutineSamples* routine : samples) {
-            const JudgedRuns runs = CountRuns(*routine, quiet, record ? record->Figure(routine->name) : nullptr);
+            JudgedRuns runs = CountRuns(*routine, quiet, record ? record->Figure(routine->name) : nullptr);
             const std::optional<Summary> cycles = CycleSummary(runs);
             const int counted = everyRunCounts ? static_cast<int>(runs.fates.size())
                                 : cycles       ? static_cast<int>(runs.counted.size())
                                                : 0;
-            judged.push_back(
-                {counted, runs.sharedCore, runs.clockUnstable, cycles ? cycles->RelativeHalfWidth() : INFINITY});
+            judged.push_back({counted, runs.sharedCore, runs.clockUnstable,
+                              cycles ? cycles->RelativeHalfWidth() : INFINITY, std::move(runs)});
         }
         return judged;
     };

@@ -23,8 +23,9 @@ int NextBlock(const StatsOptions& options, const Progress& progress) {
 
 // Records the judgement in the progress: the fewest counted, each precision, and
 // what share of the runs was left out, and mostly why.
-void RecordJudgement(const std::vector<RunsJudged>& judged, Progress& progress) {
+void RecordJudgement(std::vector<RunsJudged> judged, Progress& progress) {
     progress.precision.clear();
+    progress.judged.clear();
     progress.counted = judged.empty() ? progress.runs : kMaxRuns;
     int shared = 0, unstable = 0, runs = 0;
     for (const RunsJudged& routine : judged) {
@@ -34,6 +35,7 @@ void RecordJudgement(const std::vector<RunsJudged>& judged, Progress& progress) 
         unstable += routine.clockUnstable;
         runs += progress.runs;
     }
+    for (RunsJudged& routine : judged) progress.judged.push_back(std::move(routine.runs));
     // What was left out, not what does not count yet: while the core looks
     // shared none counts toward stopping, though the quiet runs will.
     progress.leftOut = runs > 0 ? static_cast<double>(shared + unstable) / runs : 0;
@@ -130,7 +132,8 @@ Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
     const CoreActivity activityBefore = ReadCoreActivity(cpu);
     std::vector<const RoutineSamples*> samples;
     for (const RoutineSamples& kernel : measured.kernels) samples.push_back(&kernel);
-    const Progress progress = RunBlocks(options, samples, runBlock, judge, onBlock, &measured.blockEnds, kMinSeconds);
+    Progress progress = RunBlocks(options, samples, runBlock, judge, onBlock, &measured.blockEnds, kMinSeconds);
+    measured.judged = std::move(progress.judged);
     measured.stopSignal = progress.stopped ? StopSignal() : 0;
     measured.seconds = progress.seconds;
     measured.activity = Between(activityBefore, ReadCoreActivity(cpu), measured.seconds);

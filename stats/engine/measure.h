@@ -10,6 +10,7 @@
 #include "engine/samples.h"
 #include "kernels.h"
 #include "model/options.h"
+#include "model/report.h"
 
 // test64's kernels in the order each round runs them.
 struct KernelRoutine {
@@ -38,6 +39,9 @@ struct Measurements {
     std::vector<int> blockEnds;  // counted runs of each kernel after each block
     ActivityDuring activity;     // what the system saw of the core during the counted runs
     int stopSignal = 0;          // the signal that stopped the runs before there were enough, or 0
+    // The judge's word on each kernel's runs after the last block: every
+    // run, so that the analysis need not count them again.
+    std::vector<JudgedRuns> judged;
 };
 
 // What the analysis says of one routine's runs so far.
@@ -46,6 +50,7 @@ struct RunsJudged {
     int sharedCore = 0;     // runs left out for a shared core...
     int clockUnstable = 0;  // ...and for an unstable clock
     double precision = 0;   // the relative half-width of its median cycles' CI; infinite without a figure
+    JudgedRuns runs;        // each run's fate, as the analysis counts them
 };
 
 // The analysis' judgement of the routines' runs (which runs count is its
@@ -58,10 +63,11 @@ struct Progress {
     int runs = 0;     // runs of each routine so far
     int counted = 0;  // the fewest runs that count among the routines
     double seconds = 0;
-    std::vector<double> precision;  // each routine's relative half-width of its median cycles' CI
-    double leftOut = 0;             // the share of the runs left out so far, 0 to 1
-    bool mostlyShared = false;      // more of them for a shared core than for an unstable clock
-    bool stopped = false;           // a signal stopped the runs before there were enough
+    std::vector<double> precision;   // each routine's relative half-width of its median cycles' CI
+    double leftOut = 0;              // the share of the runs left out so far, 0 to 1
+    bool mostlyShared = false;       // more of them for a shared core than for an unstable clock
+    bool stopped = false;            // a signal stopped the runs before there were enough
+    std::vector<JudgedRuns> judged;  // the last judgement of each routine's runs; none without a judge
 };
 
 // The least wall time of the kernels' runs, unless --max-seconds is

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/processor_record.h"
+#include "analysis/run_fates.h"
 #include "analysis/warnings.h"
 #include "engine/system.h"
 #include "output/formats.h"
@@ -93,6 +95,34 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
     const Report a = Analyze(StatsOptions{}, guest, FixedProfile());
     EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"hypervisor"});
     for (const Warning& warning : a.warnings) EXPECT_EQ(warning.message.find('\n'), std::string::npos);
+}
+
+// The engine's judge counts every run after its last block; the analysis
+// takes that count rather than counting again, and counts afresh when the
+// judgement is of fewer runs than there are.
+TEST(JudgedOnce, TheJudgesLastCountIsTheReportsOwn) {
+    Measurements m = KernelMeasurements();
+    for (int run = 0; run < 200; ++run) {
+        AddRun(m.kernels[0], (run % 3 ? 6 : 6.3) + 0.0001 * (run % 7), 1.4, 1.4);
+        AddRun(m.kernels[1], (run < 150 ? 6.2 : 6.5) + 0.0001 * (run % 5), 1.4, 1.4);
+    }
+    const ProcessorRecord record = RecordOf({});
+    std::vector<const RoutineSamples*> samples;
+    for (const RoutineSamples& kernel : m.kernels) samples.push_back(&kernel);
+    Measurements judged = m;
+    for (RunsJudged& routine : KernelsJudge (&record)(samples)) judged.judged.push_back(std::move(routine.runs));
+    const std::string counted =
+        Render(OutputFormat::Json, Analyze(StatsOptions{}, m, FixedProfile(), nullptr, nullptr, &record));
+    EXPECT_EQ(Render(OutputFormat::Json, Analyze(StatsOptions{}, judged, FixedProfile(), nullptr, nullptr, &record)),
+              counted);
+    // The report takes the judgement as it is: a fate changed by hand shows.
+    Measurements marked = judged;
+    marked.judged[0].fates[1] = RunFate::TooFast;
+    EXPECT_EQ(Analyze(StatsOptions{}, marked, FixedProfile()).routines[0].judged.fates[1], RunFate::TooFast);
+    // A judgement of fewer runs than were measured is not the count of them.
+    AddRun(marked.kernels[0], 6, 1.4, 1.4);
+    AddRun(marked.kernels[1], 6.2, 1.4, 1.4);
+    EXPECT_NE(Analyze(StatsOptions{}, marked, FixedProfile()).routines[0].judged.fates[1], RunFate::TooFast);
 }
 
 // A reason is a sentence of any length: one past every buffer the text
