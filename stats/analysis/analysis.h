@@ -17,14 +17,14 @@
 #include "model/options.h"
 #include "model/report.h"
 
-// How the figures were taken, from the engine's and the analysis' constants.
-Settings MeasurementSettings();
+// How the figures were taken: the engine's constants and the thresholds.
+Settings MeasurementSettings(const Thresholds& thresholds);
 
 // A kernel's result from its runs, each probe judged against the quiet
 // probe figure, and its floor against its processor's record, if any;
 // judged, where the engine's judge has already counted every one of these
 // runs by that rule, stands for counting them again.
-RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe,
+RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
                             const ProcessorRecord* record = nullptr, const JudgedRuns* judged = nullptr);
 
 // The core over the invocation from the kernels' runs (samples) and what
@@ -32,9 +32,12 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
 // runs, the verdict, the probe's figures and where it disagreed, and each
 // probe leg's floor against its record, if any.
 CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<const RoutineResult> kernels,
-                         const QuietProbe& quiet, const ProcessorRecord* record = nullptr);
+                         const QuietProbe& quiet, const Thresholds& thresholds,
+                         const ProcessorRecord* record = nullptr);
 
-ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels);
+// The clock factor over the kernels' runs: its median and its range
+// without the thresholds' clockRangeTail at either end.
+ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels, const Thresholds& thresholds);
 
 // The change of a method's clock from the scalar routines' (the kernels and
 // the one-lane methods), as a fraction: wide vector work may run the core
@@ -55,21 +58,22 @@ std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalys
 // scalar clock. A row that a signal cut short or kept from running says
 // so in its state.
 void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, const QuietProbe& kernelsQuiet,
-                const std::vector<MethodRun>& runs);
+                const std::vector<MethodRun>& runs, const Thresholds& thresholds);
 
 // Marks, in each processor's differs, the kernels whose median cycles lie
 // outside their own 95% interval's reach of the processors' median of
 // medians, and more than the noise threshold from it: the processors that
 // run the kernels differently from the rest (a core of another kind, a
 // shared one). Needs three processors with figures: two have no majority.
-void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors);
+void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors, const Thresholds& thresholds);
 
 // The report of the kernels' runs and, if given, of the methods' (with
 // --methods), the comparison with a baseline (with --baseline) and the
-// judgement against the processor's record (with its history).
+// judgement against the processor's record (with its history), every rule
+// by the thresholds, which the report carries.
 Report Analyze(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile,
-               const MethodsMeasured* methods = nullptr, const ComparedResult* baseline = nullptr,
-               const ProcessorRecord* record = nullptr);
+               const Thresholds& thresholds, const MethodsMeasured* methods = nullptr,
+               const ComparedResult* baseline = nullptr, const ProcessorRecord* record = nullptr);
 
 // A sweep's interruption: the processors measured in part and those not
 // reached; none when every processor's report is whole.
@@ -83,4 +87,5 @@ ProcessorRun ProcessorResult(unsigned cpu, std::string coreType, Report report);
 // The sweep of the processors measured (in order) and of those a signal
 // (or 0) kept from being measured: its interruption, and the kernels that
 // set a processor apart.
-Sweep AnalyzeSweep(std::vector<ProcessorRun> measured, std::span<const unsigned> notReached, int signal);
+Sweep AnalyzeSweep(std::vector<ProcessorRun> measured, std::span<const unsigned> notReached, int signal,
+                   const Thresholds& thresholds);

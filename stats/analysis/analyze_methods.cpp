@@ -18,14 +18,14 @@ std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalys
 }
 
 void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, const QuietProbe& kernelsQuiet,
-                const std::vector<MethodRun>& runs) {
+                const std::vector<MethodRun>& runs, const Thresholds& thresholds) {
     std::vector<RoutineSamples> scalarRuns(kernelSamples.begin(), kernelSamples.end());
     for (const MethodRun& run : runs) {
         if (run.method->lanes > 1) continue;
         scalarRuns.push_back(run.throughput);
         scalarRuns.push_back(run.latency);
     }
-    const ClockAnalysis scalarClock = AnalyzeClock(scalarRuns);
+    const ClockAnalysis scalarClock = AnalyzeClock(scalarRuns, thresholds);
     const QuietProbe quiet = MethodsQuietProbe(kernelsQuiet);
     std::optional<double> reference50, referenceLargest;
     for (const MethodRun& run : runs) {
@@ -45,11 +45,11 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
             row.needs = run.method->needs;
             continue;
         }
-        row.everyRun = EveryRun(run.throughput, quiet);
-        row.judged = CountRuns(run.throughput, quiet);
-        row.cycles = CycleSummary(row.judged);
-        row.latency = CycleSummary(CountRuns(run.latency, quiet));
-        row.clock = AnalyzeClock(std::array{run.throughput, run.latency});
+        row.everyRun = EveryRun(run.throughput, quiet, thresholds);
+        row.judged = CountRuns(run.throughput, quiet, thresholds);
+        row.cycles = CycleSummary(row.judged, thresholds);
+        row.latency = CycleSummary(CountRuns(run.latency, quiet, thresholds), thresholds);
+        row.clock = AnalyzeClock(std::array{run.throughput, run.latency}, thresholds);
         row.clockChange = ClockChange(row.clock, scalarClock);
         if (!run.throughput.ticks.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());
         if (row.reference && row.cycles)

@@ -18,11 +18,6 @@
 
 namespace {
 
-// The clock's range leaves out this share of runs at each end: a chain
-// can be interrupted evenly before and after a run, and one such run in
-// thousands should not count as a wandering clock.
-constexpr double kClockRangeTail = 0.05;
-
 void AppendClockFactors(const RoutineSamples& samples, bool stableOnly, std::vector<double>& factors) {
     for (const RunClock& clock : samples.clocks)
         if (!stableOnly || clock.Stable()) factors.push_back(clock.CyclesPerTick());
@@ -48,7 +43,7 @@ std::optional<Interruption> RunInterruption(const Report& report, int kernelsSig
 
 }  // namespace
 
-Settings MeasurementSettings() {
+Settings MeasurementSettings(const Thresholds& thresholds) {
     Settings s;
     s.iterationsPerRun = KERNEL_ITERATIONS_PER_RUN;
     s.productsPerIteration = KERNEL_PRODUCTS_PER_ITERATION;
@@ -59,21 +54,17 @@ Settings MeasurementSettings() {
     s.probeAddsPerRun = kProbeLegs[0].iterations * static_cast<std::uint64_t>(kProbeLegs[0].opsPerIteration);
     s.calibrationSegments = static_cast<int>(kCalibrationSegments);
     s.probeSegments = static_cast<int>(kProbeSegments);
-    s.sharedBound = kSharedCoreBound;
-    s.floorShare = kFloorShare;
+    s.thresholds = thresholds;
     for (const KernelRoutine& kernel : kKernels) s.floorBands.emplace_back(kernel.name, kernel.band);
-    s.floorBands.emplace_back("other", kQuietBand);
+    s.floorBands.emplace_back("other", thresholds.otherBand);
     s.minSeconds = kMinSeconds;
-    s.noiseThreshold = kNoiseThreshold;
-    s.significance = kSignificance;
-    s.bootstrapResamples = kBootstrapResamples;
     s.methodIterations = kMethodIterations;
     s.latencySteps = kLatencySteps;
     return s;
 }
 
-RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe, const ProcessorRecord* record,
-                            const JudgedRuns* judged) {
+RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
+                            const ProcessorRecord* record, const JudgedRuns* judged) {
     const RecordFigure* onRecord = record ? record->Figure(samples.name) : nullptr;
     RoutineResult kernel;
     kernel.name = samples.name;
@@ -83,8 +74,8 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
     kernel.ticks = Summarize(samples.TicksPerProduct());
     kernel.ticksPerIteration = Summarize(samples.TicksPerIteration());
     const bool counted = judged && judged->fates.size() == samples.ticks.size();
-    kernel.judged = counted ? *judged : CountRuns(samples, quietProbe, onRecord);
-    kernel.cycles = CycleSummary(kernel.judged);
+    kernel.judged = counted ? *judged : CountRuns(samples, quietProbe, thresholds, onRecord);
+    kernel.cycles = CycleSummary(kernel.judged, thresholds);
     if (record) kernel.recordNote = RecordNote(kernel, onRecord);
     // Within its record, a figure's precision is the record's too: what
     // the earlier invocations gave.
@@ -93,12 +84,12 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
         kernel.cycles->interval.high = std::max(kernel.cycles->interval.high, onRecord->spreadHigh);
     }
     kernel.histogram = HistogramOf(kernel.judged.counted);
-    kernel.everyRun = EveryRun(samples, quietProbe);
+    kernel.everyRun = EveryRun(samples, quietProbe, thresholds);
     return kernel;
 }
 
 CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<const RoutineResult> kernels,
-                         const QuietProbe& quiet, const ProcessorRecord* record) {
+                         const QuietProbe& quiet, const Thresholds& thresholds, const ProcessorRecord* record) {
     CoreAnalysis core;
     core.quietProbe = quiet[0];
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
@@ -114,7 +105,8 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<cons
             for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
                 if (runs.probeTicks[run][leg] <= 0) continue;
                 legProbes[leg].push_back(runs.RunProbeCycles(run, leg));
-                core.legs[leg].sharedRuns += quiet[leg] > 0 && OnSharedCore(legProbes[leg].back(), quiet[leg]);
+                core.legs[leg].sharedRuns +=
+                    quiet[leg] > 0 && OnSharedCore(legProbes[leg].back(), quiet[leg], thresholds);
             }
             const RunFate fate = kernel.judged.fates[run];
             const bool probeQuiet = kernel.everyRun[run].probeQuiet;
@@ -124,7 +116,7 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<cons
                 core.probeFalseAlarms += fate == RunFate::Counted && !probeQuiet;
                 core.probeMisses += fate == RunFate::SharedCore && probeQuiet;
             }
-            if (!SaysTheCoreWasShared(kernel.judged, run)) continue;
+            if (!SaysTheCoreWasShared(kernel.judged, run, thresholds)) continue;
             ++core.sharedRuns;
             if (kernel.cycles) slowedBy.push_back(runs.RunCycles(run) / kernel.cycles->median - 1);
         }
@@ -145,18 +137,18 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<cons
     core.probeSpread = p10 > 0 ? Percentile(probes, 0.9) / p10 : 0;
     for (std::size_t leg = 0; record && leg < kProbeLegCount; ++leg) {
         const RecordFigure* onRecord = record->Figure(kProbeLegs[leg].name);
-        if (onRecord && quiet[leg] > onRecord->quiet * (1 + kProbeRecordBound))
+        if (onRecord && quiet[leg] > onRecord->quiet * (1 + thresholds.probeRecordBound))
             core.legsAboveRecord.push_back(std::string(kProbeLegs[leg].name) + " " +
                                            Format("%+.1f%%", Percent(quiet[leg] / onRecord->quiet - 1)));
     }
     const bool slowedThroughout = std::any_of(
         kernels.begin(), kernels.end(), [](const RoutineResult& kernel) { return kernel.judged.slowedThroughout; });
-    core.verdict =
-        CoreVerdictFor(core.sharedRuns, core.clockStableRuns, slowedThroughout || !core.legsAboveRecord.empty());
+    core.verdict = CoreVerdictFor(core.sharedRuns, core.clockStableRuns,
+                                  slowedThroughout || !core.legsAboveRecord.empty(), thresholds);
     return core;
 }
 
-ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels) {
+ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels, const Thresholds& thresholds) {
     ClockAnalysis clock;
     for (const RoutineSamples& kernel : kernels) {
         clock.unstableRuns += kernel.UnstableRuns();
@@ -168,15 +160,16 @@ ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels) {
     if (factors.empty()) return clock;
     std::sort(factors.begin(), factors.end());
     clock.median = Percentile(factors, 0.5);
-    clock.lowest = Percentile(factors, kClockRangeTail);
-    clock.highest = Percentile(factors, 1 - kClockRangeTail);
+    clock.lowest = Percentile(factors, thresholds.clockRangeTail);
+    clock.highest = Percentile(factors, 1 - thresholds.clockRangeTail);
     return clock;
 }
 
 Report Analyze(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile,
-               const MethodsMeasured* methods, const ComparedResult* baseline, const ProcessorRecord* record) {
+               const Thresholds& thresholds, const MethodsMeasured* methods, const ComparedResult* baseline,
+               const ProcessorRecord* record) {
     Report report;
-    report.settings = MeasurementSettings();
+    report.settings = MeasurementSettings(thresholds);
     report.settings.minSeconds = std::min(kMinSeconds, options.maxSeconds);
     report.options = options;
     report.profile = &profile;
@@ -187,12 +180,12 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     report.activity = measured.activity;
     // The kernels' quiet probe, once: it judges their runs, the core and,
     // narrowed to its ADD leg, the methods' rows.
-    const QuietProbe quiet = QuietProbeCycles(measured.kernels);
-    report.clock = AnalyzeClock(measured.kernels);
+    const QuietProbe quiet = QuietProbeCycles(measured.kernels, thresholds);
+    report.clock = AnalyzeClock(measured.kernels, thresholds);
     for (std::size_t k = 0; k < measured.kernels.size(); ++k) {
         const RoutineSamples& samples = measured.kernels[k];
         const JudgedRuns* judged = k < measured.judged.size() ? &measured.judged[k] : nullptr;
-        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet, record, judged));
+        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet, thresholds, record, judged));
         kernel.clock = report.clock;
         if (measured.stopSignal) kernel.state = RoutineState::CutShort;
         if (!options.precisionPercent) continue;
@@ -200,11 +193,11 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
         report.precisionMet =
             report.precisionMet.value_or(true) && *kernel.precisionPercent <= *options.precisionPercent;
     }
-    report.core = AnalyzeCore(measured.kernels, report.routines, quiet, record);
+    report.core = AnalyzeCore(measured.kernels, report.routines, quiet, thresholds, record);
     if (record) report.record = *record;
-    if (methods) AddMethods(report, measured.kernels, quiet, methods->rows);
-    if (baseline) report.comparison = CompareWithBaseline(report, *baseline);
+    if (methods) AddMethods(report, measured.kernels, quiet, methods->rows, thresholds);
+    if (baseline) report.comparison = CompareWithBaseline(report, *baseline, thresholds);
     report.interrupted = RunInterruption(report, measured.stopSignal, methods ? methods->stopSignal : 0);
-    report.warnings = RunWarnings(report, measured);
+    report.warnings = RunWarnings(report, measured, thresholds);
     return report;
 }

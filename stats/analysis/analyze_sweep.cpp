@@ -18,7 +18,7 @@ ProcessorRun ProcessorResult(unsigned cpu, std::string coreType, Report report) 
     return processor;
 }
 
-void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors) {
+void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors, const Thresholds& thresholds) {
     for (const KernelRoutine& kernel : kKernels) {
         std::vector<double> medians;
         const auto figure = [&](const ProcessorRun& processor) -> const std::optional<Summary>* {
@@ -36,7 +36,7 @@ void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors) {
             if (!cycles) continue;
             const Summary& s = **cycles;
             const bool outside = reference < s.interval.low || reference > s.interval.high;
-            if (outside && std::abs(s.median / reference - 1) > kNoiseThreshold)
+            if (outside && std::abs(s.median / reference - 1) > thresholds.noiseThreshold)
                 processor.differs.push_back(kernel.name);
         }
     }
@@ -60,10 +60,11 @@ std::optional<Interruption> SweepInterruption(const std::vector<ProcessorRun>& m
     return interruption;
 }
 
-Sweep AnalyzeSweep(std::vector<ProcessorRun> measured, std::span<const unsigned> notReached, int signal) {
+Sweep AnalyzeSweep(std::vector<ProcessorRun> measured, std::span<const unsigned> notReached, int signal,
+                   const Thresholds& thresholds) {
     Sweep sweep;
     sweep.interrupted = SweepInterruption(measured, notReached, signal);
     sweep.processors = std::move(measured);
-    MarkOutlyingProcessors(sweep.processors);
+    MarkOutlyingProcessors(sweep.processors, thresholds);
     return sweep;
 }

@@ -15,24 +15,23 @@ void AddName(std::vector<std::string>& names, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
 
-ComparedCell CellOf(const RoutineCycles* routine) {
+ComparedCell CellOf(const RoutineCycles* routine, const Thresholds& thresholds) {
     ComparedCell cell;
     if (!routine) {
         cell.missing = "not measured";
     } else if (routine->cycles.empty()) {
         cell.missing = routine->missing;
     } else {
-        cell.cycles = FigureSummary(routine->cycles);
+        cell.cycles = FigureSummary(routine->cycles, thresholds.figureSpread);
     }
     return cell;
 }
 
 }  // namespace
 
-ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
+ResultsComparison CompareResults(const std::vector<ComparedResult>& results, const Thresholds& thresholds) {
     ResultsComparison comparison;
-    comparison.noiseThreshold = kNoiseThreshold;
-    comparison.significance = kSignificance;
+    comparison.thresholds = thresholds;
     std::vector<std::string> names;
     for (const ComparedResult& result : results)
         for (const RoutineCycles& routine : result.routines) AddName(names, routine.name);
@@ -55,11 +54,11 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
     for (const std::string& name : names) {
         RoutineAcrossResults& routine = comparison.routines.emplace_back();
         routine.name = name;
-        const ComparedCell first = CellOf(results.front().Routine(name));
+        const ComparedCell first = CellOf(results.front().Routine(name), thresholds);
         for (std::size_t r = 0; r < results.size(); ++r) {
-            ComparedCell& cell = routine.cells.emplace_back(CellOf(results[r].Routine(name)));
+            ComparedCell& cell = routine.cells.emplace_back(CellOf(results[r].Routine(name), thresholds));
             if (r == 0 || !first.cycles || !cell.cycles) continue;
-            cell.against = Compare(results.front().Routine(name)->cycles, results[r].Routine(name)->cycles);
+            cell.against = Compare(results.front().Routine(name)->cycles, results[r].Routine(name)->cycles, thresholds);
         }
     }
     return comparison;
@@ -78,6 +77,7 @@ ComparedResult AsCompared(const Report& report) {
     return result;
 }
 
-ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult& baseline) {
-    return CompareResults({baseline, AsCompared(report)});
+ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult& baseline,
+                                      const Thresholds& thresholds) {
+    return CompareResults({baseline, AsCompared(report)}, thresholds);
 }

@@ -14,11 +14,13 @@
 // result lacks, or has no counted run of, is missing there (with why), and
 // the others still compare. A figure stands on its own routine's quiet
 // floor, which the runs' rule checked, so two figures compare whatever the
-// probe read beside other routines in either invocation.
-ResultsComparison CompareResults(const std::vector<ComparedResult>& results);
+// probe read beside other routines in either invocation. Each figure and
+// verdict is by the thresholds.
+ResultsComparison CompareResults(const std::vector<ComparedResult>& results, const Thresholds& thresholds);
 
 // This run as a comparison reads it: "this run", "the current run".
 ComparedResult AsCompared(const Report& report);
 
 // [baseline, this run] compared: the one shape that compare gives too.
-ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult& baseline);
+ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult& baseline,
+                                      const Thresholds& thresholds);

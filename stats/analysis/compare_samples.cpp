@@ -61,14 +61,15 @@ double ResampledMedian(const std::vector<double>& sorted, std::mt19937_64& rando
     return (valueAt(u) + valueAt(next)) / 2;
 }
 
-Interval BootstrapRatioOfMedians(const std::vector<double>& baseline, const std::vector<double>& current) {
+Interval BootstrapRatioOfMedians(const std::vector<double>& baseline, const std::vector<double>& current,
+                                 int resamples) {
     std::mt19937_64 random(kBootstrapSeed);
     std::vector<double> sortedBaseline = baseline, sortedCurrent = current;
     std::sort(sortedBaseline.begin(), sortedBaseline.end());
     std::sort(sortedCurrent.begin(), sortedCurrent.end());
     std::vector<double> ratios;
-    ratios.reserve(kBootstrapResamples);
-    for (int r = 0; r < kBootstrapResamples; ++r) {
+    ratios.reserve(static_cast<std::size_t>(resamples));
+    for (int r = 0; r < resamples; ++r) {
         const double baselineMedian = ResampledMedian(sortedBaseline, random);
         ratios.push_back(ResampledMedian(sortedCurrent, random) / baselineMedian);
     }
@@ -76,25 +77,26 @@ Interval BootstrapRatioOfMedians(const std::vector<double>& baseline, const std:
     return {Percentile(ratios, 0.025), Percentile(ratios, 0.975), 0.95};
 }
 
-Comparison Compare(const std::vector<double>& baseline, const std::vector<double>& current) {
+Comparison Compare(const std::vector<double>& baseline, const std::vector<double>& current,
+                   const Thresholds& thresholds) {
     Comparison c;
     std::vector<double> work = baseline;
     c.baselineMedian = Median(work);
     work = current;
     c.currentMedian = Median(work);
     c.ratio = c.currentMedian / c.baselineMedian;
-    c.ratioCi = BootstrapRatioOfMedians(baseline, current);
+    c.ratioCi = BootstrapRatioOfMedians(baseline, current, thresholds.bootstrapResamples);
     c.pValue = MannWhitneyPValue(baseline, current);
-    const bool significant = c.pValue < kSignificance;
+    const bool significant = c.pValue < thresholds.significance;
     // Checked baselines give finite positive cycles; should a ratio still
     // not be a number, no verdict rests on it.
     if (!std::isfinite(c.ratio) || !std::isfinite(c.ratioCi.low) || !std::isfinite(c.ratioCi.high))
         c.verdict = Verdict::NotComparable;
     else if (baseline.size() < kFewestForMedianInterval || current.size() < kFewestForMedianInterval)
         c.verdict = Verdict::TooFewRuns;
-    else if (significant && c.ratioCi.low > 1 + kNoiseThreshold)
+    else if (significant && c.ratioCi.low > 1 + thresholds.noiseThreshold)
         c.verdict = Verdict::Slower;
-    else if (significant && c.ratioCi.high < 1 - kNoiseThreshold)
+    else if (significant && c.ratioCi.high < 1 - thresholds.noiseThreshold)
         c.verdict = Verdict::Faster;
     else
         c.verdict = Verdict::NoChange;

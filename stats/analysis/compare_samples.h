@@ -11,10 +11,8 @@
 
 #include "analysis/statistics.h"
 #include "model/comparison.h"
+#include "model/thresholds.h"
 
-constexpr double kNoiseThreshold = 0.01;  // changes within ±1% are noise
-constexpr double kSignificance = 0.05;
-constexpr int kBootstrapResamples = 10'000;
 constexpr std::uint64_t kBootstrapSeed = 0x7e57'6400;
 
 // Two-sided p-value of the Mann-Whitney U test (normal approximation with
@@ -29,10 +27,15 @@ double MannWhitneyPValue(const std::vector<double>& a, const std::vector<double>
 double ResampledMedian(const std::vector<double>& sorted, std::mt19937_64& random);
 
 // 95% percentile-bootstrap interval of median(current) / median(baseline),
-// from kBootstrapResamples resampled medians of each with a fixed seed: in
+// from this many resampled medians of each with a fixed seed: in
 // O(n log n) for the sorting, however many runs.
-Interval BootstrapRatioOfMedians(const std::vector<double>& baseline, const std::vector<double>& current);
+Interval BootstrapRatioOfMedians(const std::vector<double>& baseline, const std::vector<double>& current,
+                                 int resamples);
 
-// Both sets must not be empty. Below kFewestForMedianInterval runs on
-// either side the verdict is TooFewRuns, whatever the figures say.
-Comparison Compare(const std::vector<double>& baseline, const std::vector<double>& current);
+// The verdict on current against baseline: a change when the ratio's
+// interval lies beyond the noise threshold and Mann-Whitney finds it
+// significant, both as the thresholds say. Both sets must not be empty.
+// Below kFewestForMedianInterval runs on either side the verdict is
+// TooFewRuns, whatever the figures say.
+Comparison Compare(const std::vector<double>& baseline, const std::vector<double>& current,
+                   const Thresholds& thresholds);

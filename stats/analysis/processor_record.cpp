@@ -43,7 +43,8 @@ std::string Day(const std::string& time) { return time.substr(0, 10); }
 
 }  // namespace
 
-ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const std::vector<RecordFigure>& carried) {
+ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const Thresholds& thresholds,
+                         const std::vector<RecordFigure>& carried) {
     ProcessorRecord record;
     record.invocations = static_cast<int>(entries.size());
     if (!entries.empty()) record.key = entries.front().identity.Key();
@@ -71,7 +72,7 @@ ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const std::ve
         for (const RecordFigure& f : carried)
             if (f.name == name && f.quiet > 0) seen.insert(seen.end(), 2, {f.quiet, f.since});
         if (std::optional<RecordFigure> figure =
-                RecordFor(name, leg ? kProbeRecordBound : QuietBand(name), std::move(seen)))
+                RecordFor(name, leg ? thresholds.probeRecordBound : QuietBand(name, thresholds), std::move(seen)))
             record.figures.push_back(std::move(*figure));
     }
     return record;

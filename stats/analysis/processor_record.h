@@ -11,19 +11,15 @@
 
 #include "model/history.h"
 #include "model/report.h"
+#include "model/thresholds.h"
 #include "system_profile.h"
-
-// A probe leg whose floor lies further than this above its record read
-// other work on its unit for the whole invocation: the verdict is then
-// "busy throughout". Quiet invocations of a Zen 5 guest put the ADD leg's
-// floor within 3.4% of each other, and busy ones 5.6% (IMUL) to 38% (ADD)
-// above.
-constexpr double kProbeRecordBound = 0.05;
 
 // The record of these invocations of one processor, in order, and of the
 // record carried over from those a bounded history let go (each of its
-// figures stays confirmed).
-ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const std::vector<RecordFigure>& carried = {});
+// figures stays confirmed). A routine's band is its QuietBand, a probe
+// leg's the thresholds' probeRecordBound.
+ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const Thresholds& thresholds,
+                         const std::vector<RecordFigure>& carried = {});
 
 // Why a floor whose figure is `figure` does not stand against its record,
 // or "": "slowed throughout: the floor 6.230 is 3.8% above this

@@ -6,18 +6,19 @@
 #include "analysis/processor_record.h"
 #include "engine/core_clock.h"
 
-std::optional<Summary> CycleSummary(const JudgedRuns& runs) {
+std::optional<Summary> CycleSummary(const JudgedRuns& runs, const Thresholds& thresholds) {
     if (runs.counted.empty() || !runs.noFigure.empty()) return std::nullopt;
-    return FigureSummary(runs.counted);
+    return FigureSummary(runs.counted, thresholds.figureSpread);
 }
 
-JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts, const ProcessorRecord* record) {
-    return [quietProbe, everyRunCounts, record](const std::vector<const RoutineSamples*>& samples) {
-        const QuietProbe quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples);
+JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, const Thresholds& thresholds, bool everyRunCounts,
+                    const ProcessorRecord* record) {
+    return [quietProbe, thresholds, everyRunCounts, record](const std::vector<const RoutineSamples*>& samples) {
+        const QuietProbe quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples, thresholds);
         std::vector<RunsJudged> judged;
         for (const RoutineSamples* routine : samples) {
-            JudgedRuns runs = CountRuns(*routine, quiet, record ? record->Figure(routine->name) : nullptr);
-            const std::optional<Summary> cycles = CycleSummary(runs);
+            JudgedRuns runs = CountRuns(*routine, quiet, thresholds, record ? record->Figure(routine->name) : nullptr);
+            const std::optional<Summary> cycles = CycleSummary(runs, thresholds);
             const int counted = everyRunCounts ? static_cast<int>(runs.fates.size())
                                 : cycles       ? static_cast<int>(runs.counted.size())
                                                : 0;
@@ -28,19 +29,21 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts, c
     };
 }
 
-JudgeRuns KernelsJudge(const ProcessorRecord* record) { return RunsJudge(std::nullopt, false, record); }
-
-JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels) {
-    return RunsJudge(MethodsQuietProbe(QuietProbeCycles(kernels)), true);
+JudgeRuns KernelsJudge(const Thresholds& thresholds, const ProcessorRecord* record) {
+    return RunsJudge(std::nullopt, thresholds, false, record);
 }
 
-QuietProbe QuietProbeCycles(std::span<const RoutineSamples> samples) {
+JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels, const Thresholds& thresholds) {
+    return RunsJudge(MethodsQuietProbe(QuietProbeCycles(kernels, thresholds)), thresholds, true);
+}
+
+QuietProbe QuietProbeCycles(std::span<const RoutineSamples> samples, const Thresholds& thresholds) {
     std::vector<const RoutineSamples*> routines;
     for (const RoutineSamples& routine : samples) routines.push_back(&routine);
-    return QuietProbeCycles(routines);
+    return QuietProbeCycles(routines, thresholds);
 }
 
-QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples) {
+QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples, const Thresholds& thresholds) {
     QuietProbe quiet{};
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
         std::vector<double> probes;
@@ -53,7 +56,7 @@ QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples) {
         // The leg's floor, as a routine's: two calibrations stretched alike
         // make the probe between them read too few cycles, as rarely and
         // as scattered as the runs that read too fast, and no floor.
-        if (const std::optional<FloorBounds> floor = FindFloor(probes, kQuietBand)) {
+        if (const std::optional<FloorBounds> floor = FindFloor(probes, thresholds.otherBand, thresholds)) {
             const auto low = std::lower_bound(probes.begin(), probes.end(), floor->low);
             const auto high = std::upper_bound(probes.begin(), probes.end(), floor->high);
             quiet[leg] = Percentile(std::vector<double>(low, high), 0.5);
@@ -63,7 +66,7 @@ QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples) {
             std::vector<double> believable;
             for (std::size_t i = 0; i < probes.size(); ++i)
                 if (!tooFast[i]) believable.push_back(probes[i]);
-            quiet[leg] = Percentile(believable, kProbeFallbackPercentile);
+            quiet[leg] = Percentile(believable, thresholds.probeFallbackPercentile);
         }
     }
     return quiet;
@@ -83,11 +86,14 @@ double ProbeExcess(const RoutineSamples& samples, std::size_t run, const QuietPr
     return excess;
 }
 
-bool ProbeQuiet(const RoutineSamples& samples, std::size_t run, const QuietProbe& quietProbe) {
-    return ProbeExcess(samples, run, quietProbe) <= kSharedCoreBound;
+bool ProbeQuiet(const RoutineSamples& samples, std::size_t run, const QuietProbe& quietProbe,
+                const Thresholds& thresholds) {
+    return ProbeExcess(samples, run, quietProbe) <= thresholds.sharedCoreBound;
 }
 
-bool OnSharedCore(double probeCycles, double quietProbe) { return probeCycles > quietProbe * (1 + kSharedCoreBound); }
+bool OnSharedCore(double probeCycles, double quietProbe, const Thresholds& thresholds) {
+    return probeCycles > quietProbe * (1 + thresholds.sharedCoreBound);
+}
 
 std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles) {
     std::vector<bool> tooFast(cycles.size(), false);
@@ -100,7 +106,8 @@ std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles) {
     return tooFast;
 }
 
-JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs, const RecordFigure* record) {
+JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs, const Thresholds& thresholds,
+                     const RecordFigure* record) {
     JudgedRuns counted;
     counted.fates.resize(runs.size(), RunFate::SharedCore);
     std::vector<std::size_t> stable;
@@ -123,7 +130,8 @@ JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservatio
     // Runs that read their clock wrong are too rare and too scattered to
     // form a floor; below one, every run is too fast. Without a floor the
     // fence says which are.
-    counted.floor = FindFloor(cycles, QuietBand(routine));
+    const double band = QuietBand(routine, thresholds);
+    counted.floor = FindFloor(cycles, band, thresholds);
     const std::vector<bool> fenced =
         counted.floor ? std::vector<bool>(cycles.size()) : FasterThanTheClockAllows(cycles);
     for (std::size_t i = 0; i < stable.size(); ++i) {
@@ -134,16 +142,16 @@ JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservatio
     }
     std::vector<double> sorted = cycles;
     std::sort(sorted.begin(), sorted.end());
-    const std::string ramp = RampFault(sorted, QuietBand(routine));
-    counted.noFigure = !counted.floor  ? NoFloorReason(cycles.size())
+    const std::string ramp = RampFault(sorted, band, thresholds);
+    counted.noFigure = !counted.floor  ? NoFloorReason(cycles.size(), thresholds)
                        : !ramp.empty() ? ramp
-                                       : FloorFault(*counted.floor, probeQuiet);
+                                       : FloorFault(*counted.floor, probeQuiet, thresholds);
     if (counted.noFigure.empty() && record && !counted.counted.empty()) {
         std::vector<double> atFloor = counted.counted;
         std::sort(atFloor.begin(), atFloor.end());
         counted.noFigure = AboveRecord(Percentile(atFloor, 0.5), *record);
     }
-    counted.slowedThroughout = !counted.noFigure.empty() && cycles.size() >= kFloorLeastRuns;
+    counted.slowedThroughout = !counted.noFigure.empty() && cycles.size() >= thresholds.floorLeastRuns;
     // A floor that does not stand is no quiet core: none of its runs count.
     if (!counted.noFigure.empty()) {
         for (RunFate& fate : counted.fates)
@@ -157,7 +165,8 @@ JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservatio
     return counted;
 }
 
-std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProbe& quietProbe) {
+std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProbe& quietProbe,
+                                  const Thresholds& thresholds) {
     std::vector<MeasuredRun> runs;
     for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
         MeasuredRun& each = runs.emplace_back();
@@ -168,25 +177,27 @@ std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProb
         for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
             each.probeLegCycles.push_back(samples.probeTicks[run][leg] > 0 ? samples.RunProbeCycles(run, leg) : 0);
         each.probeExcess = ProbeExcess(samples, run, quietProbe);
-        each.probeQuiet = ProbeQuiet(samples, run, quietProbe);
+        each.probeQuiet = ProbeQuiet(samples, run, quietProbe, thresholds);
     }
     return runs;
 }
 
-JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const RecordFigure* record) {
+JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
+                     const RecordFigure* record) {
     std::vector<RunObservation> runs;
     runs.reserve(samples.ticks.size());
     for (std::size_t run = 0; run < samples.ticks.size(); ++run)
-        runs.push_back({samples.RunCycles(run), samples.clocks[run].Stable(), ProbeQuiet(samples, run, quietProbe)});
-    return CountRuns(samples.name, runs, record);
+        runs.push_back(
+            {samples.RunCycles(run), samples.clocks[run].Stable(), ProbeQuiet(samples, run, quietProbe, thresholds)});
+    return CountRuns(samples.name, runs, thresholds, record);
 }
 
-bool SaysTheCoreWasShared(const JudgedRuns& runs, std::size_t run) {
+bool SaysTheCoreWasShared(const JudgedRuns& runs, std::size_t run, const Thresholds& thresholds) {
     if (runs.fates[run] != RunFate::SharedCore) return false;
-    return runs.floor || static_cast<std::size_t>(runs.ClockStable()) >= kFloorLeastRuns;
+    return runs.floor || static_cast<std::size_t>(runs.ClockStable()) >= thresholds.floorLeastRuns;
 }
 
-CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns, bool slowedThroughout) {
+CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns, bool slowedThroughout, const Thresholds& thresholds) {
     if (slowedThroughout) return CoreVerdict::BusyThroughout;
-    return sharedRuns > kSharedShareBound * clockStableRuns ? CoreVerdict::Shared : CoreVerdict::Quiet;
+    return sharedRuns > thresholds.sharedShareBound * clockStableRuns ? CoreVerdict::Shared : CoreVerdict::Quiet;
 }

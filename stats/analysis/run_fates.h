@@ -18,25 +18,11 @@
 #include "engine/samples.h"
 #include "model/history.h"
 #include "model/report.h"
+#include "model/thresholds.h"
 
 // Each probe leg's quiet figure, cycles per operation at the leg's own
 // floor, in kProbeLegs' order; 0 for a leg not judged.
 using QuietProbe = std::array<double, kProbeLegCount>;
-
-// A run whose probe is more than this fraction above the quiet figure
-// ran beside other work, as the probe sees it. Quiet probes spread by
-// 0.5% from their 10th to their 90th percentile; a busy sibling slows
-// them by 25% and more.
-constexpr double kSharedCoreBound = 0.02;
-
-// The invocation's verdict is "shared" when more than this share of the
-// kernels' clock-stable runs were slowed above their floor; below it, a
-// few runs that an interrupt stretched are left out without calling the
-// core shared.
-constexpr double kSharedShareBound = 0.10;
-
-// A probe leg whose runs form no floor is read at this percentile.
-constexpr double kProbeFallbackPercentile = 0.10;
 
 // The engine's judge of runs so far (for its stopping rule and progress
 // line): each routine's runs counted against quietProbe, or, without one,
@@ -44,44 +30,45 @@ constexpr double kProbeFallbackPercentile = 0.10;
 // counted runs are those of a figure that stands, none while it does not.
 // With every run counting, runs left out are not made up for, and only
 // --precision's figure is judged.
-JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts = false,
+JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, const Thresholds& thresholds, bool everyRunCounts = false,
                     const ProcessorRecord* record = nullptr);
 
 // The kernels' judge: their probes' quiet figure so far, and the
 // processor's record where there is one (which must outlive the judge).
-JudgeRuns KernelsJudge(const ProcessorRecord* record = nullptr);
+JudgeRuns KernelsJudge(const Thresholds& thresholds, const ProcessorRecord* record = nullptr);
 
 // The methods' rows' judge: the kernels' quiet figure for them
 // (MethodsQuietProbe), and every run counts (a wide vector row may run at
 // a clock or a probe figure of its own, and is not to run for
 // --max-seconds on that account).
-JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels);
+JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels, const Thresholds& thresholds);
 
 // The estimators over the counted runs; none when the runs give no figure.
-std::optional<Summary> CycleSummary(const JudgedRuns& runs);
+std::optional<Summary> CycleSummary(const JudgedRuns& runs, const Thresholds& thresholds);
 
 // Each probe leg's floor over the clock-stable runs of all the samples
-// (FindFloor's rule; the 10th percentile where no floor is dense enough);
-// 0 when no run is clock-stable.
-QuietProbe QuietProbeCycles(std::span<const RoutineSamples> samples);
-QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples);
+// (FindFloor's rule; the probeFallbackPercentile where no floor is dense
+// enough); 0 when no run is clock-stable.
+QuietProbe QuietProbeCycles(std::span<const RoutineSamples> samples, const Thresholds& thresholds);
+QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples, const Thresholds& thresholds);
 
 // The quiet figure that judges the methods' rows, from the kernels': the
 // ADD leg's alone, as a wide vector row may leave the multipliers at a
 // pace of its own.
 QuietProbe MethodsQuietProbe(const QuietProbe& kernels);
 
-// True when a probe of probeCycles, against the quiet figure, ran on a
-// shared core.
-bool OnSharedCore(double probeCycles, double quietProbe);
+// True when a probe of probeCycles ran more than sharedCoreBound above the
+// quiet figure: on a shared core.
+bool OnSharedCore(double probeCycles, double quietProbe, const Thresholds& thresholds);
 
 // How far the run's slowest leg read above its quiet figure, as a
 // fraction (0.05: 5%), over the legs that were measured and have one.
 double ProbeExcess(const RoutineSamples& samples, std::size_t run, const QuietProbe& quietProbe);
 
-// True when every leg of the run's probe read within the shared bound of
-// its quiet figure.
-bool ProbeQuiet(const RoutineSamples& samples, std::size_t run, const QuietProbe& quietProbe);
+// True when every leg of the run's probe read within sharedCoreBound of its
+// quiet figure.
+bool ProbeQuiet(const RoutineSamples& samples, std::size_t run, const QuietProbe& quietProbe,
+                const Thresholds& thresholds);
 
 // Which of the figures lie below Tukey's lower outer fence (Q1 - 3 IQR) and
 // more than the clock's stability bound below the median: the clock rose
@@ -103,22 +90,24 @@ struct RunObservation {
 // saved document's runs alike. routine names the routine's band
 // (QuietBand); a record, where the processor has one for the routine,
 // withholds a floor too far above it (AboveRecord).
-JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs,
+JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs, const Thresholds& thresholds,
                      const RecordFigure* record = nullptr);
 
 // True when the run was slowed above its routine's floor, which says that
 // other work shared the core; a routine with too few clock-stable runs for
 // a floor says nothing of the core.
-bool SaysTheCoreWasShared(const JudgedRuns& runs, std::size_t run);
+bool SaysTheCoreWasShared(const JudgedRuns& runs, std::size_t run, const Thresholds& thresholds);
 
 // The invocation's verdict: busy throughout when a kernel's runs were all
-// slowed (slowedThroughout), else shared when more than kSharedShareBound
+// slowed (slowedThroughout), else shared when more than sharedShareBound
 // of the kernels' clock-stable runs said so.
-CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns, bool slowedThroughout);
+CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns, bool slowedThroughout, const Thresholds& thresholds);
 
 // Each of the samples' runs as measured, its probe judged against the
 // quiet probe figure.
-std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProbe& quietProbe);
+std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProbe& quietProbe,
+                                  const Thresholds& thresholds);
 
 // The samples' runs, each probe judged against the quiet probe figure.
-JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const RecordFigure* record = nullptr);
+JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
+                     const RecordFigure* record = nullptr);

@@ -73,11 +73,11 @@ Summary Summarize(std::vector<double> samples) {
     return summary;
 }
 
-Summary FigureSummary(std::vector<double> counted) {
+Summary FigureSummary(std::vector<double> counted, double spread) {
     Summary summary = Summarize(counted);
     std::sort(counted.begin(), counted.end());
-    summary.interval.low = std::min(summary.medianCi.low, Percentile(counted, kFigureSpread));
-    summary.interval.high = std::max(summary.medianCi.high, Percentile(counted, 1 - kFigureSpread));
+    summary.interval.low = std::min(summary.medianCi.low, Percentile(counted, spread));
+    summary.interval.high = std::max(summary.medianCi.high, Percentile(counted, 1 - spread));
     return summary;
 }
 

@@ -34,19 +34,11 @@ OutlierCounts CountOutliers(const std::vector<double>& sorted);
 // Every estimator above; samples must not be empty.
 Summary Summarize(std::vector<double> samples);
 
-// The runs of a quiet band fall into sub-clusters (the long kernel's
-// 0.15% to 0.2% apart on a Zen 5 guest, its states 0.4% apart on a Xeon
-// guest) whose weights change from one invocation to the next, and so
-// does the median between them, by far more than its interval within one
-// invocation says. A figure's interval therefore spans the middle of its
-// runs too: from this percentile to its complement. Measured: the 10th to
-// the 90th held the quiet figure of every quiet invocation of both.
-constexpr double kFigureSpread = 0.10;
-
 // Summarize for a figure over the runs of a quiet band (counted): its
-// interval (Summary::interval) is the median's widened to the runs'
-// kFigureSpread percentiles, what holds from one invocation to the next.
-Summary FigureSummary(std::vector<double> counted);
+// interval (Summary::interval) is the median's widened to the runs' spread
+// percentile and its complement (Thresholds::figureSpread), what holds
+// from one invocation to the next.
+Summary FigureSummary(std::vector<double> counted, double spread);
 
 // The figures' histogram: square-root-of-n bins (1 to 30) from the 1st to
 // the 99th percentile, so that a few wild figures do not squeeze the rest

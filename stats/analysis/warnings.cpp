@@ -10,8 +10,9 @@
 
 namespace {
 
-void WarnOfVariation(const char* kernel, const char* unit, const Summary& s, std::vector<Warning>& warnings) {
-    if (s.median <= 0 || s.mad / s.median <= kRelativeMadBound) return;
+void WarnOfVariation(const char* kernel, const char* unit, const Summary& s, double bound,
+                     std::vector<Warning>& warnings) {
+    if (s.median <= 0 || s.mad / s.median <= bound) return;
     warnings.push_back(
         {"high_variation", Format("%s kernel: %s vary by %.1f%% of the median (scaled MAD); add runs (--runs or "
                                   "--precision) or pin the thread (--pin) on an idle machine",
@@ -20,9 +21,9 @@ void WarnOfVariation(const char* kernel, const char* unit, const Summary& s, std
 
 }  // namespace
 
-std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs) {
+std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs, const Thresholds& thresholds) {
     std::vector<Warning> warnings;
-    if (a.siblingBusy && *a.siblingBusy > kSiblingBusyBound) {
+    if (a.siblingBusy && *a.siblingBusy > thresholds.siblingBusyBound) {
         std::string siblings;
         for (unsigned sibling : a.siblings) siblings += (siblings.empty() ? "" : ", ") + std::to_string(sibling);
         warnings.push_back({"sibling_busy", Format("processor %u's SMT sibling (processor %s) was busy %.0f%% of the "
@@ -31,18 +32,18 @@ std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs) {
                                                    "other work",
                                                    a.cpu, siblings.c_str(), Percent(*a.siblingBusy))});
     }
-    if (a.steal && *a.steal > kStealBound)
+    if (a.steal && *a.steal > thresholds.stealBound)
         warnings.push_back({"steal", Format("the hypervisor gave %.1f%% of processor %u's time during the runs to "
                                             "other guests (steal time): the host is oversubscribed; run again later, "
                                             "or on a dedicated host",
                                             Percent(*a.steal), a.cpu)});
-    if (a.pressure && *a.pressure > kPressureBound)
+    if (a.pressure && *a.pressure > thresholds.pressureBound)
         warnings.push_back({"cpu_pressure", Format("tasks waited for a processor %.0f%% of the time during the runs "
                                                    "(/proc/pressure/cpu): the machine has more work than processors; "
                                                    "stop other work or run again later",
                                                    Percent(*a.pressure))});
-    if (a.involuntarySwitches && runs > 0 && *a.involuntarySwitches >= kPreemptedLeast &&
-        *a.involuntarySwitches > kPreemptedShareBound * runs)
+    if (a.involuntarySwitches && runs > 0 && *a.involuntarySwitches >= thresholds.preemptedLeast &&
+        *a.involuntarySwitches > thresholds.preemptedShareBound * runs)
         warnings.push_back({"preempted", Format("the thread was preempted %lld times in %d runs (involuntary context "
                                                 "switches): other work ran on its processor; pin the thread (--pin) to "
                                                 "an idle processor, or stop the other work",
@@ -84,17 +85,17 @@ std::optional<Drift> DriftOf(const RoutineSamples& samples, const JudgedRuns& ru
     return drift;
 }
 
-std::vector<Warning> RunWarnings(const Report& report, const Measurements& measured) {
+std::vector<Warning> RunWarnings(const Report& report, const Measurements& measured, const Thresholds& thresholds) {
     std::vector<Warning> warnings;
     const ClockAnalysis& clock = report.clock;
     const CoreAnalysis& core = report.core;
-    if (clock.median > 0 && (clock.highest - clock.lowest) / clock.median > kClockWanderBound)
+    if (clock.median > 0 && (clock.highest - clock.lowest) / clock.median > thresholds.clockWanderBound)
         warnings.push_back(
             {"clock_wander",
              Format("the core clock wandered from %.3f to %.3f cycles per tick (%.1f%%) during the "
                     "runs; compare cycles per product rather than ticks",
                     clock.lowest, clock.highest, Percent((clock.highest - clock.lowest) / clock.median))});
-    if (clock.runs > 0 && clock.unstableRuns > kUnstableShareBound * clock.runs)
+    if (clock.runs > 0 && clock.unstableRuns > thresholds.unstableShareBound * clock.runs)
         warnings.push_back(
             {"clock_unstable", Format("%d of %d runs (%.0f%%) were clock-unstable and are left out of the cycle "
                                       "figures; pin the thread (--pin) on an idle machine, or add runs",
@@ -134,8 +135,9 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
                  Format("%s kernel: %zu runs; a median's 95%% interval needs %zu, so the range shown is only the "
                         "min to the max, which covers the median with %.0f%% confidence; add runs (--runs)",
                         name, sample.count, kFewestForMedianInterval, Percent(sample.medianCi.confidence))});
-        if (kernel.cycles) WarnOfVariation(name, "cycles per product", *kernel.cycles, warnings);
-        WarnOfVariation(name, "ticks per product", *kernel.ticks, warnings);
+        if (kernel.cycles)
+            WarnOfVariation(name, "cycles per product", *kernel.cycles, thresholds.relativeMadBound, warnings);
+        WarnOfVariation(name, "ticks per product", *kernel.ticks, thresholds.relativeMadBound, warnings);
         if (!report.options.precisionPercent || !kernel.cycles) continue;
         const std::optional<Drift> drift =
             DriftOf(measured.kernels[k], kernel.judged, measured.blockEnds, *kernel.cycles);
@@ -145,7 +147,8 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
                                                 "figure depends on when it was taken: run again on an idle machine",
                                                 name, drift->lowest, drift->highest, Percent(drift->departure))});
     }
-    for (Warning& warning : ActivityWarnings(report.activity, clock.runs)) warnings.push_back(std::move(warning));
+    for (Warning& warning : ActivityWarnings(report.activity, clock.runs, thresholds))
+        warnings.push_back(std::move(warning));
     if (report.hypervisor)
         warnings.push_back({"hypervisor",
                             "running under a hypervisor (CPUID.1:ECX bit 31): other guests move the clock and "

@@ -7,25 +7,11 @@
 
 #include "engine/measure.h"
 #include "model/report.h"
+#include "model/thresholds.h"
 
-// Warn when the clock factor's range over the runs exceeds this share of
-// its median, when more than this share of runs was clock-unstable, and
-// when a figure's scaled MAD exceeds this share of its median.
-constexpr double kClockWanderBound = 0.02;
-constexpr double kUnstableShareBound = 0.10;
-constexpr double kRelativeMadBound = 0.05;
-
-// Warn when the system saw the core's SMT siblings busy, or time stolen, or
-// tasks waiting for a processor, beyond these shares of the time; or the
-// thread preempted in more than this share of its runs.
-constexpr double kSiblingBusyBound = 0.10;
-constexpr double kStealBound = 0.02;
-constexpr double kPressureBound = 0.10;
-constexpr double kPreemptedShareBound = 0.10;
-constexpr int kPreemptedLeast = 3;  // fewer say nothing in a short invocation
-
-// The warnings from what the system saw of the core during runs runs.
-std::vector<Warning> ActivityWarnings(const ActivityDuring& activity, int runs);
+// The warnings from what the system saw of the core during runs runs,
+// beyond the thresholds' bounds.
+std::vector<Warning> ActivityWarnings(const ActivityDuring& activity, int runs, const Thresholds& thresholds);
 
 // With --precision, whether the figure moved during the invocation: a
 // block whose median cycles' own interval excludes the final median (at a
@@ -41,4 +27,4 @@ std::optional<Drift> DriftOf(const RoutineSamples& samples, const JudgedRuns& ru
 
 // The warnings of a report of the kernels' runs: the clock, the core, each
 // kernel's sample and spread, drift, the system's view and the hypervisor.
-std::vector<Warning> RunWarnings(const Report& report, const Measurements& measured);
+std::vector<Warning> RunWarnings(const Report& report, const Measurements& measured, const Thresholds& thresholds);

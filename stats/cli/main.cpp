@@ -34,6 +34,10 @@
 
 namespace {
 
+// The bounds this program judges runs by, its own and saved ones alike:
+// the measured defaults, passed to every rule and written into each report.
+const Thresholds kThresholds{};
+
 // What an invocation that a signal stopped exits with, as a shell reports
 // a process that the signal ended: 130 for SIGINT (and Windows' Ctrl-C and
 // Ctrl-Break), 143 for SIGTERM. The report's interruption names the
@@ -55,7 +59,7 @@ void WriteResult(OutputFormat format, const Result& result) {
 // A saved document, or why not, in one line on stderr.
 std::optional<ComparedResult> Load(const std::string& what, const std::string& path) {
     std::string error;
-    std::optional<ComparedResult> result = LoadSavedResult(path, error);
+    std::optional<ComparedResult> result = LoadSavedResult(path, kThresholds, error);
     if (!result) std::fprintf(stderr, "test64-stats: %s%s: %s\n", what.c_str(), Printable(path).c_str(), error.c_str());
     return result;
 }
@@ -69,7 +73,7 @@ int RunCompare(const CompareOptions& options) {
         if (!options.labels.empty()) result->Name(options.labels[f]);
         files.push_back(std::move(*result));
     }
-    WriteResult(options.format, CompareResults(files));
+    WriteResult(options.format, CompareResults(files, kThresholds));
     return 0;
 }
 
@@ -94,7 +98,7 @@ History OpenHistory(const StatsOptions& options, unsigned cpu) {
     const std::string path = HistoryFile(history.folder, history.identity);
     ProcessorHistory read;
     std::string error;
-    if (!ReadHistory(path, history.identity, read, error)) {
+    if (!ReadHistory(path, history.identity, kThresholds, read, error)) {
         history.warnings.push_back({"history", "the history " + Printable(path) + " cannot be read (" + error +
                                                    "): the figures are not judged by its record"});
         return history;
@@ -111,7 +115,7 @@ History OpenHistory(const StatsOptions& options, unsigned cpu) {
 void KeepInHistory(const History& history, Report& report) {
     report.warnings.insert(report.warnings.end(), history.warnings.begin(), history.warnings.end());
     if (history.folder.empty() || report.interrupted) return;
-    const std::string error = AppendHistory(history.folder, EntryOf(report, history.identity, UtcNow()));
+    const std::string error = AppendHistory(history.folder, EntryOf(report, history.identity, UtcNow()), kThresholds);
     if (!error.empty()) report.warnings.push_back({"history", "this invocation is not kept in the history: " + error});
 }
 
@@ -122,7 +126,7 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedRes
                                   const ProcessorRecord* record) {
     const bool onTerminal = IsTerminal(stderr);
     const Measurements measured = Measure(
-        options, KernelsJudge(record),
+        options, KernelsJudge(kThresholds, record),
         onTerminal ? [&](const Progress& p) { ShowProgress(options, p); } : std::function<void(const Progress&)>());
     if (onTerminal) ClearProgress();
     if (measured.kernels.front().ticks.empty()) return std::nullopt;
@@ -131,10 +135,10 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedRes
         const auto onRow = [&](const std::string& row) {
             if (onTerminal) ShowLine("test64-stats: methods: " + row);
         };
-        methods = MeasureMethods(options, MethodsJudge(measured.kernels), onRow);
+        methods = MeasureMethods(options, MethodsJudge(measured.kernels, kThresholds), onRow);
         if (onTerminal) ClearProgress();
     }
-    return Analyze(options, measured, GlobalProfile, methods ? &*methods : nullptr, baseline, record);
+    return Analyze(options, measured, GlobalProfile, kThresholds, methods ? &*methods : nullptr, baseline, record);
 }
 
 // One processor's runs, judged by its record and kept in its history.
@@ -173,7 +177,7 @@ int RunHistory(const HistoryOptions& options) {
     }
     ProcessorHistory history;
     std::string error;
-    if (!ReadHistory(path, identity, history, error)) {
+    if (!ReadHistory(path, identity, kThresholds, history, error)) {
         std::fprintf(stderr, "test64-stats: history: %s: %s\n", Printable(path).c_str(), error.c_str());
         return 1;
     }
@@ -225,7 +229,7 @@ int RunSweep(const StatsOptions& options, const ComparedResult* baseline) {
             break;
         }
     }
-    const Sweep sweep = AnalyzeSweep(std::move(measured), std::span(cpus).subspan(next), StopSignal());
+    const Sweep sweep = AnalyzeSweep(std::move(measured), std::span(cpus).subspan(next), StopSignal(), kThresholds);
     if (sweep.processors.empty()) {
         std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
                      sweep.interrupted->signal.c_str());

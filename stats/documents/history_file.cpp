@@ -129,9 +129,9 @@ Lines Parse(const std::string& whole) {
 
 // The file past its bound: its newer half of lines, after a line that
 // carries the record of them all on.
-std::string Shrunk(const std::string& whole) {
+std::string Shrunk(const std::string& whole, const Thresholds& thresholds) {
     const Lines lines = Parse(whole);
-    const ProcessorRecord record = RecordOf(lines.entries, lines.carried);
+    const ProcessorRecord record = RecordOf(lines.entries, thresholds, lines.carried);
     std::string kept = json{{kCarried, RecordJson(record)}}.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
     for (std::size_t i = lines.text.size() / 2; i < lines.text.size(); ++i) {
         if (lines.text[i].find(kCarried) != std::string::npos) continue;
@@ -166,8 +166,8 @@ std::string HistoryFile(const std::string& folder, const ProcessorIdentity& iden
     return (std::filesystem::path(folder) / ("history-" + identity.Key() + ".jsonl")).string();
 }
 
-bool ReadHistory(const std::string& path, const std::optional<ProcessorIdentity>& identity, ProcessorHistory& history,
-                 std::string& error) {
+bool ReadHistory(const std::string& path, const std::optional<ProcessorIdentity>& identity,
+                 const Thresholds& thresholds, ProcessorHistory& history, std::string& error) {
     std::string whole;
     if (!ReadLocked(path, whole, error)) return false;
     Lines lines = Parse(whole);
@@ -183,19 +183,19 @@ bool ReadHistory(const std::string& path, const std::optional<ProcessorIdentity>
             history.skipped.push_back("an invocation of another processor, at " + Excerpt(entry.time, 40));
         }
     }
-    history.record = RecordOf(history.entries, lines.carried);
+    history.record = RecordOf(history.entries, thresholds, lines.carried);
     history.record.key = history.identity.Key();
     return true;
 }
 
-std::string AppendHistory(const std::string& folder, const HistoryEntry& entry) {
+std::string AppendHistory(const std::string& folder, const HistoryEntry& entry, const Thresholds& thresholds) {
     std::error_code failed;
     std::filesystem::create_directories(folder, failed);
     if (failed) return "cannot make " + Printable(folder) + ": " + failed.message();
     const std::string path = HistoryFile(folder, entry.identity);
     const std::string error =
         AppendLocked(path, HistoryEntryJson(entry).dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
-                     kMaxHistoryBytes, Shrunk);
+                     kMaxHistoryBytes, [&thresholds](const std::string& whole) { return Shrunk(whole, thresholds); });
     return error.empty() ? "" : Printable(path) + ": " + error;
 }
 

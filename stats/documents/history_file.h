@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/history.h"
+#include "model/thresholds.h"
 
 // Some 4,000 invocations at a kilobyte a line.
 constexpr std::uintmax_t kMaxHistoryBytes = std::uintmax_t{4} << 20;
@@ -33,12 +34,13 @@ std::string HistoryFile(const std::string& folder, const ProcessorIdentity& iden
 // invocation of another processor among them). The processor is the one
 // given, or without one the file's first invocation's. A file that is not
 // there is an empty history. False, with error set, when it cannot be read.
-bool ReadHistory(const std::string& path, const std::optional<ProcessorIdentity>& identity, ProcessorHistory& history,
-                 std::string& error);
+bool ReadHistory(const std::string& path, const std::optional<ProcessorIdentity>& identity,
+                 const Thresholds& thresholds, ProcessorHistory& history, std::string& error);
 
 // Adds the invocation to its processor's history in the folder (made if
-// need be); "" when it is kept, else why not.
-std::string AppendHistory(const std::string& folder, const HistoryEntry& entry);
+// need be); "" when it is kept, else why not. A file past its bound keeps
+// its newer half after the record of all its lines, by the thresholds.
+std::string AppendHistory(const std::string& folder, const HistoryEntry& entry, const Thresholds& thresholds);
 
 // The processors whose histories the folder holds: their files, in order.
 std::vector<std::string> HistoryFiles(const std::string& folder);

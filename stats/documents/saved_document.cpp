@@ -47,7 +47,8 @@ std::string Indexed(const std::string& field, std::size_t run, const json& value
 // run_ticks, run_cycles_per_tick, run_clock_stable and (schema 3 on)
 // run_core_quiet, the probe's word on each run.
 std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const char* kernel, bool withCore,
-                                          const ProcessorRecord& record, std::string& error) {
+                                          const ProcessorRecord& record, const Thresholds& thresholds,
+                                          std::string& error) {
     const std::string where = std::string("kernels.") + kernel + ".";
     using namespace document_keys;
     std::vector<const char*> names(kKernelRunFields.begin(), kKernelRunFields.end() - (withCore ? 0 : 1));
@@ -98,7 +99,7 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
         }
         runs.push_back({cycles, stable.get<bool>(), !quiet || quiet->get<bool>()});
     }
-    const JudgedRuns counted = CountRuns(kernel, runs, record.Figure(kernel));
+    const JudgedRuns counted = CountRuns(kernel, runs, thresholds, record.Figure(kernel));
     const std::vector<double> none;
     return RoutineCycles{kernel, counted.noFigure.empty() ? counted.counted : none, counted.noFigure};
 }
@@ -135,11 +136,11 @@ std::optional<ProcessorRecord> CarriedRecord(const DocumentFields& document, std
     return record;
 }
 
-// The result that a document's fields make, named label, its kernels
-// judged by the record it carries, or without one by `record`; none, with
-// why.
+// The result that a document's fields make, named label, its routines
+// judged under the thresholds, its kernels by the record it carries, or
+// without one by `record`; none, with why.
 std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std::string& label,
-                                       const ProcessorRecord* given, std::string& error) {
+                                       const Thresholds& thresholds, const ProcessorRecord* given, std::string& error) {
     if (!document.schemaVersion) {
         error = "no schema_version: not a test64-stats --json document, or one too old to compare with";
         return std::nullopt;
@@ -175,12 +176,12 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
     const ProcessorRecord none;
     const ProcessorRecord& record = !carried->figures.empty() ? *carried : given ? *given : none;
     for (const KernelRoutine& kernel : kKernels) {
-        std::optional<RoutineCycles> cycles = KernelCycles(document, kernel.name, withCore, record, error);
+        std::optional<RoutineCycles> cycles = KernelCycles(document, kernel.name, withCore, record, thresholds, error);
         if (!cycles) return std::nullopt;
         result.routines.push_back(std::move(*cycles));
     }
     if (withCore) result.core = core;
-    auto methods = MethodCycles(document, error);
+    auto methods = MethodCycles(document, thresholds, error);
     if (!methods) return std::nullopt;
     for (RoutineCycles& method : *methods) result.routines.push_back(std::move(method));
     if (document.brand && document.brand->is_string()) result.processor = BrandName(document.brand->get<std::string>());
@@ -189,13 +190,14 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
 
 }  // namespace
 
-std::optional<ComparedResult> ParseSavedResult(const std::string& text, std::string& error, const std::string& label) {
+std::optional<ComparedResult> ParseSavedResult(const std::string& text, const Thresholds& thresholds,
+                                               std::string& error, const std::string& label) {
     std::istringstream stream(text);
     const std::optional<DocumentFields> fields = ReadDocumentFields(stream, kMaxBaselineDepth, error);
-    return fields ? ResultOf(*fields, label, nullptr, error) : std::nullopt;
+    return fields ? ResultOf(*fields, label, thresholds, nullptr, error) : std::nullopt;
 }
 
-std::optional<ComparedResult> LoadSavedResult(const std::string& path, std::string& error,
+std::optional<ComparedResult> LoadSavedResult(const std::string& path, const Thresholds& thresholds, std::string& error,
                                               const ProcessorRecord* record) {
     BoundedFile file(path, kMaxBaselineBytes);
     std::istream stream(&file);
@@ -207,5 +209,6 @@ std::optional<ComparedResult> LoadSavedResult(const std::string& path, std::stri
         error = file.Error();
         return std::nullopt;
     }
-    return fields ? ResultOf(*fields, std::filesystem::path(path).filename().string(), record, error) : std::nullopt;
+    return fields ? ResultOf(*fields, std::filesystem::path(path).filename().string(), thresholds, record, error)
+                  : std::nullopt;
 }

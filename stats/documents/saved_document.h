@@ -38,11 +38,11 @@ constexpr double kMinCyclesPerProduct = 0.01, kMaxCyclesPerProduct = 100'000;
 // refused without reading it. The result is named after the file
 // ("a.json"). Its kernels are judged by the record the document carries
 // (a run kept in a history), or without one by `record`, if given.
-std::optional<ComparedResult> LoadSavedResult(const std::string& path, std::string& error,
+std::optional<ComparedResult> LoadSavedResult(const std::string& path, const Thresholds& thresholds, std::string& error,
                                               const ProcessorRecord* record = nullptr);
 
 // The same, from the document's text, named label. Each routine's counted
-// runs are chosen by the rules this program counts its own by; a routine
-// without one is kept, with why.
-std::optional<ComparedResult> ParseSavedResult(const std::string& text, std::string& error,
-                                               const std::string& label = "the document");
+// runs are chosen by the rules this program counts its own by, under the
+// thresholds; a routine without one is kept, with why.
+std::optional<ComparedResult> ParseSavedResult(const std::string& text, const Thresholds& thresholds,
+                                               std::string& error, const std::string& label = "the document");

@@ -48,7 +48,8 @@ std::optional<std::vector<RunObservation>> MethodRuns(const DocumentFields::Meth
 
 }  // namespace
 
-std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& document, std::string& error) {
+std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& document, const Thresholds& thresholds,
+                                                       std::string& error) {
     std::vector<RoutineCycles> methods;
     if (!document.methods) return methods;
     if (!document.methodsArray) {
@@ -73,7 +74,7 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
         if (row.runFields.contains(document_keys::kEveryRunCycles)) {
             const std::optional<std::vector<RunObservation>> runs = MethodRuns(row, where, error);
             if (!runs) return std::nullopt;
-            const JudgedRuns judged = CountRuns(method, *runs);
+            const JudgedRuns judged = CountRuns(method, *runs, thresholds);
             const std::string missing = !judged.noFigure.empty() ? judged.noFigure
                                         : judged.counted.empty() ? "no counted run"
                                                                  : "";

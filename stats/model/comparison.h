@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/summary.h"
+#include "model/thresholds.h"
 
 enum class Verdict { NoChange, Faster, Slower, NotComparable, TooFewRuns };
 
@@ -72,7 +73,7 @@ struct ResultsComparison {
     std::vector<ResultHeading> results;  // in order, the first the one compared against
     std::vector<std::string> notes;      // what a reader should know of the comparison
     std::vector<RoutineAcrossResults> routines;
-    double noiseThreshold = 0, significance = 0;
+    Thresholds thresholds;  // the bounds each verdict was reached by
 
     // The routine of that name, or none when no result has it.
     const RoutineAcrossResults* Routine(const std::string& name) const;

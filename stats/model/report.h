@@ -18,6 +18,7 @@
 #include "model/history.h"
 #include "model/options.h"
 #include "model/summary.h"
+#include "model/thresholds.h"
 #include "system_profile.h"
 
 // The --json document's schema: a key's meaning changed in each.
@@ -33,15 +34,11 @@ struct Settings {
     std::string probe;               // what the core probe runs
     std::uint64_t probeAddsPerRun = 0;
     int calibrationSegments = 0, probeSegments = 0;
-    double sharedBound = 0;
-    // The floor: the share of the runs it holds at least, and how wide a
-    // band it is for each kernel and for everything else; the wall time
-    // an invocation spends at least before it stops.
-    double floorShare = 0;
+    // The bounds every rule judged the runs by, and how wide a quiet band
+    // is for each kernel and for everything else.
+    Thresholds thresholds;
     std::vector<std::pair<std::string, double>> floorBands;  // each kernel's band, then "other"
-    double minSeconds = 0;
-    double noiseThreshold = 0, significance = 0;
-    int bootstrapResamples = 0;
+    double minSeconds = 0;  // the wall time an invocation spends at least before it stops
     int methodIterations = 0, latencySteps = 0;
 };
 

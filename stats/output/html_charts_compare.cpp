@@ -54,12 +54,13 @@ std::string ComparisonFigures(const ResultsComparison& c) {
     }
     panels += "</div>\n";
 
-    SvgPlot ratios = SvgPlot::Rows(
-        "ratios", 560,
-        IntervalAxis(ratioIntervals, {1 - c.noiseThreshold, 1 + c.noiseThreshold}, "median over the first result's"),
-        ratioNames);
-    ratios.BandX(1 - c.noiseThreshold, 1 + c.noiseThreshold, "noise",
-                 "within " + Fixed(100 * c.noiseThreshold, 0) + "%: no change");
+    SvgPlot ratios =
+        SvgPlot::Rows("ratios", 560,
+                      IntervalAxis(ratioIntervals, {1 - c.thresholds.noiseThreshold, 1 + c.thresholds.noiseThreshold},
+                                   "median over the first result's"),
+                      ratioNames);
+    ratios.BandX(1 - c.thresholds.noiseThreshold, 1 + c.thresholds.noiseThreshold, "noise",
+                 "within " + Fixed(100 * c.thresholds.noiseThreshold, 0) + "%: no change");
     ratios.LineX(1, "reference", "x1");
     double row = 0;
     for (const RoutineAcrossResults& routine : c.routines) {

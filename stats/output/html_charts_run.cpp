@@ -67,7 +67,7 @@ Table FatesTable(const Report& report, const RoutineResult& kernel) {
         if (leg.quietProbe > 0) legs.push_back(leg.name + " " + Fixed(leg.quietProbe, 4));
     table.notes.push_back("core probe, quiet cycles per operation: " + Joined(legs) +
                           "; a run shared its core when a leg read over +" +
-                          Fixed(100 * report.settings.sharedBound, 0) + "%");
+                          Fixed(100 * report.settings.thresholds.sharedCoreBound, 0) + "%");
     return table;
 }
 
@@ -94,7 +94,7 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
     // whether the run shared its core.
     std::vector<double> excess;
     for (const MeasuredRun& run : kernel.everyRun) excess.push_back(100 * run.probeExcess);
-    const double bound = 100 * report.settings.sharedBound;
+    const double bound = 100 * report.settings.thresholds.sharedCoreBound;
     const PlotAxis probeY = PlotAxis::Spanning(excess, {0, bound}, "probe: slowest leg, % over quiet", true);
     SvgPlot probe("probe " + kernel.name, kWide, 140, x, probeY);
     probe.LineY(0, "quiet", "quiet", true);

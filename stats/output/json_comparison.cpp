@@ -18,9 +18,9 @@ json BaselineJson(const Report& r) {
     }
     json comparison = {{"baseline", c.results.front().label},
                        {"note", TextOrNull(Joined(c.notes, "; "))},
-                       {"noise_threshold", r.settings.noiseThreshold},
-                       {"significance", r.settings.significance},
-                       {"bootstrap_resamples", r.settings.bootstrapResamples},
+                       {"noise_threshold", c.thresholds.noiseThreshold},
+                       {"significance", c.thresholds.significance},
+                       {"bootstrap_resamples", c.thresholds.bootstrapResamples},
                        {"kernels", kernels}};
     if (r.options.compareMethods) comparison["methods"] = methods;
     return comparison;
@@ -46,6 +46,7 @@ std::string ComparisonJsonText(const ResultsComparison& c) {
                      {"files", files},
                      {"notes", c.notes},
                      {"routines", routines},
-                     {"noise_threshold", c.noiseThreshold},
-                     {"significance", c.significance}});
+                     {"noise_threshold", c.thresholds.noiseThreshold},
+                     {"significance", c.thresholds.significance},
+                     {"thresholds", ThresholdsJson(c.thresholds)}});
 }

@@ -35,3 +35,30 @@ json ComparisonJson(const std::optional<Comparison>& c) {
         {"verdict", VerdictName(c->verdict)},
     };
 }
+
+json ThresholdsJson(const Thresholds& t) {
+    return {
+        {"shared_core_bound", t.sharedCoreBound},
+        {"shared_share_bound", t.sharedShareBound},
+        {"probe_fallback_percentile", t.probeFallbackPercentile},
+        {"probe_record_bound", t.probeRecordBound},
+        {"floor_share", t.floorShare},
+        {"floor_least_runs", t.floorLeastRuns},
+        {"other_band", t.otherBand},
+        {"quiet_share_below", t.quietShareBelow},
+        {"quiet_onset", t.quietOnset},
+        {"figure_spread", t.figureSpread},
+        {"noise_threshold", t.noiseThreshold},
+        {"significance", t.significance},
+        {"bootstrap_resamples", t.bootstrapResamples},
+        {"clock_range_tail", t.clockRangeTail},
+        {"clock_wander_bound", t.clockWanderBound},
+        {"unstable_share_bound", t.unstableShareBound},
+        {"relative_mad_bound", t.relativeMadBound},
+        {"sibling_busy_bound", t.siblingBusyBound},
+        {"steal_bound", t.stealBound},
+        {"pressure_bound", t.pressureBound},
+        {"preempted_share_bound", t.preemptedShareBound},
+        {"preempted_least", t.preemptedLeast},
+    };
+}

@@ -68,7 +68,7 @@ std::string SweepText(const Sweep& sweep) {
     text +=
         "  (clock: core cycles per tick, median; differs: with three processors or more, the kernel's median\n"
         "   lies outside its interval's reach of the processors' median of medians, by more than " +
-        Fixed(100 * first.settings.noiseThreshold, 0) + "%)\n";
+        Fixed(100 * first.settings.thresholds.noiseThreshold, 0) + "%)\n";
     for (const ProcessorRun& processor : sweep.processors) {
         const std::string name = "Processor " + std::to_string(processor.cpu) + ": ";
         if (processor.report.comparison) text += "\n" + name + ComparisonText(*processor.report.comparison);

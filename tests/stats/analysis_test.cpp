@@ -44,7 +44,7 @@ ProcessorRun ProcessorAt(unsigned cpu, double shortCycles, double longCycles) {
     ProcessorRun processor;
     processor.cpu = cpu;
     processor.coreType = "performance";
-    processor.report = Analyze(StatsOptions{}, m, FixedProfile());
+    processor.report = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
     return processor;
 }
 
@@ -54,11 +54,11 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
         AddRun(steady.kernels[0], 6 + 0.001 * (run % 5), 1.4, 1.4);
         AddRun(steady.kernels[1], 6.2, 1.4, 1.4);
     }
-    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, steady, FixedProfile())), std::vector<std::string>{});
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, steady, FixedProfile(), kThresholds)), std::vector<std::string>{});
 
     Measurements unsteadyClock = steady;  // 5 of 80 runs unstable is fine, 9 is not
     for (int run = 0; run < 9; ++run) unsteadyClock.kernels[1].clocks[static_cast<std::size_t>(run)] = {1.4, 1.45};
-    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, unsteadyClock, FixedProfile())),
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, unsteadyClock, FixedProfile(), kThresholds)),
               std::vector<std::string>{"clock_unstable"});
 
     // Half the short runs slowed by 20%: left out of the cycles, which
@@ -68,7 +68,7 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
         AddRun(spread.kernels[0], run % 2 ? 6 : 7.2, 1.4, 1.4);
         AddRun(spread.kernels[1], 6.2, 1.4, 1.4);
     }
-    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, spread, FixedProfile())),
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, spread, FixedProfile(), kThresholds)),
               (std::vector<std::string>{"shared_core", "high_variation"}));
 
     // Below 6 runs there is no floor, no figure and no interval: each says
@@ -78,7 +78,7 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
         AddRun(few.kernels[0], 6, 1.4, 1.4);
         AddRun(few.kernels[1], 6.2, 1.4, 1.4);
     }
-    const Report small = Analyze(StatsOptions{}, few, FixedProfile());
+    const Report small = Analyze(StatsOptions{}, few, FixedProfile(), kThresholds);
     EXPECT_EQ(small.core.verdict, CoreVerdict::Quiet);
     EXPECT_EQ(WarningKinds(small),
               (std::vector<std::string>{"no_figure", "small_sample", "no_figure", "small_sample"}));
@@ -92,7 +92,7 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
 
     Measurements guest = steady;
     guest.hypervisor = true;
-    const Report a = Analyze(StatsOptions{}, guest, FixedProfile());
+    const Report a = Analyze(StatsOptions{}, guest, FixedProfile(), kThresholds);
     EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"hypervisor"});
     for (const Warning& warning : a.warnings) EXPECT_EQ(warning.message.find('\n'), std::string::npos);
 }
@@ -106,23 +106,27 @@ TEST(JudgedOnce, TheJudgesLastCountIsTheReportsOwn) {
         AddRun(m.kernels[0], (run % 3 ? 6 : 6.3) + 0.0001 * (run % 7), 1.4, 1.4);
         AddRun(m.kernels[1], (run < 150 ? 6.2 : 6.5) + 0.0001 * (run % 5), 1.4, 1.4);
     }
-    const ProcessorRecord record = RecordOf({});
+    const ProcessorRecord record = RecordOf({}, kThresholds);
     std::vector<const RoutineSamples*> samples;
     for (const RoutineSamples& kernel : m.kernels) samples.push_back(&kernel);
     Measurements judged = m;
-    for (RunsJudged& routine : KernelsJudge (&record)(samples)) judged.judged.push_back(std::move(routine.runs));
+    for (RunsJudged& routine : KernelsJudge(kThresholds, &record)(samples))
+        judged.judged.push_back(std::move(routine.runs));
     const std::string counted =
-        Render(OutputFormat::Json, Analyze(StatsOptions{}, m, FixedProfile(), nullptr, nullptr, &record));
-    EXPECT_EQ(Render(OutputFormat::Json, Analyze(StatsOptions{}, judged, FixedProfile(), nullptr, nullptr, &record)),
+        Render(OutputFormat::Json, Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, nullptr, &record));
+    EXPECT_EQ(Render(OutputFormat::Json,
+                     Analyze(StatsOptions{}, judged, FixedProfile(), kThresholds, nullptr, nullptr, &record)),
               counted);
     // The report takes the judgement as it is: a fate changed by hand shows.
     Measurements marked = judged;
     marked.judged[0].fates[1] = RunFate::TooFast;
-    EXPECT_EQ(Analyze(StatsOptions{}, marked, FixedProfile()).routines[0].judged.fates[1], RunFate::TooFast);
+    EXPECT_EQ(Analyze(StatsOptions{}, marked, FixedProfile(), kThresholds).routines[0].judged.fates[1],
+              RunFate::TooFast);
     // A judgement of fewer runs than were measured is not the count of them.
     AddRun(marked.kernels[0], 6, 1.4, 1.4);
     AddRun(marked.kernels[1], 6.2, 1.4, 1.4);
-    EXPECT_NE(Analyze(StatsOptions{}, marked, FixedProfile()).routines[0].judged.fates[1], RunFate::TooFast);
+    EXPECT_NE(Analyze(StatsOptions{}, marked, FixedProfile(), kThresholds).routines[0].judged.fates[1],
+              RunFate::TooFast);
 }
 
 // A reason is a sentence of any length: one past every buffer the text
@@ -133,12 +137,12 @@ TEST(Warnings, AReasonLongerThanAnyBufferComesOutWhole) {
         AddRun(few.kernels[0], 6, 1.4, 1.4);
         AddRun(few.kernels[1], 6.2, 1.4, 1.4);
     }
-    Report report = Analyze(StatsOptions{}, few, FixedProfile());
+    Report report = Analyze(StatsOptions{}, few, FixedProfile(), kThresholds);
     std::string reason = "slowed throughout:";
     while (reason.size() < 400) reason += " the floor lies above its record,";
     reason += " end of reason";
     report.routines.front().judged.noFigure = reason;
-    const std::vector<Warning> warnings = RunWarnings(report, few);
+    const std::vector<Warning> warnings = RunWarnings(report, few, kThresholds);
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front().message, "short kernel: no cycle figure: " + reason +
                                             "; add runs (--runs, --max-seconds) or run again on an idle core");
@@ -282,7 +286,7 @@ TEST(Processors, TheOnesThatRunTheKernelsDifferentlyAreMarked) {
     std::vector<ProcessorRun>& processors = sweep.processors;
     processors = {ProcessorAt(0, 6.0, 6.1), ProcessorAt(1, 6.0, 6.1), ProcessorAt(2, 7.8, 6.12),
                   ProcessorAt(3, 6.0, 6.1)};
-    MarkOutlyingProcessors(processors);
+    MarkOutlyingProcessors(processors, kThresholds);
     for (unsigned cpu : {0u, 1u, 3u}) EXPECT_TRUE(processors[cpu].differs.empty()) << cpu;
     EXPECT_EQ(processors[2].differs, std::vector<std::string>{"short"});
 
@@ -297,7 +301,7 @@ TEST(Processors, TheOnesThatRunTheKernelsDifferentlyAreMarked) {
     // A faster core stands apart as a slower one does.
     std::vector<ProcessorRun> withFaster = {ProcessorAt(0, 6.0, 6.1), ProcessorAt(1, 6.0, 6.1),
                                             ProcessorAt(2, 5.2, 6.1), ProcessorAt(3, 6.0, 6.1)};
-    MarkOutlyingProcessors(withFaster);
+    MarkOutlyingProcessors(withFaster, kThresholds);
     EXPECT_EQ(withFaster[2].differs, std::vector<std::string>{"short"});
     EXPECT_TRUE(withFaster[0].differs.empty());
 
@@ -313,7 +317,7 @@ TEST(Processors, TheOnesThatRunTheKernelsDifferentlyAreMarked) {
 
     // Two have no majority: neither is marked.
     std::vector<ProcessorRun> two = {ProcessorAt(5, 7.8, 6.1), ProcessorAt(6, 6.0, 6.1)};
-    MarkOutlyingProcessors(two);
+    MarkOutlyingProcessors(two, kThresholds);
     EXPECT_TRUE(two[0].differs.empty() && two[1].differs.empty());
 
     // A sweep's CSV: one header line, a line per routine and processor.
@@ -335,13 +339,13 @@ TEST(Drift, BlockMediansThatMoveBeyondTheIntervalWarn) {
         AddRun(m.kernels[1], level + 0.001 * (run % 7), 1.4, 1.4);
         if (run % 20 == 19) m.blockEnds.push_back(run + 1);
     }
-    const Report a = Analyze(options, m, FixedProfile());
+    const Report a = Analyze(options, m, FixedProfile(), kThresholds);
     EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"drift"});
     EXPECT_NE(a.warnings[0].message.find("long kernel: the median cycles drifted during the runs, from 6.203 to 6.233"),
               std::string::npos)
         << a.warnings[0].message;
     // Without --precision there are no blocks to speak of.
-    EXPECT_TRUE(WarningKinds(Analyze(StatsOptions{}, m, FixedProfile())).empty());
+    EXPECT_TRUE(WarningKinds(Analyze(StatsOptions{}, m, FixedProfile(), kThresholds)).empty());
 
     // Twenty steady blocks, one of them a little off: at 95% for each block
     // alone one block in twenty misses by chance, so the confidence is
@@ -353,7 +357,7 @@ TEST(Drift, BlockMediansThatMoveBeyondTheIntervalWarn) {
         AddRun(steady.kernels[1], 6.2 + 0.001 * (run % 7), 1.4, 1.4);
         if (run % 20 == 19) steady.blockEnds.push_back(run + 1);
     }
-    EXPECT_TRUE(WarningKinds(Analyze(options, steady, FixedProfile())).empty());
+    EXPECT_TRUE(WarningKinds(Analyze(options, steady, FixedProfile(), kThresholds)).empty());
 
     // Blocks of 6 runs, the fewest a median's interval stands on: the first
     // three lie wholly below the figure, and say so.
@@ -363,7 +367,7 @@ TEST(Drift, BlockMediansThatMoveBeyondTheIntervalWarn) {
         AddRun(small.kernels[1], (run < 18 ? 6.2 : 6.231) + 0.001 * (run % 5), 1.4, 1.4);
         if (run % 6 == 5) small.blockEnds.push_back(run + 1);
     }
-    const Report smallReport = Analyze(options, small, FixedProfile());
+    const Report smallReport = Analyze(options, small, FixedProfile(), kThresholds);
     EXPECT_EQ(WarningKinds(smallReport), std::vector<std::string>{"drift"});
 }
 
@@ -377,7 +381,7 @@ TEST(Settings, TheLeastSpanIsTheShorterOfItsOwnAndTheBudget) {
     for (const auto& [maxSeconds, least] : {std::pair{10.0, 1.5}, std::pair{0.001, 0.001}}) {
         StatsOptions options;
         options.maxSeconds = maxSeconds;
-        const Report report = Analyze(options, FixedRuns(), FixedProfile());
+        const Report report = Analyze(options, FixedRuns(), FixedProfile(), kThresholds);
         EXPECT_EQ(report.settings.minSeconds, least);
         EXPECT_EQ(nlohmann::json::parse(Render(OutputFormat::Json, report)).at("min_seconds"), least);
     }

@@ -56,7 +56,7 @@ std::vector<double> Skewed(std::size_t n, std::mt19937_64& random) {
 
 TEST(Comparison, ASeriesAgainstItselfIsNoChange) {
     const std::vector<double> cycles = RealisticCycles();
-    const Comparison c = Compare(cycles, cycles);
+    const Comparison c = Compare(cycles, cycles, kThresholds);
     EXPECT_EQ(c.verdict, Verdict::NoChange);
     EXPECT_DOUBLE_EQ(c.ratio, 1);
     EXPECT_LE(c.ratioCi.low, 1);
@@ -66,31 +66,31 @@ TEST(Comparison, ASeriesAgainstItselfIsNoChange) {
 
 TEST(Comparison, FivePercentMoreCyclesIsSlowerAndFivePercentFewerFaster) {
     const std::vector<double> cycles = RealisticCycles();
-    const Comparison slower = Compare(cycles, Scaled(cycles, 1.05));
+    const Comparison slower = Compare(cycles, Scaled(cycles, 1.05), kThresholds);
     EXPECT_EQ(slower.verdict, Verdict::Slower);
     EXPECT_NEAR(slower.ratio, 1.05, 1e-12);
     EXPECT_GT(slower.ratioCi.low, 1.04);
     EXPECT_LT(slower.ratioCi.high, 1.06);
     EXPECT_LT(slower.pValue, 1e-6);
 
-    EXPECT_EQ(Compare(cycles, Scaled(cycles, 0.95)).verdict, Verdict::Faster);
+    EXPECT_EQ(Compare(cycles, Scaled(cycles, 0.95), kThresholds).verdict, Verdict::Faster);
 }
 
 TEST(Comparison, SmallOrUncertainChangesAreNoChange) {
     const std::vector<double> cycles = RealisticCycles();
     // Significant, but within the 1% noise threshold.
-    EXPECT_EQ(Compare(cycles, Scaled(cycles, 1.005)).verdict, Verdict::NoChange);
+    EXPECT_EQ(Compare(cycles, Scaled(cycles, 1.005), kThresholds).verdict, Verdict::NoChange);
     // 5% apart, but on three runs each nothing is certain: too few to say.
-    EXPECT_EQ(Compare({6, 6.3, 5.8}, {6.3, 6.6, 6.1}).verdict, Verdict::TooFewRuns);
-    EXPECT_EQ(Compare(cycles, {6.3, 6.6, 6.1, 6.5, 6.4}).verdict, Verdict::TooFewRuns);
-    EXPECT_EQ(Compare(cycles, {6.3, 6.6, 6.1, 6.5, 6.4, 6.45}).verdict, Verdict::Slower);
+    EXPECT_EQ(Compare({6, 6.3, 5.8}, {6.3, 6.6, 6.1}, kThresholds).verdict, Verdict::TooFewRuns);
+    EXPECT_EQ(Compare(cycles, {6.3, 6.6, 6.1, 6.5, 6.4}, kThresholds).verdict, Verdict::TooFewRuns);
+    EXPECT_EQ(Compare(cycles, {6.3, 6.6, 6.1, 6.5, 6.4, 6.45}, kThresholds).verdict, Verdict::Slower);
 }
 
 // Each case sits at the edge of one rule: change the rule, and it fails.
 TEST(Comparison, EachThresholdAtItsEdge) {
     const std::vector<double> cycles = RealisticCycles();
     // Between the 1% noise threshold and twice it, clearly measured.
-    const Comparison small = Compare(cycles, Scaled(cycles, 1.015));
+    const Comparison small = Compare(cycles, Scaled(cycles, 1.015), kThresholds);
     EXPECT_GT(small.ratioCi.low, 1.01);
     EXPECT_EQ(small.verdict, Verdict::Slower);
     // An interval clear of the threshold, but p between 0.05 and 0.5: a
@@ -100,24 +100,24 @@ TEST(Comparison, EachThresholdAtItsEdge) {
                                       10.371, 9.341,  8.214,  9.854, 8.696,  9.589,  8.768,  9.499};
     std::vector<double> split;
     for (int i = 0; i < 34; ++i) split.push_back(i % 4 == 0 || i == 33 ? 8.6 + 0.001 * i : 10.1 + 0.001 * i);
-    const Comparison unsure = Compare(wide, split);
+    const Comparison unsure = Compare(wide, split, kThresholds);
     EXPECT_GT(unsure.pValue, 0.05);
     EXPECT_LT(unsure.pValue, 0.5);
     EXPECT_GT(unsure.ratioCi.low, 1.01);
     EXPECT_EQ(unsure.verdict, Verdict::NoChange);
     // The same two the other way round: "faster" needs the ranks too.
-    const Comparison unsureFaster = Compare(split, wide);
+    const Comparison unsureFaster = Compare(split, wide, kThresholds);
     EXPECT_GT(unsureFaster.pValue, 0.05);
     EXPECT_LT(unsureFaster.ratioCi.high, 0.99);
     EXPECT_EQ(unsureFaster.verdict, Verdict::NoChange);
-    const Comparison smallFaster = Compare(cycles, Scaled(cycles, 1 / 1.015));
+    const Comparison smallFaster = Compare(cycles, Scaled(cycles, 1 / 1.015), kThresholds);
     EXPECT_LT(smallFaster.ratioCi.high, 0.99);
     EXPECT_EQ(smallFaster.verdict, Verdict::Faster);
     // Significant, the median more than 1% higher, but an interval that
     // reaches below 1%: not shown to be slower by more than the noise.
     std::vector<double> spread;
     for (int run = 0; run < 101; ++run) spread.push_back(6.075 + 0.03 * (((run * 29) % 13) - 6) / 6.0);
-    const Comparison edge = Compare(cycles, spread);
+    const Comparison edge = Compare(cycles, spread, kThresholds);
     EXPECT_LT(edge.pValue, 0.05);
     EXPECT_GT(edge.ratio, 1.01);
     EXPECT_LT(edge.ratioCi.low, 1.01);
@@ -191,7 +191,8 @@ TEST(CompareResults, OneRuleForFilesAndForABaseline) {
         SCOPED_TRACE(c.name);
         const ComparedResult a = Result("a", "Example  ", quiet, {{"short", 6.0}});
         const ComparedResult b = Result("b", c.otherProcessor, c.otherCore, {{"short", 6.6}});
-        for (const ResultsComparison& compared : {CompareResults({a, b}), CompareWithBaseline(RunOf(b), a)}) {
+        for (const ResultsComparison& compared :
+             {CompareResults({a, b}, kThresholds), CompareWithBaseline(RunOf(b), a, kThresholds)}) {
             ASSERT_TRUE(compared.routines[0].cells[1].against);
             EXPECT_EQ(compared.routines[0].cells[1].against->verdict, Verdict::Slower);
             EXPECT_EQ(compared.notes.empty(), std::string(c.otherProcessor) == "Example");
@@ -205,7 +206,7 @@ TEST(CompareResults, MissingRoutinesAreSaidAndTheRestCompares) {
     const ComparedResult a = Result("a", "Example", CoreState{0.198}, {{"short", 6.0}, {"long", 6.1}});
     const ComparedResult b = Result("b", "Example", std::nullopt, {{"short", 6.6}});
     const ComparedResult c = Result("c", "Example", CoreState{0.198}, {{"short", 6.0}, {"long", 0}});
-    const ResultsComparison compared = CompareResults({a, b, c});
+    const ResultsComparison compared = CompareResults({a, b, c}, kThresholds);
     ASSERT_EQ(compared.routines.size(), 2u);
     EXPECT_EQ(compared.routines[0].cells[1].against->verdict, Verdict::Slower);
     EXPECT_EQ(compared.routines[0].cells[2].against->verdict, Verdict::NoChange);
@@ -235,7 +236,7 @@ TEST(CompareResults, MissingRoutinesAreSaidAndTheRestCompares) {
     // Names come from the files: shown escaped, never as terminal controls.
     ComparedResult hostile = a;
     hostile.routines.push_back({"x\x1b[2J (random, 50-bit m)", a.routines[0].cycles, ""});
-    const std::string text = Render(OutputFormat::Text, CompareResults({hostile, b}));
+    const std::string text = Render(OutputFormat::Text, CompareResults({hostile, b}, kThresholds));
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
     EXPECT_NE(text.find("x\\e[2J (random, 50-bit m)  6.003"), std::string::npos) << text;
 }
@@ -274,7 +275,7 @@ TEST(Bootstrap, CoverageIsThatOfTheBootstrapThatDrewEveryValue) {
     int coveredBySampling = 0, coveredByDrawing = 0;
     for (int pair = 0; pair < kPairs; ++pair) {
         const std::vector<double> a = Skewed(31, random), b = Skewed(40, random);
-        const Interval sampled = BootstrapRatioOfMedians(a, b);
+        const Interval sampled = BootstrapRatioOfMedians(a, b, kThresholds.bootstrapResamples);
         coveredBySampling += sampled.low <= 1 && 1 <= sampled.high;
         std::vector<double> ratios;
         for (int r = 0; r < 2000; ++r) {

@@ -292,9 +292,10 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
                 AddRun(latency, (10 + jitter) * slow, 1.7, after);
             }
         };
-        const Progress progress = RunBlocks(
-            options, {&throughput, &latency}, runBlock,
-            RunsJudge(QuietProbe{kQuietProbe, kQuietLegs[0], kQuietLegs[1], kQuietLegs[2]}), {}, nullptr, minSeconds);
+        const Progress progress =
+            RunBlocks(options, {&throughput, &latency}, runBlock,
+                      RunsJudge(QuietProbe{kQuietProbe, kQuietLegs[0], kQuietLegs[1], kQuietLegs[2]}, kThresholds), {},
+                      nullptr, minSeconds);
         EXPECT_EQ(static_cast<int>(latency.ticks.size()), progress.runs);
         return progress;
     };
@@ -401,7 +402,7 @@ TEST(CoreActivity, ABusySiblingStealAndPressureEachWarn) {
     EXPECT_DOUBLE_EQ(*during.siblingBusy, 0.75);
     EXPECT_DOUBLE_EQ(*during.steal, 0.05);
     EXPECT_DOUBLE_EQ(*during.pressure, 0.3);
-    const std::vector<Warning> warnings = ActivityWarnings(during, 202);
+    const std::vector<Warning> warnings = ActivityWarnings(during, 202, kThresholds);
     EXPECT_EQ(Kinds(warnings), (std::vector<std::string>{"sibling_busy", "steal", "cpu_pressure"}));
     EXPECT_NE(warnings[0].message.find("processor 0's SMT sibling (processor 1) was busy 75%"), std::string::npos)
         << warnings[0].message;
@@ -411,7 +412,7 @@ TEST(CoreActivity, ABusySiblingStealAndPressureEachWarn) {
     const CoreActivity quietBefore = proc.Read(0);
     proc.Stat("120 0 70 1560 0 0 0 10", "201 0 101 1448 0 0 0 0");
     proc.Pressure(1'310'000);
-    EXPECT_TRUE(ActivityWarnings(Between(quietBefore, proc.Read(0), 1.0), 202).empty());
+    EXPECT_TRUE(ActivityWarnings(Between(quietBefore, proc.Read(0), 1.0), 202, kThresholds).empty());
 
     // A sibling waiting on its disk (iowait) is idle, not busy.
     const CoreActivity waitingBefore = proc.Read(0);
@@ -444,7 +445,7 @@ TEST(CoreActivity, NoSiblingsNoFilesAndPreemptions) {
     const ActivityDuring during = Between(before, proc.Read(2), 1.0);
     EXPECT_TRUE(during.siblings.empty());
     EXPECT_FALSE(during.siblingBusy);
-    EXPECT_TRUE(ActivityWarnings(during, 202).empty());
+    EXPECT_TRUE(ActivityWarnings(during, 202, kThresholds).empty());
 
     // A system without these files (an old kernel, a container) gives nothing.
     const CoreActivity none = ReadProcActivity("/nonexistent-test64-root", 0);
@@ -454,9 +455,9 @@ TEST(CoreActivity, NoSiblingsNoFilesAndPreemptions) {
     // 21 involuntary switches in 202 runs warn; 20 do not.
     ActivityDuring preempted;
     preempted.involuntarySwitches = 21;
-    EXPECT_EQ(Kinds(ActivityWarnings(preempted, 202)), std::vector<std::string>{"preempted"});
+    EXPECT_EQ(Kinds(ActivityWarnings(preempted, 202, kThresholds)), std::vector<std::string>{"preempted"});
     preempted.involuntarySwitches = 20;
-    EXPECT_TRUE(ActivityWarnings(preempted, 202).empty());
+    EXPECT_TRUE(ActivityWarnings(preempted, 202, kThresholds).empty());
 }
 
 TEST(CoreActivity, CpuListsAsLinuxWritesThem) {
@@ -489,11 +490,11 @@ TEST(CoreActivity, WindowsAnswersGiveTheSiblingsAndTheirBusyTime) {
     after.siblingTimes = SiblingTimesFromIdleCycles(idle, {5}, 101'000);
     const ActivityDuring during = Between(before, after, 1.0);
     EXPECT_DOUBLE_EQ(*during.siblingBusy, 0.8);
-    EXPECT_EQ(Kinds(ActivityWarnings(during, 202)), std::vector<std::string>{"sibling_busy"});
+    EXPECT_EQ(Kinds(ActivityWarnings(during, 202, kThresholds)), std::vector<std::string>{"sibling_busy"});
     // An idle sibling: no warning.
     idle[5] = 6000;
     after.siblingTimes = SiblingTimesFromIdleCycles(idle, {5}, 101'000);
-    EXPECT_TRUE(ActivityWarnings(Between(before, after, 1.0), 202).empty());
+    EXPECT_TRUE(ActivityWarnings(Between(before, after, 1.0), 202, kThresholds).empty());
 }
 
 }  // namespace

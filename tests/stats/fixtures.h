@@ -20,6 +20,9 @@
 
 // The probe figure of a quiet core in these series: cycles per ADD, and
 // per operation of the other legs (IMUL, FMUL, PMULUDQ).
+// The measured thresholds, as the program judges its runs by them.
+inline const Thresholds kThresholds{};
+
 constexpr double kQuietProbe = 0.2;
 constexpr std::array<double, kProbeLegCount - 1> kQuietLegs = {0.334, 1.0, 0.5};
 
@@ -152,7 +155,7 @@ inline Report AnalyzeWithMethods(const Measurements& kernels, std::vector<Method
     options.compareMethods = true;
     MethodsMeasured methods;
     methods.rows = std::move(runs);
-    return Analyze(options, kernels, profile, &methods);
+    return Analyze(options, kernels, profile, kThresholds, &methods);
 }
 
 // The seven real documents of a Zen 5 guest whose core's other hyperthread

@@ -49,7 +49,8 @@ std::string FullText(const Result& result) {
 // A document of a report, read back as compare and --baseline read it.
 ComparedResult Saved(const Report& report, const std::string& label) {
     std::string error;
-    std::optional<ComparedResult> result = ParseSavedResult(Render(OutputFormat::Json, report), error, label);
+    std::optional<ComparedResult> result =
+        ParseSavedResult(Render(OutputFormat::Json, report), kThresholds, error, label);
     EXPECT_TRUE(result) << error;
     return result ? *result : ComparedResult{};
 }
@@ -85,7 +86,7 @@ TEST(Golden, HistogramAndProfile) {
     options.histogram = true;
     options.profile = true;
     options.pinCpu = 1;
-    ExpectGolden("histogram_profile.txt", FullText(Analyze(options, FixedRuns(), FixedProfile())));
+    ExpectGolden("histogram_profile.txt", FullText(Analyze(options, FixedRuns(), FixedProfile(), kThresholds)));
 }
 
 TEST(Golden, Comparison) {
@@ -98,7 +99,7 @@ TEST(Golden, Comparison) {
         baseline.routines[1].cycles.push_back(6.1 + 0.002 * (run % 7));
     }
     baseline.core = CoreState{0.1985};
-    const Report report = Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), nullptr, &baseline);
+    const Report report = Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), kThresholds, nullptr, &baseline);
     ExpectGolden("comparison.txt", FullText(report));
     ExpectGolden("comparison.csv", Render(OutputFormat::Csv, report));
 }
@@ -107,7 +108,7 @@ TEST(Golden, MethodsTable) {
     MethodsMeasured methods;
     methods.rows = {MethodRunOf("div", 10, 22), MethodRunOf("shoup", 4, 11), MethodRunOf("ifma", 4, 11)};
     methods.rows[2].supported = false;
-    ExpectGolden("methods.txt", FullText(Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods)));
+    ExpectGolden("methods.txt", FullText(Analyze(WithMethods(), FixedRuns(), FixedProfile(), kThresholds, &methods)));
 }
 
 // Three saved documents: a reference with the methods table, the same
@@ -124,10 +125,11 @@ TEST(Golden, CompareFiles) {
         for (std::int64_t& ticks : kernel.ticks) ticks = ticks * 105 / 100;
     static SystemProfile other = FixedProfile();
     std::strcpy(other.BrandText, "Example 8-Core Processor");
-    const ResultsComparison comparison =
-        CompareResults({Saved(Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods), "reference.json"),
-                        Saved(Analyze(StatsOptions{}, shared, FixedProfile()), "shared.json"),
-                        Saved(Analyze(StatsOptions{}, slower, other), "other.json")});
+    const ResultsComparison comparison = CompareResults(
+        {Saved(Analyze(WithMethods(), FixedRuns(), FixedProfile(), kThresholds, &methods), "reference.json"),
+         Saved(Analyze(StatsOptions{}, shared, FixedProfile(), kThresholds), "shared.json"),
+         Saved(Analyze(StatsOptions{}, slower, other, kThresholds), "other.json")},
+        kThresholds);
     ExpectGolden("compare.txt", Render(OutputFormat::Text, comparison));
     ExpectGolden("compare.md", Render(OutputFormat::Markdown, comparison));
     ExpectGolden("compare.csv", Render(OutputFormat::Csv, comparison));
@@ -137,7 +139,7 @@ TEST(Golden, JsonDocument) {
     StatsOptions options;
     options.precisionPercent = 0.5;
     nlohmann::json document =
-        nlohmann::json::parse(Render(OutputFormat::Json, Analyze(options, FixedRuns(), FixedProfile())));
+        nlohmann::json::parse(Render(OutputFormat::Json, Analyze(options, FixedRuns(), FixedProfile(), kThresholds)));
     document.erase("version");  // the build's, not the output's
     ExpectGolden("report.json", document.dump(2) + "\n");
 }
@@ -175,7 +177,7 @@ ComparedResult OtherProcessor() {
     }
     static SystemProfile other = FixedProfile();
     std::strcpy(other.BrandText, "Example 8-Core Processor");
-    return Saved(Analyze(StatsOptions{}, slower, other), "other.json");
+    return Saved(Analyze(StatsOptions{}, slower, other, kThresholds), "other.json");
 }
 
 // Processors 0 and 1, SMT siblings of one core, each whole.
@@ -188,9 +190,10 @@ Sweep TwoProcessors(const ComparedResult* baseline) {
         options.histogram = true;
         Measurements runs = FixedRuns();
         runs.activity.siblings = {cpu ^ 1u};
-        measured.push_back(ProcessorResult(cpu, "not hybrid", Analyze(options, runs, FixedProfile(), nullptr, baseline)));
+        measured.push_back(
+            ProcessorResult(cpu, "not hybrid", Analyze(options, runs, FixedProfile(), kThresholds, nullptr, baseline)));
     }
-    return AnalyzeSweep(std::move(measured), {}, 0);
+    return AnalyzeSweep(std::move(measured), {}, 0, kThresholds);
 }
 
 // Windows names SIGINT "Ctrl-C": the golden files name it as Linux does.
@@ -199,18 +202,18 @@ Report SignalNamedSigint(Report report) {
     return report;
 }
 
-TEST(GoldenMatrix, Run) { ExpectMatrix("run", Analyze(StatsOptions{}, FixedRuns(), FixedProfile())); }
+TEST(GoldenMatrix, Run) { ExpectMatrix("run", Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), kThresholds)); }
 
 TEST(GoldenMatrix, PageStyle) { ExpectGolden("matrix/page_style.css", std::string(kPageStyle)); }
 
 TEST(GoldenMatrix, RunWithBaseline) {
     const ComparedResult baseline = OtherProcessor();
-    ExpectMatrix("run_baseline", Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), nullptr, &baseline));
+    ExpectMatrix("run_baseline", Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), kThresholds, nullptr, &baseline));
 }
 
 TEST(GoldenMatrix, RunWithMethods) {
     const MethodsMeasured methods = MethodRows();
-    ExpectMatrix("run_methods", Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods));
+    ExpectMatrix("run_methods", Analyze(WithMethods(), FixedRuns(), FixedProfile(), kThresholds, &methods));
 }
 
 TEST(GoldenMatrix, InterruptedRun) {
@@ -218,13 +221,13 @@ TEST(GoldenMatrix, InterruptedRun) {
     for (RoutineSamples& kernel : m.kernels)
         kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
     m.stopSignal = SIGINT;
-    ExpectMatrix("interrupted", SignalNamedSigint(Analyze(StatsOptions{}, m, FixedProfile())));
+    ExpectMatrix("interrupted", SignalNamedSigint(Analyze(StatsOptions{}, m, FixedProfile(), kThresholds)));
 }
 
 TEST(GoldenMatrix, InterruptedMethodsRun) {
     const MethodsMeasured methods = MethodRows(1);
     ExpectMatrix("interrupted_methods",
-                 SignalNamedSigint(Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods)));
+                 SignalNamedSigint(Analyze(WithMethods(), FixedRuns(), FixedProfile(), kThresholds, &methods)));
 }
 
 TEST(GoldenMatrix, Sweep) { ExpectMatrix("sweep", TwoProcessors(nullptr)); }
@@ -245,9 +248,9 @@ TEST(GoldenMatrix, InterruptedSweep) {
     cut.stopSignal = SIGINT;
     cut.activity.siblings = {0};
     whole.processors[1].report =
-        SignalNamedSigint(Analyze(whole.processors[1].report.options, cut, FixedProfile()));
+        SignalNamedSigint(Analyze(whole.processors[1].report.options, cut, FixedProfile(), kThresholds));
     const std::vector<unsigned> notReached = {2, 3};
-    Sweep sweep = AnalyzeSweep(std::move(whole.processors), notReached, SIGINT);
+    Sweep sweep = AnalyzeSweep(std::move(whole.processors), notReached, SIGINT, kThresholds);
     sweep.interrupted->signal = "SIGINT";
     ExpectMatrix("interrupted_sweep", sweep);
 }
@@ -255,7 +258,7 @@ TEST(GoldenMatrix, InterruptedSweep) {
 // Three files against a reference: another processor, a schema 2 document
 // and one whose long kernel has no clock-stable run.
 TEST(GoldenMatrix, CompareFourFiles) {
-    const Report reference = Analyze(StatsOptions{}, FixedRuns(), FixedProfile());
+    const Report reference = Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), kThresholds);
     nlohmann::json schema2 = nlohmann::json::parse(Render(OutputFormat::Json, reference));
     schema2["schema_version"] = 2;
     schema2.erase("core");
@@ -265,11 +268,11 @@ TEST(GoldenMatrix, CompareFourFiles) {
     std::vector<ComparedResult> files = {Saved(reference, "reference.json"), OtherProcessor()};
     std::string error;
     for (const auto& [label, document] : {std::pair{"schema2.json", schema2}, {"empty-long.json", emptyKernel}}) {
-        std::optional<ComparedResult> result = ParseSavedResult(document.dump(), error, label);
+        std::optional<ComparedResult> result = ParseSavedResult(document.dump(), kThresholds, error, label);
         ASSERT_TRUE(result) << error;
         files.push_back(*result);
     }
-    ExpectMatrix("compare", CompareResults(files));
+    ExpectMatrix("compare", CompareResults(files, kThresholds));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(HistoryFolderTest, TwentyInvocationsAppendingAtOnceLoseAndTearNoLine) {
         invocations.emplace_back([&, i] {
             HistoryEntry entry = Entry("2026-12-14T10:00:" + std::to_string(10 + i) + "Z", 6.0 + 0.001 * i);
             entry.routines[0].noFigure = std::string(100'000, static_cast<char>('a' + i));
-            EXPECT_EQ(AppendHistory(Folder(), entry), "");
+            EXPECT_EQ(AppendHistory(Folder(), entry, kThresholds), "");
         });
     for (std::thread& invocation : invocations) invocation.join();
     const std::vector<std::string> lines = Lines(HistoryFile(Folder(), Identity()));
@@ -93,14 +93,14 @@ TEST_F(HistoryFolderTest, TwentyInvocationsAppendingAtOnceLoseAndTearNoLine) {
     EXPECT_EQ(times.size(), 20u);
     ProcessorHistory history;
     std::string error;
-    ASSERT_TRUE(ReadHistory(HistoryFile(Folder(), Identity()), Identity(), history, error)) << error;
+    ASSERT_TRUE(ReadHistory(HistoryFile(Folder(), Identity()), Identity(), kThresholds, history, error)) << error;
     EXPECT_EQ(history.entries.size(), 20u);
     EXPECT_TRUE(history.skipped.empty());
 }
 
 TEST_F(HistoryFolderTest, ADamagedLineIsSkippedWithAWordAndKept) {
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-14T10:0" + std::to_string(i), 6.0)), "");
+        ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-14T10:0" + std::to_string(i), 6.0), kThresholds), "");
     const std::string path = HistoryFile(Folder(), Identity());
     std::vector<std::string> lines = Lines(path);
     // The second line cut short, as a crash mid-write would leave it, and a
@@ -114,12 +114,12 @@ TEST_F(HistoryFolderTest, ADamagedLineIsSkippedWithAWordAndKept) {
     }
     ProcessorHistory history;
     std::string error;
-    ASSERT_TRUE(ReadHistory(path, Identity(), history, error)) << error;
+    ASSERT_TRUE(ReadHistory(path, Identity(), kThresholds, history, error)) << error;
     EXPECT_EQ(history.entries.size(), 2u);
     ASSERT_EQ(history.skipped.size(), 1u);
     EXPECT_EQ(history.skipped[0].rfind("line 2: ", 0), 0u) << history.skipped[0];
     // The next append keeps it, as it was.
-    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-14T10:09", 6.0)), "");
+    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-14T10:09", 6.0), kThresholds), "");
     const std::vector<std::string> after = Lines(path);
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after[1], lines[1]);
@@ -128,7 +128,7 @@ TEST_F(HistoryFolderTest, ADamagedLineIsSkippedWithAWordAndKept) {
 TEST_F(HistoryFolderTest, AFolderThatCannotBeWrittenSaysWhyAndNothingElse) {
     std::filesystem::create_directories(Folder());
     std::ofstream(Folder() + "/file") << "not a folder";
-    const std::string error = AppendHistory(Folder() + "/file/history", Entry("2026-12-14T10:00", 6.0));
+    const std::string error = AppendHistory(Folder() + "/file/history", Entry("2026-12-14T10:00", 6.0), kThresholds);
     EXPECT_NE(error, "");
     EXPECT_EQ(error.find('\n'), std::string::npos);
 }
@@ -136,8 +136,8 @@ TEST_F(HistoryFolderTest, AFolderThatCannotBeWrittenSaysWhyAndNothingElse) {
 TEST_F(HistoryFolderTest, PastItsBoundTheFileKeepsItsNewerHalfAndItsRecord) {
     // Two early invocations set the record; many later ones without a
     // figure of short push them out of the file, not out of the record.
-    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-01T00:00", 6.001)), "");
-    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-01T00:01", 6.002)), "");
+    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-01T00:00", 6.001), kThresholds), "");
+    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-01T00:01", 6.002), kThresholds), "");
     HistoryEntry busy = Entry("2026-12-02T00:00", 0);
     busy.routines[0].noFigure = std::string(20'000, 'x');
     const std::string path = HistoryFile(Folder(), Identity());
@@ -146,13 +146,13 @@ TEST_F(HistoryFolderTest, PastItsBoundTheFileKeepsItsNewerHalfAndItsRecord) {
     for (int appends = 0; std::filesystem::file_size(path) >= before; ++appends) {
         ASSERT_LT(appends, 1000);
         before = std::filesystem::file_size(path);
-        ASSERT_EQ(AppendHistory(Folder(), busy), "");
+        ASSERT_EQ(AppendHistory(Folder(), busy, kThresholds), "");
     }
     EXPECT_GT(before, kMaxHistoryBytes * 9 / 10);
     EXPECT_LT(std::filesystem::file_size(path), kMaxHistoryBytes * 3 / 4);
     ProcessorHistory history;
     std::string error;
-    ASSERT_TRUE(ReadHistory(path, Identity(), history, error)) << error;
+    ASSERT_TRUE(ReadHistory(path, Identity(), kThresholds, history, error)) << error;
     EXPECT_TRUE(history.skipped.empty());
     const RecordFigure* record = history.record.Figure("short");
     ASSERT_TRUE(record);
@@ -179,26 +179,26 @@ TEST(HistoryTime, NowInUtc) {
 TEST(ProcessorRecord, TwoInvocationsMustAgreeAndOneCannotLowerIt) {
     // A first invocation sets nothing; a second that agrees within the
     // band does.
-    EXPECT_FALSE(RecordOf({Entry("t1", 6.002)}).Figure("short"));
-    const ProcessorRecord two = RecordOf({Entry("t1", 6.002), Entry("t2", 6.001)});
+    EXPECT_FALSE(RecordOf({Entry("t1", 6.002)}, kThresholds).Figure("short"));
+    const ProcessorRecord two = RecordOf({Entry("t1", 6.002), Entry("t2", 6.001)}, kThresholds);
     ASSERT_TRUE(two.Figure("short"));
     EXPECT_EQ(two.Figure("short")->quiet, 6.001);
     EXPECT_EQ(two.Figure("short")->invocations, 2);
     // One invocation whose floor was a cluster of too-fast runs, 3% low:
     // alone, it is no record, however low.
-    const ProcessorRecord poisoned = RecordOf({Entry("t1", 6.002), Entry("t2", 5.82), Entry("t3", 6.001)});
+    const ProcessorRecord poisoned = RecordOf({Entry("t1", 6.002), Entry("t2", 5.82), Entry("t3", 6.001)}, kThresholds);
     ASSERT_TRUE(poisoned.Figure("short"));
     EXPECT_EQ(poisoned.Figure("short")->quiet, 6.001);
     // Two that differ by more than the band agree on nothing.
-    EXPECT_FALSE(RecordOf({Entry("t1", 6.0), Entry("t2", 6.03)}).Figure("short"));
+    EXPECT_FALSE(RecordOf({Entry("t1", 6.0), Entry("t2", 6.03)}, kThresholds).Figure("short"));
     // The probe's legs have records of their own.
     ASSERT_TRUE(two.Figure("add"));
     EXPECT_EQ(two.Figure("add")->quiet, 0.2);
 }
 
 TEST_F(HistoryFolderTest, AnotherProcessorStartsARecordOfItsOwn) {
-    ASSERT_EQ(AppendHistory(Folder(), Entry("t1", 6.0)), "");
-    ASSERT_EQ(AppendHistory(Folder(), Entry("t2", 6.0)), "");
+    ASSERT_EQ(AppendHistory(Folder(), Entry("t1", 6.0), kThresholds), "");
+    ASSERT_EQ(AppendHistory(Folder(), Entry("t2", 6.0), kThresholds), "");
     std::vector<ProcessorIdentity> others(5, Identity());
     others[0].kernels = "fedcba9876543210";
     others[1].signature = "family 26 model 2 stepping 2";
@@ -210,7 +210,7 @@ TEST_F(HistoryFolderTest, AnotherProcessorStartsARecordOfItsOwn) {
         EXPECT_NE(HistoryFile(Folder(), other), HistoryFile(Folder(), Identity()));
         ProcessorHistory history;
         std::string error;
-        ASSERT_TRUE(ReadHistory(HistoryFile(Folder(), other), other, history, error)) << error;
+        ASSERT_TRUE(ReadHistory(HistoryFile(Folder(), other), other, kThresholds, history, error)) << error;
         EXPECT_TRUE(history.entries.empty());
         EXPECT_TRUE(history.record.figures.empty());
     }
@@ -221,9 +221,9 @@ TEST_F(HistoryFolderTest, AnotherProcessorStartsARecordOfItsOwn) {
 TEST(ProcessorRecord, AFloorAboveTheRecordIsASlowedOne) {
     std::vector<RunObservation> runs;
     for (int run = 0; run < 500; ++run) runs.push_back({6.18 + 0.0001 * (run % 7), true, true});
-    EXPECT_EQ(CountRuns("short", runs).noFigure, "");
-    const RecordFigure record{"short", 6.0, QuietBand("short"), 6.0, 6.004, 17, "2026-12-14T10:00:00Z"};
-    const JudgedRuns counted = CountRuns("short", runs, &record);
+    EXPECT_EQ(CountRuns("short", runs, kThresholds).noFigure, "");
+    const RecordFigure record{"short", 6.0, QuietBand("short", kThresholds), 6.0, 6.004, 17, "2026-12-14T10:00:00Z"};
+    const JudgedRuns counted = CountRuns("short", runs, kThresholds, &record);
     EXPECT_TRUE(counted.counted.empty());
     EXPECT_TRUE(counted.slowedThroughout);
     EXPECT_EQ(counted.noFigure,
@@ -232,7 +232,7 @@ TEST(ProcessorRecord, AFloorAboveTheRecordIsASlowedOne) {
     // Within its band, the floor stands.
     std::vector<RunObservation> withinBand;
     for (int run = 0; run < 500; ++run) withinBand.push_back({6.02 + 0.0001 * (run % 7), true, true});
-    EXPECT_EQ(CountRuns("short", withinBand, &record).noFigure, "");
+    EXPECT_EQ(CountRuns("short", withinBand, kThresholds, &record).noFigure, "");
 }
 
 // The record rides in the run's document, and a saved document is judged
@@ -244,8 +244,8 @@ TEST(ProcessorRecord, ADocumentCarriesTheRecordItWasJudgedBy) {
         AddRun(m.kernels[1], 6.08 + 0.001 * (run % 3), 1.4, 1.4);
     }
     ProcessorRecord record =
-        RecordOf({Entry("2026-12-14T10:00:00Z", 6.0, 6.074), Entry("2026-12-14T10:01:00Z", 6.001, 6.081)});
-    const Report report = Analyze(StatsOptions{}, m, FixedProfile(), nullptr, nullptr, &record);
+        RecordOf({Entry("2026-12-14T10:00:00Z", 6.0, 6.074), Entry("2026-12-14T10:01:00Z", 6.001, 6.081)}, kThresholds);
+    const Report report = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, nullptr, &record);
     EXPECT_FALSE(report.routines[0].cycles);
     EXPECT_EQ(report.core.verdict, CoreVerdict::BusyThroughout);
     ASSERT_TRUE(report.routines[1].cycles);
@@ -256,7 +256,7 @@ TEST(ProcessorRecord, ADocumentCarriesTheRecordItWasJudgedBy) {
 
     const std::string document = Render(OutputFormat::Json, report);
     std::string error;
-    const std::optional<ComparedResult> read = ParseSavedResult(document, error);
+    const std::optional<ComparedResult> read = ParseSavedResult(document, kThresholds, error);
     ASSERT_TRUE(read) << error;
     EXPECT_TRUE(read->Routine("short")->cycles.empty());
     EXPECT_NE(read->Routine("short")->missing.find("above this processor's quiet record 6.000"), std::string::npos)
@@ -265,7 +265,7 @@ TEST(ProcessorRecord, ADocumentCarriesTheRecordItWasJudgedBy) {
     // Without its record the same runs stand.
     nlohmann::json bare = nlohmann::json::parse(document);
     bare["record"] = nullptr;
-    const std::optional<ComparedResult> unjudged = ParseSavedResult(bare.dump(), error);
+    const std::optional<ComparedResult> unjudged = ParseSavedResult(bare.dump(), kThresholds, error);
     ASSERT_TRUE(unjudged) << error;
     EXPECT_FALSE(unjudged->Routine("short")->cycles.empty());
 }
@@ -277,23 +277,23 @@ TEST(ProcessorRecord, TheBusyNeighbourDocumentsReplayedIntoAHistory) {
     std::vector<HistoryEntry> entries;
     for (const BusyNeighbourDocument& r : kBusyNeighbourDocuments) {
         SCOPED_TRACE(r.file);
-        const ProcessorRecord record = RecordOf(entries);
+        const ProcessorRecord record = RecordOf(entries, kThresholds);
         std::string error;
-        const std::optional<ComparedResult> result = LoadSavedResult(BusyNeighbourPath(r), error, &record);
+        const std::optional<ComparedResult> result = LoadSavedResult(BusyNeighbourPath(r), kThresholds, error, &record);
         ASSERT_TRUE(result) << error;
         HistoryEntry entry = Entry(std::string("2026-12-14T") + r.file, 0, 0);
         for (std::size_t k = 0; k < 2; ++k) {
             const RoutineCycles& routine = *result->Routine(entry.routines[k].name);
             EXPECT_EQ(!routine.cycles.empty(), r.stands[k]) << entry.routines[k].name << ": " << routine.missing;
             if (routine.cycles.empty()) continue;
-            const Summary s = FigureSummary(routine.cycles);
+            const Summary s = FigureSummary(routine.cycles, kThresholds.figureSpread);
             entry.routines[k].figure = s.median;
             entry.routines[k].low = s.interval.low;
             entry.routines[k].high = s.interval.high;
         }
         entries.push_back(entry);
     }
-    const ProcessorRecord record = RecordOf(entries);
+    const ProcessorRecord record = RecordOf(entries, kThresholds);
     ASSERT_TRUE(record.Figure("short") && record.Figure("long"));
     EXPECT_NEAR(record.Figure("short")->quiet, 6.001, 0.002);
     EXPECT_NEAR(record.Figure("long")->quiet, 6.077, 0.002);
@@ -313,8 +313,8 @@ TEST(ProcessorRecord, AProbeLegFarAboveItsRecordMakesTheCoreBusyThroughout) {
             AddRun(m.kernels[0], 6.0 + 0.001 * (run % 3), 1.4, 1.4, add);
             AddRun(m.kernels[1], 6.08 + 0.001 * (run % 3), 1.4, 1.4, add);
         }
-        static const ProcessorRecord record = RecordOf({Entry("t1", 6.0), Entry("t2", 6.001)});
-        return Analyze(StatsOptions{}, m, FixedProfile(), nullptr, nullptr, &record);
+        static const ProcessorRecord record = RecordOf({Entry("t1", 6.0), Entry("t2", 6.001)}, kThresholds);
+        return Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, nullptr, &record);
     };
     const Report busy = report(0.2 * 1.08);
     EXPECT_EQ(busy.core.verdict, CoreVerdict::BusyThroughout);
@@ -338,7 +338,7 @@ namespace {
 TEST(ProcessorRecord, AnInvocationsLineIsItsReport) {
     StatsOptions options;
     options.pinCpu = 1;
-    const Report report = Analyze(options, FixedRuns(), FixedProfile());
+    const Report report = Analyze(options, FixedRuns(), FixedProfile(), kThresholds);
     const HistoryEntry entry = EntryOf(report, Identity(), "2026-12-14T10:00:00Z");
     EXPECT_EQ(entry.time, "2026-12-14T10:00:00Z");
     EXPECT_EQ(entry.cpu, 1u);
@@ -367,10 +367,10 @@ TEST(ProcessorRecord, AnInvocationsLineIsItsReport) {
     // And a line reads back as it was written.
     const std::string folder =
         (std::filesystem::temp_directory_path() / ("test64-line-" + std::to_string(std::random_device{}()))).string();
-    ASSERT_EQ(AppendHistory(folder, entry), "");
+    ASSERT_EQ(AppendHistory(folder, entry, kThresholds), "");
     ProcessorHistory history;
     std::string error;
-    ASSERT_TRUE(ReadHistory(HistoryFile(folder, Identity()), Identity(), history, error)) << error;
+    ASSERT_TRUE(ReadHistory(HistoryFile(folder, Identity()), Identity(), kThresholds, history, error)) << error;
     std::filesystem::remove_all(folder);
     ASSERT_EQ(history.entries.size(), 1u);
     EXPECT_EQ(history.entries[0].routines[1].figure, entry.routines[1].figure);

@@ -72,7 +72,7 @@ TEST(StatsJson, DocumentOfARealRunParsesAndIsConsistent) {
     const Measurements measured = Measure(options, {});
     // Left in the kernels' truncating mode, printf would truncate figures.
     EXPECT_EQ(X87ControlWord(), controlWord);
-    const std::string text = Render(OutputFormat::Json, Analyze(options, measured, GlobalProfile));
+    const std::string text = Render(OutputFormat::Json, Analyze(options, measured, GlobalProfile, kThresholds));
     ExpectConsistentDocument(nlohmann::json::parse(text), 7);
 }
 
@@ -90,7 +90,7 @@ TEST(StatsJson, InvalidUtf8InTheProfileIsReplacedNotFatal) {
     }
     const StatsOptions options;
     std::string text;
-    ASSERT_NO_THROW(text = Render(OutputFormat::Json, Analyze(options, measured, profile)));
+    ASSERT_NO_THROW(text = Render(OutputFormat::Json, Analyze(options, measured, profile, kThresholds)));
     const nlohmann::json document = nlohmann::json::parse(text);
     EXPECT_EQ(document.at("profile").at("brand"), "Caf\xef\xbf\xbd CPU");
     EXPECT_EQ(document.at("profile").at("os_version").at("csd"), "Service Pack \xef\xbf\xbd \xef\xbf\xbd");
@@ -246,7 +246,7 @@ TEST(HtmlPage, RunsShareDotsSoThatAnyNumberOfRunsStaysLight) {
                 AddRun(kernel, run % 3 ? 6 + 0.004 * spread(random) : 6.1 + 3 * spread(random), 1.4, clock,
                        kQuietProbe * (1 + 0.3 * spread(random)));
         }
-        const Report report = Analyze(StatsOptions{}, m, FixedProfile());
+        const Report report = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
         const std::string page = Render(OutputFormat::Html, report);
         EXPECT_LT(page.size(), 1'500'000u);
         std::size_t dots = 0;
@@ -308,7 +308,7 @@ TEST(Tables, LabelsOfInvalidBytesStayApart) {
         result->core = CoreState{0.2};
         result->routines = {{"short", std::vector<double>(10, 6.0), ""}};
     }
-    const ResultsComparison c = CompareResults({a, b});
+    const ResultsComparison c = CompareResults({a, b}, kThresholds);
     EXPECT_NE(ShortLabel(c.results[0].label), ShortLabel(c.results[1].label));
     std::string tenBytes;
     for (int i = 0; i < 10; ++i) tenBytes += "\\xb5";
@@ -341,7 +341,7 @@ TEST(HtmlPage, TheHistogramsCaptionCountsTheRunsBeyondEitherEnd) {
     Measurements m = KernelMeasurements();
     for (int run = 0; run < 200; ++run)
         for (RoutineSamples& kernel : m.kernels) AddRun(kernel, 6 + 0.00005 * run, 1.4, 1.4);
-    const std::string page = Render(OutputFormat::Html, Analyze(StatsOptions{}, m, FixedProfile()));
+    const std::string page = Render(OutputFormat::Html, Analyze(StatsOptions{}, m, FixedProfile(), kThresholds));
     EXPECT_NE(page.find("2 counted runs lie beyond the axis and are in its end bars"), std::string::npos);
 }
 

@@ -17,7 +17,9 @@
 
 #include "analysis/analysis.h"
 #include "analysis/compare_results.h"
+#include "analysis/compare_samples.h"
 #include "analysis/run_fates.h"
+#include "analysis/warnings.h"
 #include "documents/saved_document.h"
 #include "output/formats.h"
 #include "stats/fixtures.h"
@@ -72,7 +74,7 @@ ComparedResult QuietBaseline() {
 
 TEST(PerRunClock, CyclesHoldStillWhileTheClockStepsAndTheTicksMove) {
     const Measurements m = ClockStepSeries();
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
 
     ASSERT_TRUE(a.routines[0].cycles);
     const Summary& cycles = *a.routines[0].cycles;
@@ -105,7 +107,7 @@ TEST(PerRunClock, ARunsFactorIsTheMeanOfItsTwoChains) {
         AddRun(m.kernels[0], 6, 1.4, 1.41);
         AddRun(m.kernels[1], 6, 1.41, 1.4);
     }
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
     for (const RoutineResult& kernel : a.routines) EXPECT_NEAR(kernel.cycles->median, 6, 1e-4);
 }
 
@@ -118,7 +120,7 @@ TEST(PerRunClock, StabilityBoundIsOnePercentOfTheRunsFactor) {
 }
 
 TEST(SharedCore, AQuietSeriesIsQuietWithNoSharedRun) {
-    const Report a = Analyze(StatsOptions{}, Series(false), FixedProfile());
+    const Report a = Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds);
     EXPECT_EQ(a.core.verdict, CoreVerdict::Quiet);
     EXPECT_EQ(a.core.sharedRuns, 0);
     EXPECT_EQ(a.core.clockStableRuns, 120);
@@ -131,14 +133,14 @@ TEST(SharedCore, AQuietSeriesIsQuietWithNoSharedRun) {
 }
 
 TEST(SharedCore, TheBoundIsTwoPercentAboveTheQuietFigure) {
-    EXPECT_FALSE(OnSharedCore(0.2 * 1.015, 0.2));
-    EXPECT_TRUE(OnSharedCore(0.2 * 1.025, 0.2));
-    EXPECT_TRUE(OnSharedCore(0.2 * 1.035, 0.2));
+    EXPECT_FALSE(OnSharedCore(0.2 * 1.015, 0.2, kThresholds));
+    EXPECT_TRUE(OnSharedCore(0.2 * 1.025, 0.2, kThresholds));
+    EXPECT_TRUE(OnSharedCore(0.2 * 1.035, 0.2, kThresholds));
 }
 
 TEST(SharedCore, SlowedRunsAreLeftOutAndTheRestStand) {
     const Measurements m = Series(true);
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
     EXPECT_EQ(a.core.verdict, CoreVerdict::Shared);
     EXPECT_EQ(a.core.sharedRuns, 40);  // 20 rounds of both kernels
     EXPECT_NEAR(a.core.slowedBy, 0.10, 0.002);
@@ -151,7 +153,7 @@ TEST(SharedCore, SlowedRunsAreLeftOutAndTheRestStand) {
     }
     // The same figure as the quiet runs alone give.
     EXPECT_DOUBLE_EQ(a.routines[0].cycles->median,
-                     Analyze(StatsOptions{}, Series(false), FixedProfile()).routines[0].cycles->median);
+                     Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds).routines[0].cycles->median);
     EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"shared_core"});
     const std::string text = Render(OutputFormat::Text, a);
     EXPECT_NE(text.find("\nCore: shared: other work slowed the kernels in 40 of 120 clock-stable runs, by +10.00%"),
@@ -173,7 +175,7 @@ TEST(SharedCore, TheVerdictIsSharedAboveATenthOfTheRunsSlowed) {
             AddRun(m.kernels[0], (6 + 0.001 * (run % 7)) * slow, 1.4, 1.4);
             AddRun(m.kernels[1], (6.2 + 0.001 * (run % 7)) * slow, 1.4, 1.4);
         }
-        const Report a = Analyze(StatsOptions{}, m, FixedProfile());
+        const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
         EXPECT_EQ(a.core.sharedRuns, 2 * slowedPerHundred);
         EXPECT_EQ(a.core.verdict, verdict);
         EXPECT_EQ(a.routines[0].cycles->count, static_cast<std::size_t>(100 - slowedPerHundred));
@@ -189,7 +191,7 @@ TEST(SharedCore, TheKernelsNotTheProbeSayWhetherARunWasSlowed) {
     for (RoutineSamples& kernel : m.kernels)
         for (std::size_t run = 0; run < 40; ++run) kernel.probeTicks[run][0] = kernel.probeTicks[run][0] * 13 / 10;
     for (std::size_t run = 40; run < 52; ++run) m.kernels[0].ticks[run] = m.kernels[0].ticks[run] * 106 / 100;
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
     EXPECT_EQ(a.core.verdict, CoreVerdict::Quiet);
     EXPECT_EQ(a.core.sharedRuns, 12);
     EXPECT_EQ(a.core.probeFalseAlarms, 80);
@@ -219,7 +221,7 @@ TEST(SharedCore, EachLegOfTheProbeCountsTheRunsItReadSlow) {
             AddRun(m.kernels[0], busy ? 6.3 : 6 + 0.001 * (run % 7), 1.4, 1.4, kQuietProbe, legs);
             AddRun(m.kernels[1], busy ? 6.5 : 6.2 + 0.001 * (run % 7), 1.4, 1.4, kQuietProbe, legs);
         }
-        const Report a = Analyze(StatsOptions{}, m, FixedProfile());
+        const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
         EXPECT_EQ(a.core.sharedRuns, 30);
         EXPECT_EQ(a.core.legs[0].sharedRuns, 0);
         EXPECT_EQ(a.core.legs[slowLeg + 1].sharedRuns, 30);
@@ -245,7 +247,7 @@ Measurements BusySpell(bool withQuietRuns) {
 }
 
 TEST(QuietFloor, ABusySpellGivesTheQuietRunsFigureOrNone) {
-    const Report a = Analyze(StatsOptions{}, BusySpell(true), FixedProfile());
+    const Report a = Analyze(StatsOptions{}, BusySpell(true), FixedProfile(), kThresholds);
     EXPECT_EQ(a.core.verdict, CoreVerdict::Shared);
     ASSERT_TRUE(a.routines[0].cycles);
     EXPECT_EQ(a.routines[0].cycles->count, 13u);
@@ -253,7 +255,7 @@ TEST(QuietFloor, ABusySpellGivesTheQuietRunsFigureOrNone) {
     EXPECT_LE(a.routines[0].cycles->medianCi.low, 6.007);
     EXPECT_GE(a.routines[0].cycles->medianCi.high, 6.007);
 
-    const Report none = Analyze(StatsOptions{}, BusySpell(false), FixedProfile());
+    const Report none = Analyze(StatsOptions{}, BusySpell(false), FixedProfile(), kThresholds);
     EXPECT_EQ(none.core.verdict, CoreVerdict::BusyThroughout);
     EXPECT_TRUE(none.routines[0].judged.slowedThroughout);
     EXPECT_FALSE(none.routines[0].cycles);
@@ -275,7 +277,7 @@ TEST(QuietFloor, ABusySpellGivesTheQuietRunsFigureOrNone) {
               std::string::npos)
         << text;
     // Nothing compares with it, and the cell says why.
-    const ResultsComparison c = CompareResults({QuietBaseline(), AsCompared(none)});
+    const ResultsComparison c = CompareResults({QuietBaseline(), AsCompared(none)}, kThresholds);
     EXPECT_FALSE(c.routines[0].cells[1].cycles);
     EXPECT_NE(c.routines[0].cells[1].missing.find("slowed throughout"), std::string::npos);
 }
@@ -291,7 +293,7 @@ TEST(QuietFloor, TheFloorOfABimodalSampleIsTheQuietCoresFigure) {
         if (run % 200 == 7) cycles = 5.2 + 0.02 * (run % 37);  // too fast
         runs.push_back({cycles, true, true});
     }
-    const JudgedRuns counted = CountRuns("short", runs);
+    const JudgedRuns counted = CountRuns("short", runs, kThresholds);
     ASSERT_EQ(counted.noFigure, "");
     const Summary s = Summarize(counted.counted);
     EXPECT_EQ(s.count, 200u);
@@ -304,7 +306,7 @@ TEST(QuietFloor, TheFloorOfABimodalSampleIsTheQuietCoresFigure) {
     std::vector<RunObservation> believable;
     for (const RunObservation& run : runs)
         if (run.cycles > 5.9) believable.push_back(run);
-    EXPECT_EQ(CountRuns("short", believable).counted, counted.counted);
+    EXPECT_EQ(CountRuns("short", believable, kThresholds).counted, counted.counted);
 }
 
 // A slowed state that most runs share is no floor when the runs the probe
@@ -315,13 +317,13 @@ TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
         const bool quiet = run % 125 == 0;  // 0.8%: too few to stand on, or to fault the floor alone
         runs.push_back({quiet ? 6.0 + 0.0001 * (run % 3) : 6.03 + 0.0001 * (run % 7), true, quiet});
     }
-    const JudgedRuns counted = CountRuns("short", runs);
+    const JudgedRuns counted = CountRuns("short", runs, kThresholds);
     EXPECT_TRUE(counted.counted.empty());
     EXPECT_NE(
         counted.noFigure.find("the floor is a slowed state: 8 of the 8 runs that the probe saw quiet ran below 6.030"),
         std::string::npos)
         << counted.noFigure;
-    EXPECT_FALSE(CycleSummary(counted));
+    EXPECT_FALSE(CycleSummary(counted, kThresholds));
     // None of a rejected floor's runs counts: they are slowed, and the
     // core was busy for the whole invocation.
     EXPECT_EQ(std::count(counted.fates.begin(), counted.fates.end(), RunFate::Counted), 0);
@@ -336,13 +338,13 @@ TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
         for (int run = 1, marked = 0; marked < plateauQuiet; run += 2)
             if (!mixed[static_cast<std::size_t>(run)].probeQuiet)
                 mixed[static_cast<std::size_t>(run)].probeQuiet = true, ++marked;
-        EXPECT_EQ(CountRuns("short", mixed).noFigure.empty(), stands) << plateauQuiet;
+        EXPECT_EQ(CountRuns("short", mixed, kThresholds).noFigure.empty(), stands) << plateauQuiet;
     }
     // Fewer than 6 runs that the probe saw quiet say nothing of the floor.
     std::vector<RunObservation> five = runs;
     for (int run = 0; run < 1000; run += 125)
         if (run >= 625) five[static_cast<std::size_t>(run)] = {6.03, true, false};
-    EXPECT_EQ(CountRuns("short", five).noFigure, "");
+    EXPECT_EQ(CountRuns("short", five, kThresholds).noFigure, "");
 }
 
 // Where a probe leg's runs form no floor, its quiet figure is the low end
@@ -350,7 +352,7 @@ TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
 TEST(QuietProbe, ALegWithoutAFloorIsReadAtItsLowEnd) {
     RoutineSamples samples;
     for (int run = 0; run < 200; ++run) AddRun(samples, 6.0, 1.4, 1.4, 0.2 * (1 + 0.005 * ((run * 37) % 200)));
-    const QuietProbe quiet = QuietProbeCycles(std::span<const RoutineSamples>(&samples, 1));
+    const QuietProbe quiet = QuietProbeCycles(std::span<const RoutineSamples>(&samples, 1), kThresholds);
     EXPECT_NEAR(quiet[0], 0.2 * (1 + 0.005 * 20), 0.002);
 }
 
@@ -364,12 +366,12 @@ TEST(QuietProbe, MethodsStandOnTheAddLegAndEveryRunCounts) {
     method.name = "barrett";
     for (int run = 0; run < 60; ++run)
         AddRun(method, 3.0 * (1 + 0.004 * run), 1.4, 1.4, kQuietProbe, {1.3 * kQuietLegs[0], 1.3, 0.65});
-    const QuietProbe quiet = MethodsQuietProbe(QuietProbeCycles(kernels));
-    for (std::size_t run = 0; run < 60; ++run) EXPECT_TRUE(ProbeQuiet(method, run, quiet)) << run;
-    const std::vector<RunsJudged> judged = MethodsJudge(kernels)({&method});
+    const QuietProbe quiet = MethodsQuietProbe(QuietProbeCycles(kernels, kThresholds));
+    for (std::size_t run = 0; run < 60; ++run) EXPECT_TRUE(ProbeQuiet(method, run, quiet, kThresholds)) << run;
+    const std::vector<RunsJudged> judged = MethodsJudge(kernels, kThresholds)({&method});
     ASSERT_EQ(judged.size(), 1u);
     EXPECT_EQ(judged[0].counted, 60);
-    EXPECT_FALSE(CountRuns(method, quiet).noFigure.empty());  // a ramp: no figure, yet the runs stop
+    EXPECT_FALSE(CountRuns(method, quiet, kThresholds).noFigure.empty());  // a ramp: no figure, yet the runs stop
 }
 
 // A floor is the bottom of the runs. A quiet core leaves only scattered
@@ -392,7 +394,7 @@ TEST(QuietFloor, AFloorMustBeTheBottomOfTheRuns) {
              {"alternate", [](int run, bool) { return run % 2 == 0; }},
              {"the slowed ones", [](int, bool quiet) { return !quiet; }},
              {"none", [](int, bool) { return false; }}}) {
-        const JudgedRuns counted = CountRuns("short", plateau(probeQuiet));
+        const JudgedRuns counted = CountRuns("short", plateau(probeQuiet), kThresholds);
         EXPECT_TRUE(counted.counted.empty()) << flags;
         EXPECT_TRUE(counted.slowedThroughout) << flags;
         EXPECT_NE(counted.noFigure.find("40 of the 1000 runs (4.0%) ran below the lowest band"), std::string::npos)
@@ -400,8 +402,8 @@ TEST(QuietFloor, AFloorMustBeTheBottomOfTheRuns) {
     }
     // A handful below, fewer than a floor needs, says nothing of a state:
     // 5 of 300 runs; 6 of 360 do.
-    EXPECT_EQ(CountRuns("short", plateau([](int, bool) { return true; }, 300, 60)).noFigure, "");
-    EXPECT_TRUE(CountRuns("short", plateau([](int, bool) { return true; }, 360, 60)).slowedThroughout);
+    EXPECT_EQ(CountRuns("short", plateau([](int, bool) { return true; }, 300, 60), kThresholds).noFigure, "");
+    EXPECT_TRUE(CountRuns("short", plateau([](int, bool) { return true; }, 360, 60), kThresholds).slowedThroughout);
 
     // A ramp: every run slowed by its own amount, rising from 6.2, with
     // and without a tight cluster of 5% of the runs on it, 1.6% up (at its
@@ -416,11 +418,11 @@ TEST(QuietFloor, AFloorMustBeTheBottomOfTheRuns) {
                         true, true});
     }
     for (const auto& [name, runs] : {std::pair{"ramp", ramp}, std::pair{"cluster on a ramp", clustered}}) {
-        const JudgedRuns counted = CountRuns("short", runs);
+        const JudgedRuns counted = CountRuns("short", runs, kThresholds);
         EXPECT_TRUE(counted.slowedThroughout) << name;
         EXPECT_NE(counted.noFigure.find("slowed throughout"), std::string::npos) << name << ": " << counted.noFigure;
     }
-    const JudgedRuns standing = CountRuns("short", band);
+    const JudgedRuns standing = CountRuns("short", band, kThresholds);
     EXPECT_EQ(standing.noFigure, "");
     ASSERT_FALSE(standing.counted.empty());
     EXPECT_NEAR(Summarize(standing.counted).median, 6.0001, 0.0005);
@@ -437,7 +439,7 @@ TEST(SharedCore, AFigureOnItsOwnFloorComparesWhateverTheProbeRead) {
         AddRun(m.kernels[1], 8.06 + 0.001 * (run % 7), 1.4, 1.4, 1.3 * kQuietProbe);
     }
     const ComparedResult baseline = QuietBaseline();
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), nullptr, &baseline);
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, &baseline);
     EXPECT_EQ(a.core.verdict, CoreVerdict::Quiet);  // alike throughout
     ASSERT_TRUE(a.comparison);
     ASSERT_TRUE(a.comparison->Routine("short") && a.comparison->Routine("short")->cells[1].against);
@@ -448,7 +450,7 @@ TEST(SharedCore, AFigureOnItsOwnFloorComparesWhateverTheProbeRead) {
     // in the baseline's own words, in every table.
     ComparedResult withoutLong = QuietBaseline();
     withoutLong.routines[1] = {"long", {}, "slowed throughout: a reason of the baseline's"};
-    const Report missing = Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &withoutLong);
+    const Report missing = Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds, nullptr, &withoutLong);
     for (OutputFormat format : {OutputFormat::Markdown, OutputFormat::Csv})
         EXPECT_NE(
             Render(format, missing).find("not compared: the baseline: slowed throughout: a reason of the baseline's"),
@@ -457,7 +459,7 @@ TEST(SharedCore, AFigureOnItsOwnFloorComparesWhateverTheProbeRead) {
 
     ComparedResult old = QuietBaseline();
     old.core.reset();
-    const Report withOld = Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &old);
+    const Report withOld = Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds, nullptr, &old);
     EXPECT_EQ(withOld.comparison->Routine("short")->cells[1].against->verdict, Verdict::NoChange);
     ASSERT_EQ(withOld.comparison->notes.size(), 1u);
     EXPECT_NE(withOld.comparison->notes[0].find("no core probe"), std::string::npos);
@@ -469,7 +471,7 @@ TEST(HonestMin, RunsFasterThanTheirClockAllowsAreLeftOutAndCounted) {
     // 4.7 cycles for a kernel that cannot go below 6.
     m.kernels[0].ticks[10] = m.kernels[0].ticks[10] * 47 / 60;
     m.kernels[0].ticks[20] = m.kernels[0].ticks[20] * 47 / 60;
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
     EXPECT_EQ(a.routines[0].judged.tooFast, 2);
     EXPECT_EQ(a.routines[1].judged.tooFast, 0);
     EXPECT_EQ(a.routines[0].cycles->count, 58u);
@@ -500,7 +502,7 @@ TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
     Measurements m = Series(false);
     for (std::size_t run = 0; run < 60; run += 12)
         m.kernels[0].probeTicks[run][0] = m.kernels[0].probeTicks[run][0] * 7 / 10;
-    EXPECT_NEAR(QuietProbeCycles(m.kernels)[0], kQuietProbe, 0.001);
+    EXPECT_NEAR(QuietProbeCycles(m.kernels, kThresholds)[0], kQuietProbe, 0.001);
 
     // Nor do the probes of clock-unstable runs, whose clock is not known:
     // a third of the runs unstable, their probes reading 0.8% low (less
@@ -512,7 +514,7 @@ TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
             // 0.992 at the run's own factor, 1.435 where the ticks were taken at 1.4
             kernel.probeTicks[run][0] = kernel.probeTicks[run][0] * 9678 / 10000;
         }
-    EXPECT_NEAR(QuietProbeCycles(unstable.kernels)[0], kQuietProbe, 0.001);
+    EXPECT_NEAR(QuietProbeCycles(unstable.kernels, kThresholds)[0], kQuietProbe, 0.001);
 }
 
 // With every run's clock unstable, the clock is still given (over all the
@@ -521,7 +523,7 @@ TEST(PerRunClock, EveryRunUnstableStillGivesTheClock) {
     Measurements m = Series(false);
     for (RoutineSamples& kernel : m.kernels)
         for (RunClock& clock : kernel.clocks) clock.after = clock.before * 1.05;
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
     EXPECT_NEAR(a.clock.median, 1.4 * 1.025, 1e-3);
     EXPECT_EQ(a.clock.unstableRuns, 120);
     EXPECT_FALSE(a.routines[0].cycles);
@@ -529,3 +531,60 @@ TEST(PerRunClock, EveryRunUnstableStillGivesTheClock) {
 }
 
 }  // namespace
+
+// One value holds every bound. A rule given other bounds judges by them, a
+// saved document is counted again by them, and the report carries the
+// value it was judged by.
+TEST(Thresholds, EachRuleJudgesByTheValueItIsGiven) {
+    Thresholds loose = kThresholds;
+    loose.sharedCoreBound = 0.05;
+    EXPECT_TRUE(OnSharedCore(0.2 * 1.03, 0.2, kThresholds));
+    EXPECT_FALSE(OnSharedCore(0.2 * 1.03, 0.2, loose));
+
+    // A quiet tenth of the runs is a floor when a floor needs 5% of them,
+    // and a point below a slowed band when it needs 20%.
+    std::vector<RunObservation> bimodal;
+    for (int run = 0; run < 200; ++run) bimodal.push_back({run % 10 == 0 ? 6.0 : 6.3 + 0.001 * (run % 7), true, true});
+    Thresholds denser = kThresholds;
+    denser.floorShare = 0.2;
+    EXPECT_EQ(CountRuns("short", bimodal, kThresholds).counted.size(), 20u);
+    EXPECT_EQ(CountRuns("short", bimodal, denser).noFigure.rfind("slowed throughout: 20 of the 200 runs", 0), 0u)
+        << CountRuns("short", bimodal, denser).noFigure;
+
+    std::vector<double> cycles;
+    for (int run = 0; run < 40; ++run) cycles.push_back(6 + 0.001 * (run % 7));
+    std::vector<double> slower;
+    for (double c : cycles) slower.push_back(c * 1.05);
+    Thresholds noisier = kThresholds;
+    noisier.noiseThreshold = 0.10;
+    EXPECT_EQ(Compare(cycles, slower, kThresholds).verdict, Verdict::Slower);
+    EXPECT_EQ(Compare(cycles, slower, noisier).verdict, Verdict::NoChange);
+
+    ActivityDuring stolen;
+    stolen.steal = 0.03;
+    Thresholds tolerant = kThresholds;
+    tolerant.stealBound = 0.05;
+    EXPECT_EQ(ActivityWarnings(stolen, 100, kThresholds).size(), 1u);
+    EXPECT_TRUE(ActivityWarnings(stolen, 100, tolerant).empty());
+
+    Thresholds narrow = kThresholds;
+    narrow.figureSpread = 0.4;
+    narrow.floorLeastRuns = 1000;
+    const Report standard = Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds);
+    const Report fewRuns = Analyze(StatsOptions{}, Series(false), FixedProfile(), narrow);
+    EXPECT_FALSE(fewRuns.routines[0].cycles);
+    EXPECT_EQ(fewRuns.routines[0].judged.noFigure, "only 60 clock-stable runs, 1000 needed");
+    narrow.floorLeastRuns = kThresholds.floorLeastRuns;
+    const Report spread = Analyze(StatsOptions{}, Series(false), FixedProfile(), narrow);
+    const Interval a = standard.routines[0].cycles->interval, b = spread.routines[0].cycles->interval;
+    EXPECT_LT(b.high - b.low, a.high - a.low);
+    const nlohmann::json document = nlohmann::json::parse(Render(OutputFormat::Json, spread));
+    EXPECT_EQ(document["thresholds"]["figure_spread"], 0.4);
+    EXPECT_EQ(document["thresholds"]["floor_least_runs"], kThresholds.floorLeastRuns);
+
+    std::string error;
+    narrow.floorLeastRuns = 1000;
+    const std::optional<ComparedResult> saved = ParseSavedResult(Render(OutputFormat::Json, standard), narrow, error);
+    ASSERT_TRUE(saved) << error;
+    EXPECT_EQ(saved->routines[0].missing, "only 60 clock-stable runs, 1000 needed");
+}

@@ -73,7 +73,7 @@ protected:
 
 TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     std::string error;
-    const std::optional<ComparedResult> baseline = ParseSavedResult(BaselineDocument().dump(), error);
+    const std::optional<ComparedResult> baseline = ParseSavedResult(BaselineDocument().dump(), kThresholds, error);
     ASSERT_TRUE(baseline) << error;
     const std::vector<double> floor = {6.0, 6.001, 6.002, 6.003, 6.004, 6.005};
     ASSERT_EQ(baseline->routines[0].cycles.size(), floor.size());
@@ -90,14 +90,14 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     old["schema_version"] = 2;
     old.erase("core");
     for (const char* kernel : {"short", "long"}) old["kernels"][kernel].erase("run_core_quiet");
-    const std::optional<ComparedResult> older = ParseSavedResult(old.dump(), error);
+    const std::optional<ComparedResult> older = ParseSavedResult(old.dump(), kThresholds, error);
     ASSERT_TRUE(older) << error;
     EXPECT_EQ(older->routines[0].cycles, baseline->routines[0].cycles);
     EXPECT_FALSE(older->core);
     // Schema 3 brought the probe: its core is read.
     nlohmann::json three = BaselineDocument();
     three["schema_version"] = 3;
-    const std::optional<ComparedResult> third = ParseSavedResult(three.dump(), error);
+    const std::optional<ComparedResult> third = ParseSavedResult(three.dump(), kThresholds, error);
     ASSERT_TRUE(third) << error;
     ASSERT_TRUE(third->core);
     EXPECT_EQ(third->core->quietProbe, 0.2);
@@ -117,7 +117,7 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
         runs["run_clock_stable"].push_back(true);
         runs["run_core_quiet"].push_back(run < 6);
     }
-    const std::optional<ComparedResult> slowed = ParseSavedResult(plateau.dump(), error);
+    const std::optional<ComparedResult> slowed = ParseSavedResult(plateau.dump(), kThresholds, error);
     ASSERT_TRUE(slowed) << error;
     EXPECT_TRUE(slowed->routines[0].cycles.empty());
     EXPECT_NE(slowed->routines[0].missing.find(
@@ -128,7 +128,7 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     // A kernel without a counted run is kept, with why: the rest compares.
     nlohmann::json unstable = BaselineDocument();
     unstable["kernels"]["long"]["run_clock_stable"] = std::vector<bool>(8, false);
-    const std::optional<ComparedResult> noLong = ParseSavedResult(unstable.dump(), error);
+    const std::optional<ComparedResult> noLong = ParseSavedResult(unstable.dump(), kThresholds, error);
     ASSERT_TRUE(noLong) << error;
     EXPECT_EQ(noLong->routines[1].missing, "no clock-stable run");
     EXPECT_TRUE(noLong->routines[1].cycles.empty());
@@ -138,7 +138,7 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     nlohmann::json rows = BaselineDocument();
     rows["methods"] = {
         {{"name", "barrett"}, {"operands", "random, 50-bit m"}, {"run_cycles", nlohmann::json::array()}}};
-    const std::optional<ComparedResult> withRows = ParseSavedResult(rows.dump(), error);
+    const std::optional<ComparedResult> withRows = ParseSavedResult(rows.dump(), kThresholds, error);
     ASSERT_TRUE(withRows) << error;
     const RoutineCycles* barrett = withRows->Routine("barrett (random, 50-bit m)");
     ASSERT_TRUE(barrett);
@@ -173,7 +173,7 @@ TEST(Baseline, MethodsRowsAreCountedAgainFromEveryRun) {
     document["methods"] = {row("barrett", floorAndSlowed, floorStable),
                            row("shoup", ramp, std::vector<bool>(ramp.size(), true))};
     std::string error;
-    const std::optional<ComparedResult> result = ParseSavedResult(document.dump(), error);
+    const std::optional<ComparedResult> result = ParseSavedResult(document.dump(), kThresholds, error);
     ASSERT_TRUE(result) << error;
     const RoutineCycles* barrett = result->Routine("barrett (random, 50-bit m)");
     ASSERT_TRUE(barrett);
@@ -187,7 +187,7 @@ TEST(Baseline, MethodsRowsAreCountedAgainFromEveryRun) {
     document["schema_version"] = 5;
     for (nlohmann::json& method : document["methods"])
         for (const char* key : {"every_run_cycles", "run_clock_stable", "run_core_quiet"}) method.erase(key);
-    const std::optional<ComparedResult> older = ParseSavedResult(document.dump(), error);
+    const std::optional<ComparedResult> older = ParseSavedResult(document.dump(), kThresholds, error);
     ASSERT_TRUE(older) << error;
     EXPECT_EQ(older->Routine("shoup (random, 50-bit m)")->cycles, ramp);
 }
@@ -201,7 +201,7 @@ TEST(Baseline, RealDocumentsOfABusyNeighbourGiveTheQuietFigureOrNone) {
     for (const BusyNeighbourDocument& c : kBusyNeighbourDocuments) {
         SCOPED_TRACE(c.file);
         std::string error;
-        const std::optional<ComparedResult> result = LoadSavedResult(BusyNeighbourPath(c), error);
+        const std::optional<ComparedResult> result = LoadSavedResult(BusyNeighbourPath(c), kThresholds, error);
         ASSERT_TRUE(result) << error;
         for (std::size_t k = 0; k < 2; ++k) {
             const auto& [kernel, figure] = kBusyNeighbourQuiet[k];
@@ -213,7 +213,7 @@ TEST(Baseline, RealDocumentsOfABusyNeighbourGiveTheQuietFigureOrNone) {
                 EXPECT_EQ(routine->missing.rfind("slowed throughout: ", 0), 0u) << routine->missing;
                 continue;
             }
-            const Summary s = FigureSummary(routine->cycles);
+            const Summary s = FigureSummary(routine->cycles, kThresholds.figureSpread);
             EXPECT_LE(s.interval.low, figure);
             EXPECT_GE(s.interval.high, figure);
         }
@@ -280,7 +280,7 @@ TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
     };
     for (const auto& [text, problem] : cases) {
         std::string error;
-        EXPECT_FALSE(ParseSavedResult(text, error)) << text;
+        EXPECT_FALSE(ParseSavedResult(text, kThresholds, error)) << text;
         EXPECT_NE(error.find(problem), std::string::npos) << text << "\n" << error;
     }
 }
@@ -382,7 +382,7 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
     };
     for (const auto& [text, problem] : cases) {
         std::string error;
-        EXPECT_FALSE(ParseSavedResult(text, error)) << text.substr(0, 80);
+        EXPECT_FALSE(ParseSavedResult(text, kThresholds, error)) << text.substr(0, 80);
         EXPECT_NE(error.find(problem), std::string::npos) << error;
         EXPECT_LT(error.size(), 160u) << error.substr(0, 200);
     }
@@ -392,7 +392,7 @@ TEST_F(BaselineFiles, DevicesAndHugeFilesAreRefusedWithoutReadingThem) {
     std::string error;
     const auto start = std::chrono::steady_clock::now();
 #ifndef _WIN32
-    EXPECT_FALSE(LoadSavedResult("/dev/zero", error));
+    EXPECT_FALSE(LoadSavedResult("/dev/zero", kThresholds, error));
     EXPECT_EQ(error, "not a regular file or a pipe");
 
     // A pipe has no size to refuse it by: it is read up to the bound.
@@ -416,15 +416,15 @@ TEST_F(BaselineFiles, DevicesAndHugeFilesAreRefusedWithoutReadingThem) {
     const std::string huge = Path("huge.json");
     std::ofstream(huge) << "{";
     std::filesystem::resize_file(huge, kMaxBaselineBytes + (1 << 20));
-    EXPECT_FALSE(LoadSavedResult(huge, error));
+    EXPECT_FALSE(LoadSavedResult(huge, kThresholds, error));
     EXPECT_EQ(error, "larger than 512 MiB: not a test64-stats --json document");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
-    EXPECT_FALSE(LoadSavedResult(dir_.string(), error));
+    EXPECT_FALSE(LoadSavedResult(dir_.string(), kThresholds, error));
     EXPECT_FALSE(error.empty());
     const std::string good = Path("good.json");
     std::ofstream(good) << Document().dump();
-    const std::optional<ComparedResult> baseline = LoadSavedResult(good, error);
+    const std::optional<ComparedResult> baseline = LoadSavedResult(good, kThresholds, error);
     ASSERT_TRUE(baseline) << error;
     EXPECT_EQ(baseline->label, "good.json");
 }
