@@ -22,8 +22,7 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, const Thresholds& thre
             const int counted = everyRunCounts ? static_cast<int>(runs.fates.size())
                                 : cycles       ? static_cast<int>(runs.counted.size())
                                                : 0;
-            judged.push_back({counted, runs.sharedCore, runs.clockUnstable,
-                              cycles ? cycles->RelativeHalfWidth() : INFINITY, std::move(runs)});
+            judged.push_back({counted, cycles ? cycles->RelativeHalfWidth() : INFINITY, std::move(runs)});
         }
         return judged;
     };

@@ -28,7 +28,7 @@ std::optional<std::vector<RunObservation>> MethodRuns(const DocumentFields::Meth
     }
     const DocumentFields::Values& cycles = *fields[0];
     if (fields[1]->size() != cycles.size() || fields[2]->size() != cycles.size()) {
-        error = where + ".every_run_cycles, run_clock_stable and run_core_quiet differ in length";
+        error = where + "." + kEveryRunCycles + ", " + kRunClockStable + " and " + kRunCoreQuiet + " differ in length";
         return std::nullopt;
     }
     std::vector<RunObservation> runs;

@@ -31,8 +31,8 @@ void RecordJudgement(std::vector<RunsJudged> judged, Progress& progress) {
     for (const RunsJudged& routine : judged) {
         progress.counted = std::min(progress.counted, routine.counted);
         progress.precision.push_back(routine.precision);
-        shared += routine.sharedCore;
-        unstable += routine.clockUnstable;
+        shared += routine.runs.sharedCore;
+        unstable += routine.runs.clockUnstable;
         runs += progress.runs;
     }
     for (RunsJudged& routine : judged) progress.judged.push_back(std::move(routine.runs));

@@ -46,11 +46,9 @@ struct Measurements {
 
 // What the analysis says of one routine's runs so far.
 struct RunsJudged {
-    int counted = 0;        // runs that count: clock-stable, quiet core, not too fast
-    int sharedCore = 0;     // runs left out for a shared core...
-    int clockUnstable = 0;  // ...and for an unstable clock
-    double precision = 0;   // the relative half-width of its median cycles' CI; infinite without a figure
-    JudgedRuns runs;        // each run's fate, as the analysis counts them
+    int counted = 0;       // runs that count: clock-stable, quiet core, not too fast
+    double precision = 0;  // the relative half-width of its median cycles' CI; infinite without a figure
+    JudgedRuns runs;       // each run's fate, and those left out for a shared core or an unstable clock
 };
 
 // The analysis' judgement of the routines' runs (which runs count is its

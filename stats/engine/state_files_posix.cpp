@@ -7,11 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 
 #include "engine/state_files.h"
-#include "model/text_format.h"
 
 namespace {
 
@@ -98,14 +96,6 @@ bool ReadLocked(const std::string& path, std::string& text, std::string& error) 
         return false;
     }
     return true;
-}
-
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    return Format("%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
-                  utc.tm_min, utc.tm_sec);
 }
 
 std::string Microcode(unsigned cpu) {

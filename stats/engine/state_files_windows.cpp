@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 
 #include "engine/state_files.h"
-#include "model/text_format.h"
 
 namespace {
 
@@ -99,14 +97,6 @@ bool ReadLocked(const std::string& path, std::string& text, std::string& error) 
         return false;
     }
     return true;
-}
-
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_s(&utc, &now);
-    return Format("%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
-                  utc.tm_min, utc.tm_sec);
 }
 
 // Windows keeps the revision in the registry, in a binary form of its own;

@@ -185,6 +185,26 @@ TEST(Progress, TheLineSaysHowFarEachRoutineHasGot) {
               "test64-stats: 60 runs, 0.3 s; median within +/-0.12% and +/-0.050% and +/-0.20% (target 0.10%)");
 }
 
+// The line is rewritten at most ten times a second, and at once when a new
+// series of runs starts its clock again.
+TEST(Progress, TheLineIsRewrittenTenTimesASecondAtMost) {
+    StatsOptions options;
+    options.runsToCount = 101;
+    testing::internal::CaptureStderr();
+    const std::pair<int, double> blocks[] = {{1, 0.50}, {2, 0.55}, {3, 0.61}, {4, 0.02}, {5, 0.08}};
+    for (const auto& [counted, seconds] : blocks) {
+        Progress progress;
+        progress.counted = counted;
+        progress.seconds = seconds;
+        ShowProgress(options, progress);
+    }
+    ClearProgress();
+    const std::string shown = testing::internal::GetCapturedStderr();
+    for (const char* line : {"1 of 101", "3 of 101", "4 of 101"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line;
+    for (const char* line : {"2 of 101", "5 of 101"}) EXPECT_EQ(shown.find(line), std::string::npos) << line;
+}
+
 TEST(OutputOptions, FormatAndJsonAndCompare) {
     EXPECT_EQ(ParseStatsOptions({"--format", "markdown"}).options.format, OutputFormat::Markdown);
     EXPECT_EQ(ParseStatsOptions({"--format", "csv"}).options.format, OutputFormat::Csv);
