@@ -34,25 +34,25 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
         row.domain = run.method->domain;
         row.operands = run.operands;
         row.lanes = run.method->lanes;
-        row.reference = run.method->reference;
+        row.methodOnly.reference = run.method->reference;
         row.productsPerIteration = run.method->productsPerIteration;
-        row.modulus = run.modulus;
-        row.supported = run.supported;
+        row.methodOnly.modulus = run.modulus;
+        row.methodOnly.supported = run.supported;
         row.state = !run.reached   ? RoutineState::NotReached
                     : run.cutShort ? RoutineState::CutShort
                                    : RoutineState::Complete;
         if (!run.supported) {
-            row.needs = run.method->needs;
+            row.methodOnly.needs = run.method->needs;
             continue;
         }
         row.everyRun = EveryRun(run.throughput, quiet, thresholds);
         row.judged = CountRuns(run.throughput, quiet, thresholds);
         row.cycles = CycleSummary(row.judged, thresholds);
-        row.latency = CycleSummary(CountRuns(run.latency, quiet, thresholds), thresholds);
+        row.methodOnly.latency = CycleSummary(CountRuns(run.latency, quiet, thresholds), thresholds);
         row.clock = AnalyzeClock(std::array{run.throughput, run.latency}, thresholds);
-        row.clockChange = ClockChange(row.clock, scalarClock);
+        row.methodOnly.clockChange = ClockChange(row.clock, scalarClock);
         if (!run.throughput.ticks.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());
-        if (row.reference && row.cycles)
+        if (row.methodOnly.reference && row.cycles)
             (run.operands == OperandSet::Random50Bit ? reference50 : referenceLargest) = row.cycles->median;
     }
     for (RoutineResult& row : report.routines) {

@@ -72,18 +72,18 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
     kernel.productsPerIteration = KERNEL_PRODUCTS_PER_ITERATION;
     if (const KernelRoutine* routine = FindKernel(samples.name)) kernel.lanes = routine->lanes;
     kernel.ticks = Summarize(samples.TicksPerProduct());
-    kernel.ticksPerIteration = Summarize(samples.TicksPerIteration());
+    kernel.kernelOnly.ticksPerIteration = Summarize(samples.TicksPerIteration());
     const bool counted = judged && judged->fates.size() == samples.ticks.size();
     kernel.judged = counted ? *judged : CountRuns(samples, quietProbe, thresholds, onRecord);
     kernel.cycles = CycleSummary(kernel.judged, thresholds);
-    if (record) kernel.recordNote = RecordNote(kernel, onRecord);
+    if (record) kernel.kernelOnly.recordNote = RecordNote(kernel, onRecord);
     // Within its record, a figure's precision is the record's too: what
     // the earlier invocations gave.
     if (kernel.cycles && onRecord) {
         kernel.cycles->interval.low = std::min(kernel.cycles->interval.low, onRecord->spreadLow);
         kernel.cycles->interval.high = std::max(kernel.cycles->interval.high, onRecord->spreadHigh);
     }
-    kernel.histogram = HistogramOf(kernel.judged.counted);
+    kernel.kernelOnly.histogram = HistogramOf(kernel.judged.counted);
     kernel.everyRun = EveryRun(samples, quietProbe, thresholds);
     return kernel;
 }
@@ -189,9 +189,9 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
         kernel.clock = report.clock;
         if (measured.stopSignal) kernel.state = RoutineState::CutShort;
         if (!options.precisionPercent) continue;
-        kernel.precisionPercent = 100 * (kernel.cycles ? kernel.cycles->RelativeHalfWidth() : INFINITY);
+        kernel.kernelOnly.precisionPercent = 100 * (kernel.cycles ? kernel.cycles->RelativeHalfWidth() : INFINITY);
         report.precisionMet =
-            report.precisionMet.value_or(true) && *kernel.precisionPercent <= *options.precisionPercent;
+            report.precisionMet.value_or(true) && *kernel.kernelOnly.precisionPercent <= *options.precisionPercent;
     }
     report.core = AnalyzeCore(measured.kernels, report.routines, quiet, thresholds, record);
     if (record) report.record = *record;

@@ -69,7 +69,7 @@ ComparedResult AsCompared(const Report& report) {
     const CoreAnalysis& core = report.core;
     result.core = CoreState{core.quietProbe};
     for (const RoutineResult& routine : report.routines) {
-        if (!routine.supported || routine.state == RoutineState::NotReached) continue;
+        if (!routine.methodOnly.supported || routine.state == RoutineState::NotReached) continue;
         const std::vector<double> none;
         result.routines.push_back(
             {routine.RowName(), routine.cycles ? routine.judged.counted : none, routine.judged.noFigure});

@@ -162,6 +162,24 @@ enum class RoutineState {
     NotReached,  // a signal came before it ran
 };
 
+// What only a kernel's result holds.
+struct KernelOnly {
+    Histogram histogram;                       // of the counted runs' cycles
+    std::optional<Summary> ticksPerIteration;  // every run
+    std::optional<double> precisionPercent;    // with --precision: the interval's reach; infinite without counted runs
+    std::string recordNote;                    // with a history: "as on record ...", "first on this processor"
+};
+
+// What only a methods row holds.
+struct MethodOnly {
+    std::uint64_t modulus = 0;  // of the operand set
+    bool supported = true;
+    std::string needs;                  // what an unsupported method lacks
+    std::optional<Summary> latency;     // cycles per dependent product
+    std::optional<double> clockChange;  // from the scalar routines' clock, when it differs
+    bool reference = false;             // the row the others' speed is given against
+};
+
 // One routine's result: a kernel on its fixed operands, or a method on one
 // operand set.
 struct RoutineResult {
@@ -169,25 +187,19 @@ struct RoutineResult {
     OperandSet operands = OperandSet::KernelOperands;
     int lanes = 1;
     int productsPerIteration = 0;  // independent products of a throughput iteration
-    std::uint64_t modulus = 0;     // 0 for the kernels' fixed operands
-    bool supported = true;
-    std::string needs;  // what an unsupported method lacks
     RoutineState state = RoutineState::Complete;
 
-    std::optional<Summary> cycles;             // per product, over the counted (throughput) runs
-    JudgedRuns judged;                         // which runs counted, and why the others not
-    Histogram histogram;                       // of the counted runs' cycles (kernels)
-    std::optional<Summary> latency;            // cycles per dependent product (methods)
-    std::optional<Summary> ticks;              // ticks per product, every run
-    std::optional<Summary> ticksPerIteration;  // kernels
-    std::vector<MeasuredRun> everyRun;         // in order, counted or not (a method's: its throughput runs)
+    std::optional<Summary> cycles;      // per product, over the counted (throughput) runs
+    JudgedRuns judged;                  // which runs counted, and why the others not
+    std::optional<Summary> ticks;       // ticks per product, every run
+    std::vector<MeasuredRun> everyRun;  // in order, counted or not (a method's: its throughput runs)
+    ClockAnalysis clock;                // over the routine's runs (the kernels: over both)
+    // The reference row's median cycles over this row's, on the same
+    // operand set (a kernel's on the 50-bit one): above 1 is faster.
+    std::optional<double> relativeToDiv;
 
-    ClockAnalysis clock;                     // over the routine's runs (the kernels: over both)
-    std::optional<double> clockChange;       // from the scalar routines' clock, when it differs
-    bool reference = false;                  // the methods' row the others' speed is given against
-    std::optional<double> relativeToDiv;     // the reference's median cycles over this row's: above 1 is faster
-    std::optional<double> precisionPercent;  // with --precision: the interval's reach; infinite without counted runs
-    std::string recordNote;                  // with a history: "as on record ...", "first on this processor"
+    KernelOnly kernelOnly;  // a kernel's; empty for a methods row
+    MethodOnly methodOnly;  // a methods row's; a kernel's says only that it runs
 
     bool IsKernel() const { return operands == OperandSet::KernelOperands; }
     // "barrett (random, 50-bit m)"; a kernel's name alone.

@@ -46,7 +46,7 @@ void AddFloor(json& routine, const JudgedRuns& runs) {
 json KernelJson(const RoutineResult& k, const CoreAnalysis& core) {
     return {
         {"ticks_per_product", SummaryOrNull(k.ticks)},
-        {"ticks_per_iteration", SummaryOrNull(k.ticksPerIteration)},
+        {"ticks_per_iteration", SummaryOrNull(k.kernelOnly.ticksPerIteration)},
         {"estimated_cycles_per_product", SummaryOrNull(k.cycles)},
         {"clock_unstable_runs", k.judged.clockUnstable},
         {"shared_core_runs", k.judged.sharedCore},
@@ -123,22 +123,22 @@ json MethodsJson(const std::vector<RoutineResult>& rows) {
             {document_keys::kName, row.name},
             {"domain", row.domain},
             {document_keys::kOperands, OperandSetName(row.operands)},
-            {"modulus", OrNull(row.modulus != 0, row.modulus)},
+            {"modulus", OrNull(row.methodOnly.modulus != 0, row.methodOnly.modulus)},
             {"lanes", row.lanes},
             {"products_per_iteration", row.productsPerIteration},
-            {"supported", row.supported},
-            {"needs", TextOrNull(row.needs)},
+            {"supported", row.methodOnly.supported},
+            {"needs", TextOrNull(row.methodOnly.needs)},
             {"throughput_cycles_per_product", SummaryOrNull(row.cycles)},
             {document_keys::kRunCycles, row.judged.counted},
             {document_keys::kEveryRunCycles, Column(row.everyRun, &MeasuredRun::cycles)},
             {document_keys::kRunClockStable, Column(row.everyRun, &MeasuredRun::clockStable)},
             {document_keys::kRunCoreQuiet, Column(row.everyRun, &MeasuredRun::probeQuiet)},
-            {"latency_cycles_per_product", SummaryOrNull(row.latency)},
+            {"latency_cycles_per_product", SummaryOrNull(row.methodOnly.latency)},
             {"ticks_per_product", SummaryOrNull(row.ticks)},
             {"relative_to_div", OrNull(row.relativeToDiv)},
             {"clock",
              {{"median_cycles_per_tick", OrNull(row.clock.median > 0, row.clock.median)},
-              {"change_from_scalar", OrNull(row.clockChange)}}},
+              {"change_from_scalar", OrNull(row.methodOnly.clockChange)}}},
         });
         AddFloor(method, row.judged);
     }
@@ -164,8 +164,9 @@ json ReportJson(const Report& r) {
     for (const RoutineResult* kernel : r.Kernels()) {
         kernels[kernel->name] = KernelJson(*kernel, r.core);
         AddFloor(kernels[kernel->name], kernel->judged);
-        kernels[kernel->name]["record_note"] = TextOrNull(kernel->recordNote);
-        if (kernel->precisionPercent) reached[kernel->name] = PercentOrNull(*kernel->precisionPercent);
+        kernels[kernel->name]["record_note"] = TextOrNull(kernel->kernelOnly.recordNote);
+        if (kernel->kernelOnly.precisionPercent)
+            reached[kernel->name] = PercentOrNull(*kernel->kernelOnly.precisionPercent);
     }
     if (r.options.precisionPercent)
         precision = {{"target_percent", *r.options.precisionPercent},

@@ -28,7 +28,7 @@ std::vector<std::pair<std::string, std::string>> FateLegend(const JudgedRuns& ru
 // The counted runs' histogram (HistogramOf); the few beyond its axis are
 // in its end bars, and the caption says so.
 std::string HistogramChart(const RoutineResult& kernel) {
-    const Histogram& h = kernel.histogram;
+    const Histogram& h = kernel.kernelOnly.histogram;
     if (h.counts.empty()) return "";
     const std::size_t bins = h.counts.size();
     const int most = *std::max_element(h.counts.begin(), h.counts.end());
@@ -112,7 +112,7 @@ std::string MethodsFigure(const Report& report) {
     std::vector<double> figures;
     for (const RoutineResult& routine : report.routines) {
         names.push_back(routine.RowName());
-        for (const std::optional<Summary>& s : {routine.cycles, routine.latency})
+        for (const std::optional<Summary>& s : {routine.cycles, routine.methodOnly.latency})
             if (s && s->interval.low > 0) figures.insert(figures.end(), {s->interval.low, s->interval.high});
     }
     const auto [low, high] = figures.empty() ? std::pair{1.0, 10.0}
@@ -122,20 +122,21 @@ std::string MethodsFigure(const Report& report) {
     for (std::size_t row = 0; row < report.routines.size(); ++row) {
         const RoutineResult& r = report.routines[row];
         const double y = static_cast<double>(row);
-        if (r.reference && r.operands == OperandSet::Random50Bit && r.cycles)
+        if (r.methodOnly.reference && r.operands == OperandSet::Random50Bit && r.cycles)
             plot.LineX(r.cycles->median, "reference", r.name + " " + Short(r.cycles->median));
-        if (!r.supported) {
-            plot.Missing(y, "unsupported", "not supported: needs " + r.needs);
+        if (!r.methodOnly.supported) {
+            plot.Missing(y, "unsupported", "not supported: needs " + r.methodOnly.needs);
         } else if (!r.cycles) {
             const std::string state = StateNote(r, report.interrupted);
             plot.Missing(y, "no-figure", state.empty() ? NoFigureReason(r) : state);
         } else {
             plot.BeginMark("row", r.RowName());
             plot.Whisker(r.cycles->interval.low, r.cycles->median, r.cycles->interval.high, y, "throughput",
-                         "throughput " + WithCi(*r.cycles), r.latency ? -4 : 0);
-            if (r.latency)
-                plot.Whisker(r.latency->interval.low, r.latency->median, r.latency->interval.high, y, "latency",
-                             "latency " + WithCi(*r.latency), 4);
+                         "throughput " + WithCi(*r.cycles), r.methodOnly.latency ? -4 : 0);
+            if (r.methodOnly.latency)
+                plot.Whisker(r.methodOnly.latency->interval.low, r.methodOnly.latency->median,
+                             r.methodOnly.latency->interval.high, y, "latency",
+                             "latency " + WithCi(*r.methodOnly.latency), 4);
             plot.EndMark();
         }
     }

@@ -67,14 +67,14 @@ std::string InterruptionNote(const Interruption& i) {
 void AppendRoutines(Table& table, const Report& report, const std::vector<std::string>& first) {
     const std::string core = CoreVerdictName(report.core.verdict);
     for (const RoutineResult& routine : report.routines) {
-        if (!routine.supported) continue;
+        if (!routine.methodOnly.supported) continue;
         Table::Row& row = table.rows.emplace_back();
         row.cells = first;
         const std::optional<Summary>& cycles = routine.cycles;
         for (const std::string& cell :
              {routine.name, std::string(OperandSetName(routine.operands)), FixedOrEmpty(cycles, &Summary::median),
               cycles ? Fixed(cycles->interval.low) : "", cycles ? Fixed(cycles->interval.high) : "",
-              std::to_string(routine.judged.counted.size()), FixedOrEmpty(routine.latency, &Summary::median),
+              std::to_string(routine.judged.counted.size()), FixedOrEmpty(routine.methodOnly.latency, &Summary::median),
               FixedOrEmpty(routine.ticks, &Summary::median),
               routine.clock.median > 0 ? Fixed(routine.clock.median, 4) : "", core})
             row.cells.push_back(cell);

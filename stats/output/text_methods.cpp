@@ -16,7 +16,7 @@ namespace {
 // The clock column: the kernels are part of the reference.
 std::string RowClock(const RoutineResult& row) {
     if (row.IsKernel()) return "-";
-    return row.clockChange ? SignedPercent(1 + *row.clockChange) : "same";
+    return row.methodOnly.clockChange ? SignedPercent(1 + *row.methodOnly.clockChange) : "same";
 }
 
 }  // namespace
@@ -30,8 +30,8 @@ std::string MethodsText(const Report& report) {
     for (const RoutineResult& row : report.routines) {
         text += Format("  %-11s %-14s %5d  %-24s ", row.name.c_str(), row.domain.c_str(), row.lanes,
                        OperandSetName(row.operands));
-        if (!row.supported) {
-            text += "not supported here (needs " + row.needs + ")\n";
+        if (!row.methodOnly.supported) {
+            text += "not supported here (needs " + row.methodOnly.needs + ")\n";
             continue;
         }
         if (row.state == RoutineState::NotReached) {
@@ -39,7 +39,7 @@ std::string MethodsText(const Report& report) {
             continue;
         }
         text += Format("%-28s %8s %9s %8s", row.cycles ? WithCi(*row.cycles).c_str() : NoFigure(row).c_str(),
-                       row.latency ? Fixed(row.latency->median).c_str() : "-",
+                       row.methodOnly.latency ? Fixed(row.methodOnly.latency->median).c_str() : "-",
                        row.ticks ? Fixed(row.ticks->median).c_str() : "-", RowClock(row).c_str());
         if (!row.cycles) reasons += "  " + Printable(row.RowName()) + ": no figure: " + NoFigureReason(row) + "\n";
         if (row.relativeToDiv) {

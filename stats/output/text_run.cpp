@@ -91,7 +91,8 @@ std::string ContextText(const Report& r) {
     if (r.record) {
         std::vector<std::string> notes;
         for (const RoutineResult* kernel : r.Kernels())
-            notes.push_back(kernel->name + " " + (kernel->recordNote.empty() ? "withheld" : kernel->recordNote));
+            notes.push_back(kernel->name + " " +
+                            (kernel->kernelOnly.recordNote.empty() ? "withheld" : kernel->kernelOnly.recordNote));
         text += "Record: " + Joined(notes, "; ") + "; " + std::to_string(r.record->invocations) +
                 " earlier invocations of this processor\n";
     }
@@ -104,7 +105,7 @@ std::string ContextText(const Report& r) {
     if (r.options.precisionPercent) {
         std::vector<std::string> reached;
         for (const RoutineResult* kernel : r.Kernels())
-            reached.push_back(kernel->name + " " + PercentText(kernel->precisionPercent.value_or(INFINITY)));
+            reached.push_back(kernel->name + " " + PercentText(kernel->kernelOnly.precisionPercent.value_or(INFINITY)));
         text += "Precision: " + Joined(reached) + " of the median cycles; target +/-" +
                 PercentDigits(*r.options.precisionPercent) + "% " +
                 (r.precisionMet.value_or(false) ? "met" : "not met") + " after " + std::to_string(r.runsEach) +
@@ -139,7 +140,8 @@ std::string HistogramsText(const Report& r, const std::string& heading) {
         std::string title = kernel->name;
         title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
         text += "\n" + heading + title + " kernel, cycles per product, run by run (counted runs)\n" +
-                HistogramText(kernel->histogram, kernel->cycles ? std::optional(kernel->cycles->median) : std::nullopt);
+                HistogramText(kernel->kernelOnly.histogram,
+                              kernel->cycles ? std::optional(kernel->cycles->median) : std::nullopt);
     }
     return text;
 }

@@ -182,8 +182,8 @@ TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
         EXPECT_NEAR(*rows[i].relativeToDiv, expected[i].second, 1e-3)
             << rows[i].name << " " << OperandSetName(rows[i].operands);
     }
-    EXPECT_NEAR(rows[4].latency->median, 12, 1e-3);
-    EXPECT_FALSE(rows[6].supported);
+    EXPECT_NEAR(rows[4].methodOnly.latency->median, 12, 1e-3);
+    EXPECT_FALSE(rows[6].methodOnly.supported);
     EXPECT_FALSE(rows[6].relativeToDiv);
 
     const std::string table = MethodsText(report);
@@ -210,7 +210,7 @@ TEST(MethodsTable, ARowRunOnASharedCoreSaysSo) {
     }
     const Report report = AnalyzeWithMethods(kernels, runs);
     EXPECT_FALSE(report.routines[2].cycles);
-    EXPECT_FALSE(report.routines[2].latency);
+    EXPECT_FALSE(report.routines[2].methodOnly.latency);
     const std::string table = MethodsText(report);
     EXPECT_NE(table.find("random, 50-bit m         no figure"), std::string::npos) << table;
     EXPECT_NE(table.find("\n  div (random, 50-bit m): no figure: slowed throughout: no 5% of the 9 runs within a quiet "
@@ -249,9 +249,9 @@ TEST(MethodsTable, ARowAtAnotherClockSaysWhichAndKeepsItsCycles) {
     const Report report = AnalyzeWithMethods(kernels, runs);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const RoutineResult& row = report.routines[std::size(kKernels) + i];
-        EXPECT_EQ(row.clockChange.has_value(), cases[i].change.has_value()) << cases[i].factor;
-        if (row.clockChange && cases[i].change) {
-            EXPECT_NEAR(*row.clockChange, *cases[i].change, 1e-4);
+        EXPECT_EQ(row.methodOnly.clockChange.has_value(), cases[i].change.has_value()) << cases[i].factor;
+        if (row.methodOnly.clockChange && cases[i].change) {
+            EXPECT_NEAR(*row.methodOnly.clockChange, *cases[i].change, 1e-4);
         }
         ASSERT_TRUE(row.cycles) << cases[i].factor;
         EXPECT_NEAR(row.cycles->median, 0.5, 1e-3) << cases[i].factor;
@@ -270,7 +270,7 @@ TEST(MethodsTable, ARowAtAnotherClockSaysWhichAndKeepsItsCycles) {
     MethodRun wandered = runs[3];
     wandered.method = FindMethod("div");
     runs.push_back(wandered);
-    EXPECT_FALSE(AnalyzeWithMethods(kernels, runs).routines[std::size(kKernels) + 3].clockChange);
+    EXPECT_FALSE(AnalyzeWithMethods(kernels, runs).routines[std::size(kKernels) + 3].methodOnly.clockChange);
 
     // Outside a tight range, but by less than two calibrations of one clock differ.
     const ClockAnalysis tight = {.median = 1.75, .lowest = 1.749, .highest = 1.751};

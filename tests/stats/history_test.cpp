@@ -249,8 +249,8 @@ TEST(ProcessorRecord, ADocumentCarriesTheRecordItWasJudgedBy) {
     EXPECT_FALSE(report.routines[0].cycles);
     EXPECT_EQ(report.core.verdict, CoreVerdict::BusyThroughout);
     ASSERT_TRUE(report.routines[1].cycles);
-    EXPECT_EQ(report.routines[1].recordNote.rfind("as on record: 6.074 [6.074, 6.081]", 0), 0u)
-        << report.routines[1].recordNote;
+    EXPECT_EQ(report.routines[1].kernelOnly.recordNote.rfind("as on record: 6.074 [6.074, 6.081]", 0), 0u)
+        << report.routines[1].kernelOnly.recordNote;
     // The record's spread widens the interval to what earlier invocations gave.
     EXPECT_EQ(report.routines[1].cycles->interval.low, 6.074);
 
