@@ -588,3 +588,15 @@ TEST(Thresholds, EachRuleJudgesByTheValueItIsGiven) {
     ASSERT_TRUE(saved) << error;
     EXPECT_EQ(saved->routines[0].missing, "only 60 clock-stable runs, 1000 needed");
 }
+
+// As many runs as a floor needs, and none within a band of each other:
+// enough runs, slowed throughout; one fewer is too few to say.
+TEST(QuietFloor, RunsEnoughForAFloorWithNoneAreSlowedNotTooFew) {
+    std::vector<RunObservation> spreadOut;
+    for (std::size_t run = 0; run < kThresholds.floorLeastRuns; ++run)
+        spreadOut.push_back({6 + 0.5 * static_cast<double>(run), true, true});
+    EXPECT_EQ(CountRuns("short", spreadOut, kThresholds).noFigure,
+              "slowed throughout: no 5% of the 6 runs within a quiet core's band");
+    spreadOut.pop_back();
+    EXPECT_EQ(CountRuns("short", spreadOut, kThresholds).noFigure, "only 5 clock-stable runs, 6 needed");
+}
