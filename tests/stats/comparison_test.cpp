@@ -202,6 +202,18 @@ TEST(CompareResults, OneRuleForFilesAndForABaseline) {
 
 // A routine that a file lacks, or has no counted run of, is missing there
 // with why; the rest still compares.
+// This run as a comparison reads it: a methods row that did not run (not
+// supported here, or not reached before a signal) is not there to compare.
+TEST(CompareResults, ThisRunLeavesOutRowsThatDidNotRun) {
+    std::vector<MethodRun> runs = {MethodRunOf("div", 10, 22), MethodRunOf("shoup", 4, 11), MethodRunOf("ifma", 4, 11)};
+    runs[1].reached = false;
+    runs[2].supported = false;
+    std::vector<std::string> names;
+    for (const RoutineCycles& routine : AsCompared(AnalyzeWithMethods(FixedRuns(), runs)).routines)
+        names.push_back(routine.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"short", "long", "div (random, 50-bit m)"}));
+}
+
 TEST(CompareResults, MissingRoutinesAreSaidAndTheRestCompares) {
     const ComparedResult a = Result("a", "Example", CoreState{0.198}, {{"short", 6.0}, {"long", 6.1}});
     const ComparedResult b = Result("b", "Example", std::nullopt, {{"short", 6.6}});
