@@ -1,6 +1,6 @@
 // The bounds of every rule that judges runs: which runs count, when a floor
 // stands, what a figure's interval spans, when a change is one, and when to
-// warn. One value, made once by each command and passed to every rule that
+// warn. One value, made once by the program and passed to every rule that
 // reads a bound, and written into the --json document beside the figures it
 // gave. The defaults are the measured ones; each says what supports it.
 #pragma once
