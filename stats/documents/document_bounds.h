@@ -1,13 +1,48 @@
-// How a saved document's reader checks a figure and names the bounds it
-// broke.
+// What a saved document or a history line may hold: the bounds its readers
+// check each value against, and how they name a bound that was broken.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 
-#include "documents/saved_document.h"
+#include "model/options.h"
 #include "model/printable_text.h"
+
+constexpr int kOldestBaselineSchema = 2;  // the oldest document that compares
+
+// The largest document is one of 1,000,000 runs of each kernel (--runs'
+// bound), about 200 bytes a round: some 200 MB. 512 MiB holds it with room
+// to spare and stops a wrong file before it eats the memory.
+constexpr std::uintmax_t kMaxBaselineBytes = std::uintmax_t{512} << 20;
+// The documents nest five deep; anything past this is not one of them.
+constexpr int kMaxBaselineDepth = 32;
+// A kernel run takes some 10^5 to 10^6 ticks; 10^12 would be hours.
+constexpr std::int64_t kMaxRunTicks = 1'000'000'000'000;
+// Core cycles per tick: a 6 GHz core on a 1 GHz counter is 6, a 0.8 GHz
+// core on a 5 GHz counter 0.16; a hundredth would be no running core.
+constexpr double kMinCyclesPerTick = 0.01, kMaxCyclesPerTick = 100;
+// The probe's cycles per operation: an ADD takes about 0.2, a multiply
+// a few; a hundredth would be a hundred ADDs a cycle, a hundred no running
+// core.
+constexpr double kMinProbeCyclesPerOp = 0.01, kMaxProbeCyclesPerOp = 100;
+// Cycles per product of any run a document holds: the kernels take about
+// 6, the widest vector method some 0.5, a 128-bit division some 100.
+constexpr double kMinCyclesPerProduct = 0.01, kMaxCyclesPerProduct = 100'000;
+
+// A history line's counts of runs: both kernels' and every methods row's,
+// each at most kMaxRuns, with room to spare.
+constexpr double kMaxHistoryRuns = 100.0 * kMaxRuns;
+// An invocation's wall time: --max-seconds' day for the kernels and for
+// each methods row, and then some (about 116 days).
+constexpr double kMaxHistorySeconds = 1e7;
+// How far the slowed runs lay above their figure, as a fraction: other
+// work can at most stall a run, not make it a thousand times as long.
+constexpr double kMinSlowedBy = -1, kMaxSlowedBy = 1000;
+// The processors a system numbers: Linux builds for at most 8192, Windows
+// 64 groups of 64.
+constexpr double kMaxProcessorNumber = 1 << 20;
 
 inline bool IsCyclesPerProduct(double cycles) {
     return cycles >= kMinCyclesPerProduct && cycles <= kMaxCyclesPerProduct;

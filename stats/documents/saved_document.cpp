@@ -181,7 +181,7 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
         result.routines.push_back(std::move(*cycles));
     }
     if (withCore) result.core = core;
-    auto methods = MethodCycles(document, thresholds, error);
+    auto methods = MethodCycles(document, version.get<int>(), thresholds, error);
     if (!methods) return std::nullopt;
     for (RoutineCycles& method : *methods) result.routines.push_back(std::move(method));
     if (document.brand && document.brand->is_string()) result.processor = BrandName(document.brand->get<std::string>());

@@ -21,7 +21,8 @@ std::optional<std::vector<RunObservation>> MethodRuns(const DocumentFields::Meth
     for (const char* name : kMethodRunFields) {
         const auto field = row.runFields.find(name);
         if (field == row.runFields.end() || !field->second) {
-            error = where + "." + name + " is not an array, where " + kEveryRunCycles + " is";
+            error = where + "." + name + " is not an array" +
+                    (name == kEveryRunCycles ? std::string(" of runs") : std::string(", where ") + kEveryRunCycles + " is");
             return std::nullopt;
         }
         fields.push_back(&*field->second);
@@ -46,10 +47,21 @@ std::optional<std::vector<RunObservation>> MethodRuns(const DocumentFields::Meth
     return runs;
 }
 
+// A row's runs as the one rule counts them: its counted runs, or "no
+// counted run", or why the runs give no figure.
+RoutineCycles Counted(const std::string& name, const std::string& method, const std::vector<RunObservation>& runs,
+                      const Thresholds& thresholds) {
+    const JudgedRuns judged = CountRuns(method, runs, thresholds);
+    const std::string missing = !judged.noFigure.empty() ? judged.noFigure
+                                : judged.counted.empty() ? "no counted run"
+                                                         : "";
+    return {name, missing.empty() ? judged.counted : std::vector<double>{}, missing};
+}
+
 }  // namespace
 
-std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& document, const Thresholds& thresholds,
-                                                       std::string& error) {
+std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& document, int schema,
+                                                       const Thresholds& thresholds, std::string& error) {
     std::vector<RoutineCycles> methods;
     if (!document.methods) return methods;
     if (!document.methodsArray) {
@@ -71,14 +83,15 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
             return std::nullopt;
         }
         if (FindKernel(method)) continue;  // the kernels' rows repeat the kernels
-        if (row.runFields.contains(document_keys::kEveryRunCycles)) {
+        if (schema >= kEveryMethodRunSchema || row.runFields.contains(document_keys::kEveryRunCycles)) {
+            if (!row.runFields.contains(document_keys::kEveryRunCycles)) {
+                error = where + " has no " + document_keys::kEveryRunCycles + ", which a document of schema " +
+                        std::to_string(kEveryMethodRunSchema) + " on gives every row";
+                return std::nullopt;
+            }
             const std::optional<std::vector<RunObservation>> runs = MethodRuns(row, where, error);
             if (!runs) return std::nullopt;
-            const JudgedRuns judged = CountRuns(method, *runs, thresholds);
-            const std::string missing = !judged.noFigure.empty() ? judged.noFigure
-                                        : judged.counted.empty() ? "no counted run"
-                                                                 : "";
-            methods.push_back({name, missing.empty() ? judged.counted : std::vector<double>{}, missing});
+            methods.push_back(Counted(name, method, *runs, thresholds));
             continue;
         }
         if (!row.runCycles) continue;  // an older document has no runs
@@ -86,17 +99,22 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
             error = where + ".run_cycles is not an array";
             return std::nullopt;
         }
-        std::vector<double> cycles;
+        // An older row holds only the runs its writer counted, each with a
+        // clock that held and a quiet probe: they still need a floor to
+        // stand on.
+        std::vector<RunObservation> counted;
         for (const json& figure : row.cycles) {
             if (!figure.is_number() || !IsCyclesPerProduct(figure.get<double>())) {
                 error = where + ".run_cycles has " + Excerpt(figure.dump()) + ": not cycles per product " +
                         Bounds(kMinCyclesPerProduct, kMaxCyclesPerProduct);
                 return std::nullopt;
             }
-            cycles.push_back(figure.get<double>());
+            counted.push_back({figure.get<double>(), true, true});
         }
-        const std::string missing = cycles.empty() ? "no counted run" : "";
-        methods.push_back({name, std::move(cycles), missing});
+        if (counted.empty())
+            methods.push_back({name, {}, "no counted run"});
+        else
+            methods.push_back(Counted(name, method, counted, thresholds));
     }
     return methods;
 }

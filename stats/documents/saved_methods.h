@@ -9,9 +9,13 @@
 #include "model/comparison.h"
 #include "model/thresholds.h"
 
+// The schema from which every methods row holds its every run.
+constexpr int kEveryMethodRunSchema = 6;
+
 // The methods rows' counted throughput cycles: every run counted again by
-// the one rule where the document has them (schema 6 on), else the runs it
-// counted (run_cycles); a document without them, or rows without a
-// figure, give none. None, with why, for rows that are not rows.
-std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& document, const Thresholds& thresholds,
-                                                       std::string& error);
+// the one rule where the document has them (schema 6 on, where every row
+// must), else the runs it counted (run_cycles), which pass the floor rule
+// all the same; a document without them, or rows without a figure, give
+// none. None, with why, for rows that are not rows.
+std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& document, int schema,
+                                                       const Thresholds& thresholds, std::string& error);

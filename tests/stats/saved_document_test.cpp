@@ -134,8 +134,10 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     EXPECT_TRUE(noLong->routines[1].cycles.empty());
     EXPECT_EQ(noLong->routines[0].cycles.size(), 6u);
 
-    // A methods row that counted no run says so; a comparison names why.
+    // A methods row of an older document that counted no run says so; a
+    // comparison names why.
     nlohmann::json rows = BaselineDocument();
+    rows["schema_version"] = 5;
     rows["methods"] = {
         {{"name", "barrett"}, {"operands", "random, 50-bit m"}, {"run_cycles", nlohmann::json::array()}}};
     const std::optional<ComparedResult> withRows = ParseSavedResult(rows.dump(), kThresholds, error);
@@ -183,13 +185,18 @@ TEST(Baseline, MethodsRowsAreCountedAgainFromEveryRun) {
     EXPECT_TRUE(shoup->cycles.empty());
     EXPECT_EQ(shoup->missing.rfind("slowed throughout: ", 0), 0u) << shoup->missing;
 
-    // An older document's row keeps the runs it counted.
+    // An older document's row has only the runs it counted, and they pass
+    // the floor rule all the same: the floor's runs stand, a ramp gives no
+    // figure.
     document["schema_version"] = 5;
     for (nlohmann::json& method : document["methods"])
         for (const char* key : {"every_run_cycles", "run_clock_stable", "run_core_quiet"}) method.erase(key);
     const std::optional<ComparedResult> older = ParseSavedResult(document.dump(), kThresholds, error);
     ASSERT_TRUE(older) << error;
-    EXPECT_EQ(older->Routine("shoup (random, 50-bit m)")->cycles, ramp);
+    EXPECT_EQ(older->Routine("barrett (random, 50-bit m)")->cycles,
+              std::vector<double>(floorAndSlowed.begin(), floorAndSlowed.begin() + 40));
+    EXPECT_TRUE(older->Routine("shoup (random, 50-bit m)")->cycles.empty());
+    EXPECT_EQ(older->Routine("shoup (random, 50-bit m)")->missing.rfind("slowed throughout: ", 0), 0u);
 }
 
 // Seven real documents of a Zen 5 guest whose core's other hyperthread was
@@ -247,7 +254,19 @@ TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
         {edited([](auto& d) {
              d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"every_run_cycles", 5}}};
          }),
-         "methods[0].every_run_cycles is not an array, where every_run_cycles is"},
+         "methods[0].every_run_cycles is not an array of runs"},
+        {edited([](auto& d) {
+             d["methods"] = {{{"name", "div"},
+                              {"operands", "x"},
+                              {"every_run_cycles", nullptr},
+                              {"run_clock_stable", {true}},
+                              {"run_core_quiet", {true}}}};
+         }),
+         "methods[0].every_run_cycles is not an array of runs"},
+        // A row of today's document without its every run: the runs it
+        // counted by its writer's rule are not to be taken as they stand.
+        {edited([](auto& d) { d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", {5.0, 5.0}}}}; }),
+         "methods[0] has no every_run_cycles"},
         {edited([](auto& d) {
              d["methods"] = {
                  {{"name", "div"}, {"operands", "x"}, {"every_run_cycles", {5.0}}, {"run_core_quiet", {true}}}};
@@ -348,18 +367,22 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
          }),
          "record.figures[0] is not a figure on record"},
         {Edited([](auto& d) {
+             d["schema_version"] = 5;
              d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", 5}}};
          }),
          "methods[0].run_cycles is not an array"},
         {Edited([](auto& d) {
+             d["schema_version"] = 5;
              d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", {1, -2}}}};
          }),
          "methods[0].run_cycles has -2: not cycles per product (0.01 to 100000.0)"},
         {Edited([](auto& d) {
+             d["schema_version"] = 5;
              d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", {1e-300, 5.0}}}};
          }),
          "methods[0].run_cycles has 1e-300: not cycles per product"},
         {Edited([](auto& d) {
+             d["schema_version"] = 5;
              d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", {1e12}}}};
          }),
          "methods[0].run_cycles has 1000000000000.0: not cycles per product"},
@@ -374,6 +397,7 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
         {Edited([](auto& d) { d["kernels"]["short"]["run_ticks"][0] = {420000}; }),
          "kernels.short.run 0 is not a tick count"},
         {Edited([](auto& d) {
+             d["schema_version"] = 5;
              d["methods"] = {
                  {{"name", "div"}, {"operands", "x"}, {"run_cycles", {10.0, 10.0, 10.0, 10.0, 10.0, 10.0}}},
                  {{"name", "div"}, {"operands", "x"}, {"run_cycles", {12.0, 12.0, 12.0, 12.0, 12.0, 12.0}}}};
