@@ -1,45 +1,93 @@
 #include "analysis/processor_record.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "analysis/quiet_floor.h"
 #include "analysis/wording.h"
 #include "engine/core_clock.h"
 #include "model/printable_text.h"
+#include "model/utc_time.h"
 #include "profile_display.h"
 #include "version.h"
 
 namespace {
 
+// One invocation's figure of a routine or probe leg, or what a carried
+// record confirmed: as many invocations as it names.
 struct Seen {
-    double figure = 0;
+    double figure = 0, high = 0;  // high: the highest that agreed with it
     std::string time;
+    int invocations = 1;
 };
 
-// The lowest figure with another within the band above it, and those
-// that agree with it; none when no two agree.
+// The lowest figure with others within the band above it, two
+// invocations at least, and those that agree with it; none when no two
+// agree.
 std::optional<RecordFigure> RecordFor(const std::string& name, double band, std::vector<Seen> seen) {
     std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.figure < b.figure; });
     for (std::size_t first = 0; first < seen.size(); ++first) {
-        std::size_t end = first;
-        while (end < seen.size() && seen[end].figure <= seen[first].figure * (1 + band)) ++end;
-        if (end - first < 2) continue;
-        RecordFigure record{name,
-                            seen[first].figure,
-                            band,
-                            seen[first].figure,
-                            seen[end - 1].figure,
-                            static_cast<int>(end - first),
-                            seen[first].time};
-        for (std::size_t i = first; i < end; ++i) record.since = std::min(record.since, seen[i].time);
-        return record;
+        RecordFigure record{name, seen[first].figure, band, seen[first].figure, seen[first].figure, 0, seen[first].time};
+        for (std::size_t i = first; i < seen.size() && seen[i].figure <= seen[first].figure * (1 + band); ++i) {
+            record.invocations += seen[i].invocations;
+            record.spreadHigh = std::max(record.spreadHigh, seen[i].high);
+            record.since = std::min(record.since, seen[i].time);
+        }
+        if (record.invocations >= 2) return record;
     }
     return std::nullopt;
 }
 
 // "2026-12-14" of "2026-12-14T17:20:05Z".
 std::string Day(const std::string& time) { return time.substr(0, 10); }
+
+const HistoryFigure* FirstNamed(const std::vector<HistoryFigure>& figures, const std::string& name) {
+    for (const HistoryFigure& f : figures)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+// True when every probe leg of the invocation that has a record read
+// within its bound of it: a quiet core, as the probe sees it.
+bool ProbeAtRecord(const HistoryEntry& entry, const ProcessorRecord& record, const Thresholds& thresholds) {
+    for (const HistoryFigure& leg : entry.legs) {
+        const RecordFigure* onRecord = record.Figure(leg.name);
+        if (onRecord && (!leg.figure || *leg.figure > onRecord->quiet * (1 + thresholds.probeRecordBound)))
+            return false;
+    }
+    return true;
+}
+
+// Why the record of a routine is in doubt: the last invocations, as many
+// as the thresholds say and over more than their days, each with a quiet
+// probe and the routine's floor above its record, all within its band of
+// each other; "" when they are not.
+std::string Doubt(const std::vector<HistoryEntry>& entries, const ProcessorRecord& record, const RecordFigure& routine,
+                  const Thresholds& thresholds) {
+    const std::size_t n = static_cast<std::size_t>(std::max(thresholds.doubtfulInvocations, 1));
+    if (entries.size() < n) return "";
+    double lowest = INFINITY, highest = 0;
+    for (std::size_t i = entries.size() - n; i < entries.size(); ++i) {
+        const HistoryFigure* f = FirstNamed(entries[i].routines, routine.name);
+        if (!f || f->figure || !f->floor || *f->floor <= routine.quiet * (1 + routine.band) ||
+            !ProbeAtRecord(entries[i], record, thresholds))
+            return "";
+        lowest = std::min(lowest, *f->floor);
+        highest = std::max(highest, *f->floor);
+    }
+    const std::string& first = entries[entries.size() - n].time;
+    const std::optional<std::int64_t> from = UtcSeconds(first), to = UtcSeconds(entries.back().time);
+    if (highest > lowest * (1 + routine.band) || !from || !to ||
+        static_cast<double>(*to - *from) <= thresholds.doubtfulDays * 86400)
+        return "";
+    return Format(
+        "the record of %s may be wrong: the last %zu invocations (%s to %s), each on a quiet core by the probe, "
+        "stood together at %.3f to %.3f, %.1f%% above it (%.3f); if this processor now runs it so, start the "
+        "record afresh: test64-stats history --forget",
+        routine.name.c_str(), n, Day(first).c_str(), Day(entries.back().time).c_str(), lowest, highest,
+        Percent(lowest / routine.quiet - 1), routine.quiet);
+}
 
 }  // namespace
 
@@ -49,41 +97,53 @@ ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const Thresho
     record.invocations = static_cast<int>(entries.size());
     if (!entries.empty()) record.key = entries.front().identity.Key();
     // The routines' names, then the legs', each once, in the order seen.
-    std::vector<std::string> names;
-    const auto note = [&](const std::string& name) {
+    std::vector<std::string> routines, legs;
+    const auto note = [](std::vector<std::string>& names, const std::string& name) {
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     };
     for (const RecordFigure& f : carried) {
-        note(f.name);
+        note(FindProbeLeg(f.name) ? legs : routines, f.name);
         if (record.since.empty() || f.since < record.since) record.since = f.since;
     }
     for (const HistoryEntry& entry : entries) {
         if (record.since.empty() || entry.time < record.since) record.since = entry.time;
-        for (const HistoryFigure& f : entry.routines) note(f.name);
-        for (const HistoryFigure& f : entry.legs) note(f.name);
+        for (const HistoryFigure& f : entry.routines) note(routines, f.name);
+        for (const HistoryFigure& f : entry.legs) note(legs, f.name);
     }
-    for (const std::string& name : names) {
-        const bool leg = FindProbeLeg(name) != nullptr;
+    const auto onRecord = [&](const std::string& name, bool leg) {
         std::vector<Seen> seen;
+        // Each invocation's first figure of the name, once: a line that
+        // names a routine twice is one invocation.
         for (const HistoryEntry& entry : entries)
-            for (const HistoryFigure& f : leg ? entry.legs : entry.routines)
-                if (f.name == name && f.figure && *f.figure > 0) seen.push_back({*f.figure, entry.time});
-        // What earlier invocations confirmed stays so: twice seen.
+            if (const HistoryFigure* f = FirstNamed(leg ? entry.legs : entry.routines, name); f && f->figure)
+                seen.push_back({*f->figure, *f->figure, entry.time, 1});
+        // What earlier invocations confirmed stays so, by as many as did.
         for (const RecordFigure& f : carried)
-            if (f.name == name && f.quiet > 0) seen.insert(seen.end(), 2, {f.quiet, f.since});
+            if (f.name == name) seen.push_back({f.quiet, f.spreadHigh, f.since, f.invocations});
         if (std::optional<RecordFigure> figure =
                 RecordFor(name, leg ? thresholds.probeRecordBound : QuietBand(name, thresholds), std::move(seen)))
             record.figures.push_back(std::move(*figure));
-    }
+    };
+    for (const std::string& name : routines) onRecord(name, false);
+    for (const std::string& name : legs) onRecord(name, true);
+    for (const std::string& name : routines)
+        if (const RecordFigure* figure = record.Figure(name))
+            if (std::string doubt = Doubt(entries, record, *figure, thresholds); !doubt.empty())
+                record.doubts.push_back(std::move(doubt));
     return record;
 }
 
 std::string AboveRecord(double figure, const RecordFigure& record) {
     if (figure <= record.quiet * (1 + record.band)) return "";
-    return Format(
-        "slowed throughout: the floor %.3f is %.1f%% above this processor's quiet record %.3f (%d "
-        "invocations since %s)",
-        figure, Percent(figure / record.quiet - 1), record.quiet, record.invocations, Day(record.since).c_str());
+    // Two invocations are the least a record rests on, and the easiest to
+    // be wrong together: the way back goes with them.
+    const std::string onRecord =
+        record.invocations > 2 ? Format("%d invocations since %s", record.invocations, Day(record.since).c_str())
+                               : Format("only %d invocations, since %s: if they were wrong, test64-stats history "
+                                        "--forget starts it afresh",
+                                        record.invocations, Day(record.since).c_str());
+    return Format("slowed throughout: the floor %.3f is %.1f%% above this processor's quiet record %.3f (%s)", figure,
+                  Percent(figure / record.quiet - 1), record.quiet, onRecord.c_str());
 }
 
 std::string RecordNote(const RoutineResult& routine, const RecordFigure* record) {
@@ -93,7 +153,8 @@ std::string RecordNote(const RoutineResult& routine, const RecordFigure* record)
                   record->spreadHigh, record->invocations, Day(record->since).c_str());
 }
 
-ProcessorIdentity IdentityOf(const SystemProfile& profile, const std::string& microcode, bool hypervisor) {
+ProcessorIdentity IdentityOf(const SystemProfile& profile, const std::string& microcode, bool hypervisor,
+                             const std::string& coreType) {
     ProcessorIdentity identity;
     identity.kernels = TEST64_KERNELS_DIGEST;
     identity.signature = Format("family %u model %u stepping %u", DisplayFamily(profile), DisplayModel(profile),
@@ -101,6 +162,7 @@ ProcessorIdentity IdentityOf(const SystemProfile& profile, const std::string& mi
     identity.brand = ValidUtf8(BrandName(profile.BrandText));
     identity.microcode = ValidUtf8(microcode);
     identity.hypervisor = hypervisor;
+    identity.coreType = coreType;
     return identity;
 }
 

@@ -14,16 +14,19 @@
 #include "model/thresholds.h"
 #include "system_profile.h"
 
-// The record of these invocations of one processor, in order, and of the
-// record carried over from those a bounded history let go (each of its
-// figures stays confirmed). A routine's band is its QuietBand, a probe
-// leg's the thresholds' probeRecordBound.
+// The record of these invocations of one processor, in order, each counted
+// once and each of its figures once, and of the record carried over from
+// those a bounded history let go (each of its figures counts for the
+// invocations it names). A routine's band is its QuietBand, a probe leg's
+// the thresholds' probeRecordBound. Its doubts say when the latest
+// invocations contradict it (doubtfulInvocations, doubtfulDays).
 ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const Thresholds& thresholds,
                          const std::vector<RecordFigure>& carried = {});
 
 // Why a floor whose figure is `figure` does not stand against its record,
 // or "": "slowed throughout: the floor 6.230 is 3.8% above this
-// processor's quiet record 6.001 (17 invocations since 2026-12-14)".
+// processor's quiet record 6.001 (17 invocations since 2026-12-14)"; a
+// record of two invocations says how to start it afresh.
 std::string AboveRecord(double figure, const RecordFigure& record);
 
 // What the record says of a figure that stood: "as on record ..." or
@@ -32,8 +35,10 @@ std::string RecordNote(const RoutineResult& routine, const RecordFigure* record)
 
 // The processor the program runs on, as its history knows it: these
 // kernels, the profile's signature and brand, the microcode the system
-// gives, and whether a hypervisor is there.
-ProcessorIdentity IdentityOf(const SystemProfile& profile, const std::string& microcode, bool hypervisor);
+// gives for the processor that runs, whether a hypervisor is there, and
+// on a hybrid processor the kind of its core ("" elsewhere).
+ProcessorIdentity IdentityOf(const SystemProfile& profile, const std::string& microcode, bool hypervisor,
+                             const std::string& coreType = "");
 
 // This invocation as a line of its processor's history.
 HistoryEntry EntryOf(const Report& report, const ProcessorIdentity& identity, const std::string& time);

@@ -1,5 +1,6 @@
 // What the state files share on every system.
 #include <chrono>
+#include <random>
 
 #include "engine/state_files.h"
 #include "model/text_format.h"
@@ -13,4 +14,11 @@ std::string UtcNow() {
     return Format("%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
                   static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
                   static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
+}
+
+std::string NewInvocationId() {
+    std::random_device source;
+    std::string id;
+    for (int word = 0; word < 4; ++word) id += Format("%08x", static_cast<unsigned>(source()));
+    return id;
 }

@@ -38,15 +38,22 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-bool ReadAll(int fd, std::string& text) {
+// The file's bytes from offset on, in text; false, with errno set, on a
+// read error, or with EFBIG when they pass bound.
+bool ReadFrom(int fd, off_t offset, std::uintmax_t bound, std::string& text) {
     text.clear();
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+        const ssize_t got = pread(fd, buffer, sizeof buffer, offset);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) return true;
         text.append(buffer, static_cast<std::size_t>(got));
+        offset += got;
+        if (text.size() > bound) {
+            errno = EFBIG;
+            return false;
+        }
     }
 }
 
@@ -56,43 +63,123 @@ bool Lock(int fd, int how) {
     return true;
 }
 
+std::string Why(int error) {
+    if (error == ELOOP) return "a symbolic link, not followed";
+    if (error == EISDIR) return "a folder, not a regular file";
+    return std::strerror(error);
+}
+
+// The regular file at path, opened with flags, never through a symbolic
+// link and never blocking on a FIFO; -1, with why (and missing set when
+// there is nothing at path), for anything else.
+int OpenRegular(const std::string& path, int flags, struct stat& status, std::string& error, bool* missing = nullptr) {
+    const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (missing) *missing = errno == ENOENT;
+        error = Why(errno);
+        return -1;
+    }
+    if (fstat(fd, &status) != 0) {
+        error = Why(errno);
+        close(fd);
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = S_ISDIR(status.st_mode) ? Why(EISDIR) : "not a regular file";
+        close(fd);
+        return -1;
+    }
+    // What blocks is the FIFO's open; a regular file's reads do not.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// True when the file open as fd is still the one at path: a rotation
+// renames a new file over it while other writers wait for its lock.
+bool StillAt(int fd, const std::string& path) {
+    struct stat opened {}, named {};
+    return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// Replaces the file at path by text, as a file of its own renamed over it,
+// with the mode of the file it replaces; "" or why not.
+std::string Replace(const std::string& path, const std::string& text, mode_t mode) {
+    const std::string temporary = path + ".rotating";
+    const Descriptor file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (file.get() < 0) return Why(errno);
+    if (fchmod(file.get(), mode) != 0 || !WriteAll(file.get(), text) || fsync(file.get()) != 0 ||
+        rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string why = Why(errno);
+        unlink(temporary.c_str());
+        return why;
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string UserStateFolder() {
+    // A relative folder would put the state wherever the program was
+    // started.
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && state[0] == '/') return state;
     const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0') return std::string(home) + "/.local/state";
+    if (home && home[0] == '/') return std::string(home) + "/.local/state";
     return "";
 }
 
-std::string AppendLocked(const std::string& path, const std::string& text, std::uintmax_t maxBytes,
-                         const std::function<std::string(const std::string&)>& shrink) {
-    const Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-    if (file.get() < 0) return std::strerror(errno);
-    if (!Lock(file.get(), LOCK_EX)) return std::strerror(errno);
-    if (!WriteAll(file.get(), text)) return std::strerror(errno);
-    struct stat status;
-    if (fstat(file.get(), &status) != 0) return std::strerror(errno);
-    if (static_cast<std::uintmax_t>(status.st_size) <= maxBytes) return "";
-    std::string whole;
-    if (lseek(file.get(), 0, SEEK_SET) < 0 || !ReadAll(file.get(), whole)) return std::strerror(errno);
-    const std::string kept = shrink(whole);
-    // Appending after the truncation writes from the start.
-    if (ftruncate(file.get(), 0) != 0 || !WriteAll(file.get(), kept)) return std::strerror(errno);
-    return "";
+Appended AppendLocked(const std::string& path, const std::string& text, std::uintmax_t maxBytes,
+                      std::uintmax_t readBound, const std::function<std::string(const std::string&)>& shrink) {
+    std::string error;
+    struct stat status {};
+    // A writer that waited while another rotated the file writes to the new one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const Descriptor file(OpenRegular(path, O_RDWR | O_CREAT | O_APPEND, status, error));
+        if (file.get() < 0) return {false, error};
+        if (!Lock(file.get(), LOCK_EX)) return {false, Why(errno)};
+        if (!StillAt(file.get(), path)) continue;
+        if (fstat(file.get(), &status) != 0) return {false, Why(errno)};
+        const off_t size = status.st_size;
+        // A line cut short (an editor's save, a full disk) ends where this one begins.
+        char last = '\n';
+        if (size > 0 && pread(file.get(), &last, 1, size - 1) != 1) return {false, Why(errno)};
+        const std::string line = (last == '\n' ? "" : "\n") + text;
+        if (!WriteAll(file.get(), line)) {
+            const std::string why = Why(errno);
+            // Nothing torn stays behind to be glued to the next line.
+            if (ftruncate(file.get(), size) != 0) return {false, why + "; and the part written stays: " + Why(errno)};
+            return {false, why};
+        }
+        const std::uintmax_t total = static_cast<std::uintmax_t>(size) + line.size();
+        if (total <= maxBytes) return {true, ""};
+        std::string whole;
+        const off_t from = total > readBound ? static_cast<off_t>(total - readBound) : 0;
+        if (!ReadFrom(file.get(), from, readBound, whole)) return {true, "not cut back to its bound: " + Why(errno)};
+        if (from > 0) whole.erase(0, whole.find('\n') == std::string::npos ? whole.size() : whole.find('\n') + 1);
+        const std::string why = Replace(path, shrink(whole), status.st_mode & 0777);
+        return {true, why.empty() ? "" : "not cut back to its bound: " + why};
+    }
+    return {false, "another invocation kept replacing it"};
 }
 
-bool ReadLocked(const std::string& path, std::string& text, std::string& error) {
+bool ReadLocked(const std::string& path, std::uintmax_t bound, std::string& text, std::string& error) {
     text.clear();
-    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    bool missing = false;
+    const Descriptor file(OpenRegular(path, O_RDONLY, status, error, &missing));
     if (file.get() < 0) {
-        if (errno == ENOENT) return true;
-        error = std::strerror(errno);
+        if (missing) error.clear();
+        return missing;
+    }
+    if (!Lock(file.get(), LOCK_SH)) {
+        error = Why(errno);
         return false;
     }
-    if (!Lock(file.get(), LOCK_SH) || !ReadAll(file.get(), text)) {
-        error = std::strerror(errno);
+    if (!ReadFrom(file.get(), 0, bound, text)) {
+        error = errno == EFBIG ? "larger than " + std::to_string(bound >> 20) + " MiB: not a history this program keeps"
+                               : Why(errno);
+        text.clear();
         return false;
     }
     return true;

@@ -42,13 +42,16 @@ inline constexpr std::array<const char*, 3> kMethodRunFields = {kEveryRunCycles,
 // and by a saved document's.
 namespace history_keys {
 
+inline constexpr const char* kSchema = "schema_version";  // of a line: none before 2
 inline constexpr const char* kTime = "time";
+inline constexpr const char* kInvocation = "invocation";  // the invocation's id
 inline constexpr const char* kIdentity = "processor";
 inline constexpr const char* kKernels = "kernels";
 inline constexpr const char* kSignature = "signature";
 inline constexpr const char* kBrand = "brand";
 inline constexpr const char* kMicrocode = "microcode";
 inline constexpr const char* kHypervisor = "hypervisor";
+inline constexpr const char* kCoreType = "core_type";
 inline constexpr const char* kCpu = "cpu";
 inline constexpr const char* kRoutines = "routines";
 inline constexpr const char* kLegs = "probe_legs";
@@ -76,5 +79,12 @@ inline constexpr const char* kQuiet = "quiet";
 inline constexpr const char* kBand = "band";
 inline constexpr const char* kSpreadLow = "spread_low";
 inline constexpr const char* kSpreadHigh = "spread_high";
+inline constexpr const char* kDoubts = "doubts";
+
+// The line of a history file that carries its record on past the lines a
+// rotation let go, and the line that `history --forget` writes: the
+// record starts afresh after it.
+inline constexpr const char* kCarried = "carried_record";
+inline constexpr const char* kForgotten = "record_forgotten";
 
 }  // namespace history_keys

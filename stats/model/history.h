@@ -6,9 +6,14 @@
 // to its last cannot see that on its own, and its processor's record can.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The history line's schema: 2 gave each invocation its id and bounded
+// every value; lines without one are of schema 1, and still read.
+constexpr int kHistorySchemaVersion = 2;
 
 // What makes two invocations' figures comparable: the same kernels on the
 // same processor, as the system shows it. A change of any part starts a
@@ -19,6 +24,10 @@ struct ProcessorIdentity {
     std::string brand;      // trimmed
     std::string microcode;  // as the system gives it; "" where it does not
     bool hypervisor = false;
+    // "performance" or "efficiency" on a processor with cores of both
+    // kinds, whose runs differ by kind; "" elsewhere, which keeps the key
+    // that such a processor's history had before.
+    std::string coreType;
 
     // A short digest of all of it: the name of the record's file.
     std::string Key() const;
@@ -36,7 +45,8 @@ struct HistoryFigure {
 
 // One invocation on one processor.
 struct HistoryEntry {
-    std::string time;  // UTC, "2026-12-14T17:20:05Z"
+    std::string time;        // UTC, "2026-12-14T17:20:05Z"
+    std::string invocation;  // its id, so that its line seen twice counts once
     ProcessorIdentity identity;
     std::optional<unsigned> cpu;          // the processor it was pinned to
     std::vector<HistoryFigure> routines;  // the kernels
@@ -63,9 +73,26 @@ struct ProcessorRecord {
     int invocations = 0;                // in the history
     std::string since;                  // the first of them
     std::vector<RecordFigure> figures;  // those on record: the kernels', then the probe legs'
+    // Why the record may be wrong, each with what to do: invocations that
+    // stand together above it, a record that two invocations alone set.
+    std::vector<std::string> doubts;
 
     // The figure of that name on record, or none.
     const RecordFigure* Figure(const std::string& name) const;
+};
+
+// The lines of a history that its reader could not count: damaged ones,
+// and invocations of another processor, each with the first few line
+// numbers, so that a file of a million such lines is one word.
+struct SkippedLines {
+    static constexpr std::size_t kShown = 5;
+    std::size_t damaged = 0, foreign = 0;
+    std::vector<std::size_t> firstDamaged, firstForeign;
+
+    std::size_t Count() const { return damaged + foreign; }
+    // "3 damaged lines (lines 2, 5, 9) and 1 line of another processor
+    // (line 7)"; "" when none was skipped.
+    std::string Text() const;
 };
 
 // A history as `test64-stats history` shows it: the record and the
@@ -74,5 +101,9 @@ struct ProcessorHistory {
     ProcessorIdentity identity;
     ProcessorRecord record;
     std::vector<HistoryEntry> entries;
-    std::vector<std::string> skipped;  // damaged lines, as "line 12: not JSON"
+    SkippedLines skipped;
+    std::size_t repeated = 0;  // lines of an invocation seen before, counted once
+    // When `history --forget` last started the record afresh (UTC), or "":
+    // the invocations before it are shown, and set no record.
+    std::string forgotten;
 };

@@ -12,7 +12,8 @@ json IdentityJson(const ProcessorIdentity& identity) {
             {kSignature, identity.signature},
             {kBrand, identity.brand},
             {kMicrocode, TextOrNull(identity.microcode)},
-            {kHypervisor, identity.hypervisor}};
+            {kHypervisor, identity.hypervisor},
+            {kCoreType, TextOrNull(identity.coreType)}};
 }
 
 namespace {
@@ -34,7 +35,9 @@ json FiguresJson(const std::vector<HistoryFigure>& figures) {
 }  // namespace
 
 json HistoryEntryJson(const HistoryEntry& entry) {
-    return {{kTime, entry.time},
+    return {{kSchema, kHistorySchemaVersion},
+            {kTime, entry.time},
+            {kInvocation, TextOrNull(entry.invocation)},
             {kIdentity, IdentityJson(entry.identity)},
             {kCpu, OrNull(entry.cpu)},
             {kRoutines, FiguresJson(entry.routines)},
@@ -60,5 +63,6 @@ json RecordJson(const std::optional<ProcessorRecord>& record) {
     return {{kKey, record->key},
             {kInvocations, record->invocations},
             {kSince, TextOrNull(record->since)},
-            {kFigures, figures}};
+            {kFigures, figures},
+            {kDoubts, record->doubts}};
 }

@@ -101,10 +101,30 @@ double Percentile(const std::vector<double>& sorted, double p) {
 std::string ProcessorIdentity::Key() const {
     // FNV-1a: a stable digest, the same on every system and build.
     std::uint64_t hash = 0xcbf29ce484222325;
-    for (const std::string& part : {kernels, signature, brand, microcode, std::string(hypervisor ? "vm" : "")}) {
+    const auto add = [&hash](const std::string& part) {
         for (const char c : part + '\n') hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
-    }
+    };
+    for (const std::string& part : {kernels, signature, brand, microcode, std::string(hypervisor ? "vm" : "")})
+        add(part);
+    // Only a hybrid processor's core kind: every other key stays as it was.
+    if (!coreType.empty()) add(coreType);
     return Format("%016llx", static_cast<unsigned long long>(hash));
+}
+
+std::string SkippedLines::Text() const {
+    const auto numbers = [](const std::vector<std::size_t>& first, std::size_t count) {
+        std::string text;
+        for (const std::size_t line : first) text += (text.empty() ? "" : ", ") + std::to_string(line);
+        return " (line" + std::string(first.size() > 1 ? "s " : " ") + text + (count > first.size() ? ", ..." : "") +
+               ")";
+    };
+    std::string text;
+    if (damaged > 0)
+        text = std::to_string(damaged) + " damaged line" + (damaged > 1 ? "s" : "") + numbers(firstDamaged, damaged);
+    if (foreign > 0)
+        text += (text.empty() ? "" : " and ") + std::to_string(foreign) + " line" + (foreign > 1 ? "s" : "") +
+                " of another processor" + numbers(firstForeign, foreign);
+    return text;
 }
 
 const RecordFigure* ProcessorRecord::Figure(const std::string& name) const {

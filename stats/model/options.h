@@ -46,7 +46,9 @@ struct CompareOptions {
 // test64-stats history: a processor's record and invocations, no runs.
 struct HistoryOptions {
     std::optional<std::string> historyFolder;  // --history DIR, else where the user's programs keep state
-    std::optional<std::string> since;          // the invocations from this time on (UTC, or a prefix: "2026-12")
+    std::optional<std::string> since;          // the invocations from this time on: a prefix of UTC times ("2026-12")
     std::optional<std::string> processor;      // another processor's, by its key (or a prefix of it)
+    std::optional<unsigned> cpu;               // this processor's as runs pinned to that one keep it
+    bool forget = false;                       // start the record afresh
     OutputFormat format = OutputFormat::Text;
 };

@@ -22,6 +22,17 @@ struct Thresholds {
     // core shared.
     double sharedShareBound = 0.10;
 
+    // A record is in doubt when this many invocations in a row, over more
+    // than this many days, put a kernel's floor further above it than its
+    // band, within its band of each other, while their probe's legs read
+    // at their own record: a quiet core by the probe, running the kernel
+    // slower than its record says a quiet core does. The busy spells of
+    // the Zen 5 and Xeon guests lasted seconds to minutes and pushed the
+    // probe's legs 5.6% to 38% above their record; their kernels' floors
+    // spread over 1% to 1.5% from one invocation to the next.
+    int doubtfulInvocations = 5;
+    double doubtfulDays = 1;
+
     // A probe leg whose runs form no floor is read at this percentile.
     double probeFallbackPercentile = 0.10;
 

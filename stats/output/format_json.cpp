@@ -234,7 +234,13 @@ std::string HistoryJsonText(const ProcessorHistory& history) {
                      {history_keys::kIdentity, IdentityJson(history.identity)},
                      {history_keys::kRecord, RecordJson(history.record)},
                      {"invocations", entries},
-                     {"skipped_lines", history.skipped}});
+                     {"skipped_lines",
+                      {{"damaged", history.skipped.damaged},
+                       {"first_damaged", history.skipped.firstDamaged},
+                       {"other_processors", history.skipped.foreign},
+                       {"first_other_processors", history.skipped.firstForeign}}},
+                     {"repeated_lines", history.repeated},
+                     {"record_forgotten", TextOrNull(history.forgotten)}});
 }
 
 }  // namespace

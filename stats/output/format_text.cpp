@@ -24,7 +24,7 @@ const Renderer kTextRenderer = {RunText, SweepText, ComparisonText, HistoryTable
 
 std::string FormatWarnings(const Report& report) {
     std::string text;
-    for (const Warning& warning : report.warnings) text += "test64-stats: warning: " + warning.message + "\n";
+    for (const Warning& warning : report.warnings) text += "test64-stats: warning: " + Printable(warning.message) + "\n";
     return text;
 }
 
@@ -32,6 +32,7 @@ std::string FormatWarnings(const Sweep& sweep) {
     std::string text;
     for (const ProcessorRun& processor : sweep.processors)
         for (const Warning& warning : processor.report.warnings)
-            text += "test64-stats: processor " + std::to_string(processor.cpu) + ": warning: " + warning.message + "\n";
+            text += "test64-stats: processor " + std::to_string(processor.cpu) + ": warning: " +
+                    Printable(warning.message) + "\n";
     return text;
 }

@@ -28,10 +28,12 @@ double SlowedShare(const HistoryEntry& entry) {
     return entry.clockStableRuns > 0 ? static_cast<double>(entry.slowedRuns) / entry.clockStableRuns : 0;
 }
 
-std::string ProcessorLine(const ProcessorIdentity& identity) {
-    return "Processor: " + Printable(identity.brand) + " (" + identity.signature +
+std::string ProcessorLine(const ProcessorHistory& history) {
+    const ProcessorIdentity& identity = history.identity;
+    return "Processor: " + Printable(identity.brand) + " (" + Printable(identity.signature) +
            (identity.microcode.empty() ? "" : ", microcode " + Printable(identity.microcode)) +
-           (identity.hypervisor ? ", under a hypervisor" : "") + "; record " + identity.Key() + ")";
+           (identity.coreType.empty() ? "" : ", " + Printable(identity.coreType) + " core") +
+           (identity.hypervisor ? ", under a hypervisor" : "") + "; record " + Printable(history.record.key) + ")";
 }
 
 }  // namespace
@@ -42,8 +44,11 @@ std::string RecordText(const ProcessorHistory& history) {
         figures.push_back(f.name + " " + Fixed(f.quiet, f.quiet < 1 ? 4 : 3) + " [" +
                           Fixed(f.spreadLow, f.quiet < 1 ? 4 : 3) + ", " + Fixed(f.spreadHigh, f.quiet < 1 ? 4 : 3) +
                           "] (" + std::to_string(f.invocations) + " invocations since " + f.since.substr(0, 10) + ")");
-    if (figures.empty()) return "Record: none yet: a figure goes on record once two invocations agree on it";
-    return "Record: " + Joined(figures, "; ");
+    const std::string afresh =
+        history.forgotten.empty() ? "" : " (started afresh on " + history.forgotten.substr(0, 10) + ")";
+    if (figures.empty())
+        return "Record: none yet" + afresh + ": a figure goes on record once two invocations agree on it";
+    return Printable("Record: " + Joined(figures, "; ") + afresh);
 }
 
 Table HistoryTable(const ProcessorHistory& history) {
@@ -75,13 +80,19 @@ Table HistoryTable(const ProcessorHistory& history) {
         row.cells.push_back(add && add->figure ? Fixed(*add->figure, 4) : "");
         row.note = Joined(notes, "; ");
     }
-    for (const std::string& skipped : history.skipped)
-        table.notes.push_back("skipped, and kept in the file: " + skipped);
+    if (history.skipped.Count() > 0) table.notes.push_back("skipped, and kept in the file: " + history.skipped.Text());
+    if (history.repeated > 0)
+        table.notes.push_back(std::to_string(history.repeated) + " repeated line" + (history.repeated > 1 ? "s" : "") +
+                              " of an invocation counted once");
+    if (!history.forgotten.empty())
+        table.notes.push_back("the record started afresh on " + history.forgotten +
+                              ": the invocations before it are shown, and not counted");
+    for (const std::string& doubt : history.record.doubts) table.notes.push_back(doubt);
     return table;
 }
 
 std::string HistoryText(const ProcessorHistory& history) {
-    std::string text = ProcessorLine(history.identity) + "\n" + RecordText(history) + "\n";
+    std::string text = ProcessorLine(history) + "\n" + RecordText(history) + "\n";
     text += std::to_string(history.entries.size()) + " invocations\n";
     if (history.entries.empty()) return text;
     std::size_t slowed = 0;

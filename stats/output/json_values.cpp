@@ -42,6 +42,8 @@ json ThresholdsJson(const Thresholds& t) {
         {"shared_share_bound", t.sharedShareBound},
         {"probe_fallback_percentile", t.probeFallbackPercentile},
         {"probe_record_bound", t.probeRecordBound},
+        {"doubtful_invocations", t.doubtfulInvocations},
+        {"doubtful_days", t.doubtfulDays},
         {"floor_share", t.floorShare},
         {"floor_least_runs", t.floorLeastRuns},
         {"other_band", t.otherBand},

@@ -49,6 +49,17 @@ inline Measurements KernelMeasurements() {
     return m;
 }
 
+// A processor as its history knows it, of that brand.
+inline ProcessorIdentity ExampleIdentity(const std::string& brand = "Example 16-Core Processor") {
+    ProcessorIdentity identity;
+    identity.kernels = "0123456789abcdef";
+    identity.signature = "family 26 model 2 stepping 1";
+    identity.brand = brand;
+    identity.microcode = "0xb002116";
+    identity.hypervisor = true;
+    return identity;
+}
+
 // The kinds of the report's warnings, in order.
 inline std::vector<std::string> WarningKinds(const Report& report) {
     std::vector<std::string> kinds;

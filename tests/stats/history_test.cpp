@@ -40,9 +40,7 @@ protected:
     std::filesystem::path folder_;
 };
 
-ProcessorIdentity Identity(const std::string& brand = "Example 16-Core Processor") {
-    return {"0123456789abcdef", "family 26 model 2 stepping 1", brand, "0xb002116", true};
-}
+ProcessorIdentity Identity(const std::string& brand = "Example 16-Core Processor") { return ExampleIdentity(brand); }
 
 // An invocation whose kernels stood at these figures (none for 0), and
 // whose probe's ADD leg read at add.
@@ -58,7 +56,7 @@ HistoryEntry Entry(const std::string& time, double shortFigure, double longFigur
     }
     HistoryFigure& leg = entry.legs.emplace_back();
     leg.name = "add";
-    leg.figure = add;
+    leg.figure = leg.low = leg.high = add;
     entry.verdict = "quiet";
     entry.clockStableRuns = 6000;
     entry.seconds = 1.6;
@@ -79,7 +77,7 @@ TEST_F(HistoryFolderTest, TwentyInvocationsAppendingAtOnceLoseAndTearNoLine) {
         invocations.emplace_back([&, i] {
             HistoryEntry entry = Entry("2026-12-14T10:00:" + std::to_string(10 + i) + "Z", 6.0 + 0.001 * i);
             entry.routines[0].noFigure = std::string(100'000, static_cast<char>('a' + i));
-            EXPECT_EQ(AppendHistory(Folder(), entry, kThresholds), "");
+            EXPECT_EQ(AppendHistory(Folder(), entry, kThresholds).problem, "");
         });
     for (std::thread& invocation : invocations) invocation.join();
     const std::vector<std::string> lines = Lines(HistoryFile(Folder(), Identity()));
@@ -95,18 +93,18 @@ TEST_F(HistoryFolderTest, TwentyInvocationsAppendingAtOnceLoseAndTearNoLine) {
     std::string error;
     ASSERT_TRUE(ReadHistory(HistoryFile(Folder(), Identity()), Identity(), kThresholds, history, error)) << error;
     EXPECT_EQ(history.entries.size(), 20u);
-    EXPECT_TRUE(history.skipped.empty());
+    EXPECT_EQ(history.skipped.Count(), 0u);
 }
 
 TEST_F(HistoryFolderTest, ADamagedLineIsSkippedWithAWordAndKept) {
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-14T10:0" + std::to_string(i), 6.0), kThresholds), "");
+        ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-14T10:0" + std::to_string(i) + ":00Z", 6.0), kThresholds).problem, "");
     const std::string path = HistoryFile(Folder(), Identity());
     std::vector<std::string> lines = Lines(path);
     // The second line cut short, as a crash mid-write would leave it, and a
     // line of another processor.
     lines[1] = lines[1].substr(0, lines[1].size() / 2);
-    HistoryEntry other = Entry("2026-12-14T10:05", 7.4);
+    HistoryEntry other = Entry("2026-12-14T10:05:00Z", 7.4);
     other.identity = Identity("Another Processor");
     {
         std::ofstream file(path, std::ios::trunc);
@@ -116,10 +114,9 @@ TEST_F(HistoryFolderTest, ADamagedLineIsSkippedWithAWordAndKept) {
     std::string error;
     ASSERT_TRUE(ReadHistory(path, Identity(), kThresholds, history, error)) << error;
     EXPECT_EQ(history.entries.size(), 2u);
-    ASSERT_EQ(history.skipped.size(), 1u);
-    EXPECT_EQ(history.skipped[0].rfind("line 2: ", 0), 0u) << history.skipped[0];
+    EXPECT_EQ(history.skipped.Text(), "1 damaged line (line 2)");
     // The next append keeps it, as it was.
-    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-14T10:09", 6.0), kThresholds), "");
+    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-14T10:09:00Z", 6.0), kThresholds).problem, "");
     const std::vector<std::string> after = Lines(path);
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after[1], lines[1]);
@@ -128,7 +125,8 @@ TEST_F(HistoryFolderTest, ADamagedLineIsSkippedWithAWordAndKept) {
 TEST_F(HistoryFolderTest, AFolderThatCannotBeWrittenSaysWhyAndNothingElse) {
     std::filesystem::create_directories(Folder());
     std::ofstream(Folder() + "/file") << "not a folder";
-    const std::string error = AppendHistory(Folder() + "/file/history", Entry("2026-12-14T10:00", 6.0), kThresholds);
+    const std::string error =
+        AppendHistory(Folder() + "/file/history", Entry("2026-12-14T10:00:00Z", 6.0), kThresholds).problem;
     EXPECT_NE(error, "");
     EXPECT_EQ(error.find('\n'), std::string::npos);
 }
@@ -136,9 +134,9 @@ TEST_F(HistoryFolderTest, AFolderThatCannotBeWrittenSaysWhyAndNothingElse) {
 TEST_F(HistoryFolderTest, PastItsBoundTheFileKeepsItsNewerHalfAndItsRecord) {
     // Two early invocations set the record; many later ones without a
     // figure of short push them out of the file, not out of the record.
-    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-01T00:00", 6.001), kThresholds), "");
-    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-01T00:01", 6.002), kThresholds), "");
-    HistoryEntry busy = Entry("2026-12-02T00:00", 0);
+    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-01T00:00:00Z", 6.001), kThresholds).problem, "");
+    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-01T00:01:00Z", 6.002), kThresholds).problem, "");
+    HistoryEntry busy = Entry("2026-12-02T00:00:00Z", 0);
     busy.routines[0].noFigure = std::string(20'000, 'x');
     const std::string path = HistoryFile(Folder(), Identity());
     // Until the append that crosses the bound halves the file.
@@ -146,18 +144,19 @@ TEST_F(HistoryFolderTest, PastItsBoundTheFileKeepsItsNewerHalfAndItsRecord) {
     for (int appends = 0; std::filesystem::file_size(path) >= before; ++appends) {
         ASSERT_LT(appends, 1000);
         before = std::filesystem::file_size(path);
-        ASSERT_EQ(AppendHistory(Folder(), busy, kThresholds), "");
+        busy.invocation = "busy-" + std::to_string(appends);
+        ASSERT_EQ(AppendHistory(Folder(), busy, kThresholds).problem, "");
     }
     EXPECT_GT(before, kMaxHistoryBytes * 9 / 10);
     EXPECT_LT(std::filesystem::file_size(path), kMaxHistoryBytes * 3 / 4);
     ProcessorHistory history;
     std::string error;
     ASSERT_TRUE(ReadHistory(path, Identity(), kThresholds, history, error)) << error;
-    EXPECT_TRUE(history.skipped.empty());
+    EXPECT_EQ(history.skipped.Count(), 0u);
     const RecordFigure* record = history.record.Figure("short");
     ASSERT_TRUE(record);
     EXPECT_EQ(record->quiet, 6.001);
-    EXPECT_EQ(record->since, "2026-12-01T00:00");
+    EXPECT_EQ(record->since, "2026-12-01T00:00:00Z");
 }
 
 // A line's time is UTC as ISO 8601 writes it, and it is now: such texts
@@ -197,8 +196,8 @@ TEST(ProcessorRecord, TwoInvocationsMustAgreeAndOneCannotLowerIt) {
 }
 
 TEST_F(HistoryFolderTest, AnotherProcessorStartsARecordOfItsOwn) {
-    ASSERT_EQ(AppendHistory(Folder(), Entry("t1", 6.0), kThresholds), "");
-    ASSERT_EQ(AppendHistory(Folder(), Entry("t2", 6.0), kThresholds), "");
+    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-14T10:01:00Z", 6.0), kThresholds).problem, "");
+    ASSERT_EQ(AppendHistory(Folder(), Entry("2026-12-14T10:02:00Z", 6.0), kThresholds).problem, "");
     std::vector<ProcessorIdentity> others(5, Identity());
     others[0].kernels = "fedcba9876543210";
     others[1].signature = "family 26 model 2 stepping 2";
@@ -367,7 +366,7 @@ TEST(ProcessorRecord, AnInvocationsLineIsItsReport) {
     // And a line reads back as it was written.
     const std::string folder =
         (std::filesystem::temp_directory_path() / ("test64-line-" + std::to_string(std::random_device{}()))).string();
-    ASSERT_EQ(AppendHistory(folder, entry, kThresholds), "");
+    ASSERT_EQ(AppendHistory(folder, entry, kThresholds).problem, "");
     ProcessorHistory history;
     std::string error;
     ASSERT_TRUE(ReadHistory(HistoryFile(folder, Identity()), Identity(), kThresholds, history, error)) << error;

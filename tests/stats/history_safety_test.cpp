@@ -1,0 +1,516 @@
+// A history file that accidents and hostile hands cannot spoil: lines that
+// must not set a record, values out of range, lines of another processor,
+// damaged lines by the million; and files that are not what they seem (a
+// FIFO, a device, symbolic links, a folder, a torn last line, a full disk),
+// each refused or mended without losing a line.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "analysis/processor_record.h"
+#include "documents/history_file.h"
+#include "engine/state_files.h"
+#include "model/history_json.h"
+#include "output/formats.h"
+#include "stats/fixtures.h"
+
+namespace {
+
+using nlohmann::json;
+
+ProcessorIdentity Identity(const std::string& brand = "Example 16-Core Processor") { return ExampleIdentity(brand); }
+
+// An invocation of `identity` at a valid time (minute `minute` of a day of
+// December 2026) whose kernels stood at these figures.
+HistoryEntry Invocation(int minute, double shortFigure, double longFigure = 6.08,
+                        const ProcessorIdentity& identity = Identity()) {
+    HistoryEntry entry;
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-12-%02dT%02d:%02d:00Z", 1 + minute / 1440, minute / 60 % 24, minute % 60);
+    entry.time = time;
+    entry.identity = identity;
+    entry.cpu = 1;
+    for (const auto& [name, figure] : {std::pair{"short", shortFigure}, std::pair{"long", longFigure}}) {
+        HistoryFigure& f = entry.routines.emplace_back();
+        f.name = name;
+        f.figure = figure, f.low = figure * 0.999, f.high = figure * 1.001;
+        f.floor = figure * 0.999;
+    }
+    HistoryFigure& leg = entry.legs.emplace_back();
+    leg.name = "add";
+    leg.figure = leg.low = leg.high = 0.2;
+    entry.verdict = "quiet";
+    entry.clockStableRuns = 6000;
+    entry.seconds = 1.6;
+    return entry;
+}
+
+json Line(const HistoryEntry& entry) { return HistoryEntryJson(entry); }
+
+std::string Text(const json& line) { return line.dump(); }
+
+// A carried record of these figures under the key, as a rotation writes it.
+std::string Carried(const std::string& key, double shortQuiet, int invocations = 2) {
+    const json figure = {{"name", "short"},        {"quiet", shortQuiet},       {"band", 0.004},
+                         {"spread_low", shortQuiet}, {"spread_high", shortQuiet}, {"invocations", invocations},
+                         {"since", "2026-11-01T00:00:00Z"}};
+    return json{{"carried_record",
+                 {{"key", key}, {"invocations", invocations}, {"since", "2026-11-01T00:00:00Z"}, {"figures", {figure}}}}}
+        .dump();
+}
+
+class HistoryFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() / ("test64-safety-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string Folder() const { return folder_.string(); }
+    std::string Path() const { return HistoryFile(Folder(), Identity()); }
+    void Write(const std::vector<std::string>& lines) const {
+        std::ofstream file(Path(), std::ios::binary | std::ios::trunc);
+        for (const std::string& line : lines) file << line << "\n";
+    }
+    std::string Contents(const std::string& path) const {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    std::filesystem::path folder_;
+};
+
+std::size_t SkippedCount(const ProcessorHistory& history) { return history.skipped.Count(); }
+
+// Each hostile or accidental file, read as a run reads its processor's
+// history (or, with byKey, as `history --processor KEY` does): which
+// invocations count, which lines are skipped, and what the record holds.
+TEST_F(HistoryFiles, HostileAndAccidentalLinesSetNoRecord) {
+    const ProcessorIdentity other = Identity("Another Processor");
+    const std::string ownKey = Identity().Key();
+    json twice = Line(Invocation(1, 5.5));
+    twice["routines"].push_back(twice["routines"][0]);
+    const auto with = [](json line, const std::string& key, json value) {
+        line[key] = std::move(value);
+        return Text(line);
+    };
+    json tiny = Line(Invocation(1, 1e-300)), tinier = Line(Invocation(2, 5e-324));
+    const std::string junk(60, 'x');
+    std::vector<std::string> manyJunk(100'000, junk);
+    manyJunk.push_back(Text(Line(Invocation(3, 6.0))));
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::size_t invocations, skipped;
+        std::optional<double> shortRecord;  // none: no figure of short on record
+        bool byKey = false;
+    };
+    const Case cases[] = {
+        {"a carried record alone", {Carried(ownKey, 5.0)}, 0, 0, std::nullopt},
+        {"a carried record of another key", {Carried(other.Key(), 5.0), Text(Line(Invocation(1, 6.0)))}, 1, 1,
+         std::nullopt},
+        {"a carried record that no invocation confirmed",
+         {Carried(ownKey, 5.0, 1), Text(Line(Invocation(1, 6.0)))},
+         1,
+         1,
+         std::nullopt},
+        {"one invocation naming short twice", {Text(twice)}, 1, 0, std::nullopt},
+        {"one invocation's line twice", {Text(Line(Invocation(1, 5.5))), Text(Line(Invocation(1, 5.5)))}, 1, 0,
+         std::nullopt},
+        {"figures that are no cycles", {Text(tiny), Text(tinier)}, 0, 2, std::nullopt},
+        {"a time that carries terminal escapes",
+         {with(Line(Invocation(1, 5.5)), "time", "\x1b]0;owned\x07\x1b[2J2026-12-14T10:00:00Z"),
+          with(Line(Invocation(2, 5.5)), "time", "\x1b[2J")},
+         0,
+         2,
+         std::nullopt},
+        {"times that are no times",
+         {with(Line(Invocation(1, 5.5)), "time", "yesterday"), with(Line(Invocation(2, 5.5)), "time", "2026-13-45")},
+         0,
+         2,
+         std::nullopt},
+        {"absurd counts",
+         {with(Line(Invocation(1, 5.5)), "slowed_runs", 1e300), with(Line(Invocation(2, 5.5)), "seconds", 1e308),
+          with(Line(Invocation(3, 5.5)), "clock_stable_runs", -5)},
+         0,
+         3,
+         std::nullopt},
+        {"two agreeing invocations, the first of another processor",
+         {Text(Line(Invocation(1, 6.0, 6.08, other))), Text(Line(Invocation(2, 6.001))), Text(Line(Invocation(3, 6.0)))},
+         2,
+         1,
+         6.0,
+         true},
+        {"a hundred thousand junk lines", manyJunk, 1, 100'000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(c.lines);
+        ProcessorHistory history;
+        std::string error;
+        ASSERT_TRUE(ReadHistory(Path(), c.byKey ? std::nullopt : std::optional(Identity()), kThresholds, history, error))
+            << error;
+        EXPECT_EQ(history.identity.Key(), ownKey);
+        EXPECT_EQ(history.entries.size(), c.invocations);
+        EXPECT_EQ(SkippedCount(history), c.skipped);
+        EXPECT_LT(history.skipped.Text().size(), 120u) << history.skipped.Text();  // a summary, however many lines
+        const RecordFigure* record = history.record.Figure("short");
+        EXPECT_EQ(record ? std::optional(record->quiet) : std::nullopt, c.shortRecord);
+    }
+}
+
+// Past its bound the file is rewritten, and the record it carries on is
+// this processor's alone: lines of another processor (4.8 cycles, as a
+// history copied from elsewhere holds) stay out of it.
+TEST_F(HistoryFiles, ARotationCarriesOnlyThisProcessorsRecord) {
+    const ProcessorIdentity other = Identity("Another Processor");
+    Write({Text(Line(Invocation(1, 4.802, 5.0, other))), Text(Line(Invocation(2, 4.802, 5.0, other))),
+           Text(Line(Invocation(3, 6.001))), Text(Line(Invocation(4, 6.0)))});
+    HistoryEntry busy = Invocation(10, 6.2);
+    busy.routines[0].figure.reset();
+    busy.routines[0].noFigure = std::string(20'000, 'x');
+    for (std::uintmax_t before = 0, i = 0; std::filesystem::file_size(Path()) >= before; ++i) {
+        before = std::filesystem::file_size(Path());
+        busy.invocation = "busy-" + std::to_string(i);
+        ASSERT_EQ(AppendHistory(Folder(), busy, kThresholds).problem, "");
+    }
+    ProcessorHistory history;
+    std::string error;
+    ASSERT_TRUE(ReadHistory(Path(), Identity(), kThresholds, history, error)) << error;
+    const RecordFigure* record = history.record.Figure("short");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->quiet, 6.0);
+    EXPECT_EQ(record->invocations, 2);
+}
+
+#ifndef _WIN32
+// The rewrite past the bound replaces the file whole: a reader that opened
+// it before still reads every line it had, where a rewrite in place would
+// have cut it to nothing first.
+TEST_F(HistoryFiles, ARotationReplacesTheFileWhole) {
+    ASSERT_EQ(AppendHistory(Folder(), Invocation(1, 6.0), kThresholds).problem, "");
+    HistoryEntry big = Invocation(2, 6.0);
+    big.routines[0].noFigure = std::string(1'000'000, 'y');
+    for (int i = 0; i < 3; ++i) {
+        big.invocation = "big-" + std::to_string(i);
+        ASSERT_EQ(AppendHistory(Folder(), big, kThresholds).problem, "");
+    }
+    const int before = open(Path().c_str(), O_RDONLY);
+    ASSERT_GE(before, 0);
+    struct stat old {};
+    ASSERT_EQ(fstat(before, &old), 0);
+    for (int i = 3; i < 5; ++i) {
+        big.invocation = "big-" + std::to_string(i);
+        ASSERT_EQ(AppendHistory(Folder(), big, kThresholds).problem, "");
+    }
+    struct stat now {}, still {};
+    ASSERT_EQ(stat(Path().c_str(), &now), 0);
+    ASSERT_EQ(fstat(before, &still), 0);
+    close(before);
+    EXPECT_LT(now.st_size, old.st_size);   // rotated
+    EXPECT_NE(now.st_ino, old.st_ino);     // into a file of its own
+    EXPECT_GE(still.st_size, old.st_size);  // the old one not cut
+}
+#endif
+
+// What each kind of file in the history's place gets: a refusal in one
+// line, quickly, that leaves whatever is there as it was; or an append
+// that mends a torn last line and keeps both.
+TEST_F(HistoryFiles, EachKindOfFileIsRefusedOrMendedWithoutLosingALine) {
+    const std::string outside = (folder_ / "outside").string();
+    std::filesystem::create_directories(outside);
+    struct Case {
+        const char* what;
+        std::function<void()> make;  // puts the kind of file in the history's place
+        const char* refusal;         // "" when the append is to succeed
+        std::function<void()> check;
+        bool readable = false;  // a file that reads, though it cannot be written
+    };
+    std::vector<Case> cases = {
+        {"a folder", [&] { std::filesystem::create_directories(Path()); }, "not a regular file", [] {}},
+        {"a last line without its newline",
+         [&] {
+             std::ofstream(Path(), std::ios::binary) << Text(Line(Invocation(1, 6.0))) << "\n{\"time\": \"2026-12";
+         },
+         "",
+         [&] {
+             ProcessorHistory history;
+             std::string error;
+             ASSERT_TRUE(ReadHistory(Path(), Identity(), kThresholds, history, error)) << error;
+             EXPECT_EQ(history.entries.size(), 2u);
+             EXPECT_EQ(SkippedCount(history), 1u);
+             EXPECT_NE(Contents(Path()).find("{\"time\": \"2026-12\n"), std::string::npos);
+         }},
+    };
+#ifndef _WIN32
+    const std::string precious = outside + "/precious.txt";
+    cases.push_back({"a symbolic link to a file elsewhere",
+                     [&] {
+                         std::ofstream(precious) << "precious\n";
+                         std::filesystem::create_symlink(precious, Path());
+                     },
+                     "symbolic link", [&] { EXPECT_EQ(Contents(precious), "precious\n"); }});
+    cases.push_back({"a dangling symbolic link",
+                     [&] { std::filesystem::create_symlink(outside + "/made.txt", Path()); }, "symbolic link",
+                     [&] { EXPECT_FALSE(std::filesystem::exists(outside + "/made.txt")); }});
+    cases.push_back({"a FIFO", [&] { ASSERT_EQ(mkfifo(Path().c_str(), 0600), 0); }, "not a regular file", [] {}});
+    cases.push_back({"a full disk",
+                     [&] {
+                         std::ofstream(Path(), std::ios::binary) << Text(Line(Invocation(1, 6.0))) << "\n";
+                         // Room for a few bytes of the line, not for all of it.
+                         signal(SIGXFSZ, SIG_IGN);
+                         const rlimit limit{static_cast<rlim_t>(std::filesystem::file_size(Path()) + 40),
+                                            RLIM_INFINITY};
+                         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+                     },
+                     "File too large",
+                     [&] {
+                         const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+                         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+                         EXPECT_EQ(Contents(Path()), Text(Line(Invocation(1, 6.0))) + "\n");
+                     },
+                     true});
+    cases.push_back({"a symbolic link to a device that never ends",
+                     [&] { std::filesystem::create_symlink("/dev/zero", Path()); }, "symbolic link", [] {}});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Path());
+        c.make();
+        // A reader that blocks on a FIFO would hang the run: open the other
+        // end after a while, so that the test ends either way, and time it.
+        std::thread unblock;
+        std::atomic<bool> done = false;
+#ifndef _WIN32
+        if (std::filesystem::is_fifo(std::filesystem::symlink_status(Path())))
+            unblock = std::thread([path = Path(), &done] {
+                for (int wait = 0; wait < 60 && !done; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const int end = open(path.c_str(), O_RDWR | O_NONBLOCK);
+                if (end >= 0) close(end);
+            });
+#endif
+        const auto start = std::chrono::steady_clock::now();
+        ProcessorHistory history;
+        std::string readError;
+        const bool read = ReadHistory(Path(), Identity(), kThresholds, history, readError);
+        const Appended appended = AppendHistory(Folder(), Invocation(5, 6.0), kThresholds);
+        const std::string& error = appended.problem;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        done = true;
+        if (unblock.joinable()) unblock.join();
+        EXPECT_LT(seconds, 1.0);
+        if (*c.refusal) {
+            EXPECT_EQ(read, c.readable);
+            if (!c.readable) {
+                EXPECT_NE(readError.find(c.refusal), std::string::npos) << readError;
+            }
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos);
+            EXPECT_FALSE(appended.kept);
+        } else {
+            EXPECT_TRUE(appended.kept);
+            EXPECT_EQ(error, "");
+        }
+        c.check();
+        std::filesystem::remove_all(Path());
+    }
+}
+
+// Text from a history file reaches no terminal raw: routine names, the
+// processor's signature and brand, in every format.
+TEST(HistoryText, TextFromTheFileIsShownEscapedInEveryFormat) {
+    ProcessorHistory history;
+    history.identity = Identity("\x1b]0;brand\x07");
+    history.identity.signature = "family \x1b[2J26";
+    HistoryEntry entry = Invocation(1, 6.0, 6.08, history.identity);
+    entry.routines[0].name = "\x1b[31mshort";
+    entry.routines[1].noFigure = "slowed \x1b[2J";
+    entry.verdict = "\x1b[5mquiet";
+    history.entries = {entry, Invocation(2, 6.0, 6.08, history.identity)};
+    history.entries[1].routines[0].name = entry.routines[0].name;
+    history.record = RecordOf(history.entries, kThresholds);
+    ASSERT_TRUE(history.record.Figure("\x1b[31mshort"));
+    for (const OutputFormat format :
+         {OutputFormat::Text, OutputFormat::Json, OutputFormat::Markdown, OutputFormat::Csv, OutputFormat::Html}) {
+        const std::string shown = Render(format, history);
+        EXPECT_EQ(shown.find('\x1b'), std::string::npos) << static_cast<int>(format) << "\n" << shown.substr(0, 600);
+    }
+    // The warnings too, which quote what the file held.
+    Report report;
+    report.warnings.push_back({"history", "the history: line 2: \x1b[2J is damaged"});
+    Sweep sweep;
+    sweep.processors.emplace_back().report = report;
+    EXPECT_EQ(FormatWarnings(report).find('\x1b'), std::string::npos) << FormatWarnings(report);
+    EXPECT_EQ(FormatWarnings(sweep).find('\x1b'), std::string::npos) << FormatWarnings(sweep);
+}
+
+}  // namespace
+
+namespace {
+
+// history --processor KEY: the one file whose key begins so, or a refusal
+// that says whether none or several do.
+TEST_F(HistoryFiles, AKeyNamesOneProcessorsFileOrIsRefused) {
+    for (const char* name : {"history-0123456789abcdef.jsonl", "history-01234567ffffffff.jsonl",
+                             "history-fedcba9876543210.jsonl", "notes.txt", "history-0123.jsonl.lock"})
+        std::ofstream(folder_ / name) << "\n";
+    const std::pair<const char*, const char*> cases[] = {
+        {"0123456789abcdef", "history-0123456789abcdef.jsonl"},
+        {"fed", "history-fedcba9876543210.jsonl"},
+        {"01234567", "more than one"},
+        {"0123.jsonl", "no processor's"},
+        {"abc", "no processor's"},
+        {"", "no processor's"},
+    };
+    for (const auto& [key, expected] : cases) {
+        SCOPED_TRACE(key);
+        std::string why;
+        const std::string path = HistoryFileWithKey(Folder(), key, why);
+        if (std::string(expected).rfind("history-", 0) == 0) {
+            EXPECT_EQ(std::filesystem::path(path).filename().string(), expected);
+            EXPECT_EQ(KeyOfHistoryFile(path), std::string(expected).substr(8, 16));
+        } else {
+            EXPECT_EQ(path, "");
+            EXPECT_EQ(why.rfind(expected, 0), 0u) << why;
+        }
+    }
+}
+
+// The key names the file every earlier history of the processor is in, so
+// it stays as it was for a processor of one kind of core; a hybrid one's
+// kinds of core each have their own.
+TEST(ProcessorKey, AHybridProcessorsKindOfCoreMakesARecordOfItsOwn) {
+    ProcessorIdentity identity = ExampleIdentity();
+    EXPECT_EQ(identity.Key(), "86a092fdc9487ba9");
+    identity.coreType = "efficiency";
+    const std::string efficiency = identity.Key();
+    identity.coreType = "performance";
+    EXPECT_NE(identity.Key(), efficiency);
+    EXPECT_NE(identity.Key(), "86a092fdc9487ba9");
+}
+
+#ifndef _WIN32
+// A relative folder in the environment would put the state wherever the
+// program was started: it names none.
+TEST(StateFolder, OnlyAnAbsoluteFolderIsTaken) {
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::string state = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"/home/user", nullptr, "/home/user/.local/state"},
+        {"/home/user", "/state", "/state"},
+        {"/home/user", "state", "/home/user/.local/state"},
+        {"home/user", nullptr, ""},
+        {"home/user", "state", ""},
+        {"", nullptr, ""},
+    };
+    for (const auto& [homeValue, stateValue, expected] : cases) {
+        SCOPED_TRACE(std::string(homeValue) + " " + (stateValue ? stateValue : "(unset)"));
+        setenv("HOME", homeValue, 1);
+        if (stateValue) setenv("XDG_STATE_HOME", stateValue, 1);
+        else unsetenv("XDG_STATE_HOME");
+        EXPECT_EQ(UserStateFolder(), expected);
+    }
+    setenv("HOME", home.c_str(), 1);
+    if (state.empty()) unsetenv("XDG_STATE_HOME");
+    else setenv("XDG_STATE_HOME", state.c_str(), 1);
+}
+#endif
+
+// Invocations that contradict the record: the last five, over more than a
+// day, each with its probe at its record, all with the short kernel's
+// floor together above it. Each condition alone keeps the record's word.
+TEST(ProcessorRecord, InvocationsStandingTogetherAboveItPutTheRecordInDoubt) {
+    struct Case {
+        const char* what;
+        int invocations;
+        int minutesApart;
+        double spread;  // between the lowest and the highest floor, as a fraction
+        double add;     // the probe's ADD leg, against its record's 0.2
+        bool doubted;
+    };
+    const Case cases[] = {
+        {"five, over two days, quiet, together", 5, 720, 0.001, 0.2, true},
+        {"four of them", 4, 960, 0.001, 0.2, false},
+        {"five within a day", 5, 300, 0.001, 0.2, false},
+        {"five, with the probe busy", 5, 720, 0.001, 0.24, false},
+        {"five, spread as a busy neighbour spreads them", 5, 720, 0.012, 0.2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<HistoryEntry> entries = {Invocation(0, 6.0), Invocation(1, 6.001)};
+        for (int i = 0; i < c.invocations; ++i) {
+            HistoryEntry slowed = Invocation(60 + i * c.minutesApart, 6.0);
+            slowed.routines[0].figure.reset();
+            slowed.routines[0].floor = 6.23 * (1 + c.spread * i / std::max(c.invocations - 1, 1));
+            slowed.legs[0].figure = slowed.legs[0].low = slowed.legs[0].high = c.add;
+            entries.push_back(slowed);
+        }
+        const ProcessorRecord record = RecordOf(entries, kThresholds);
+        ASSERT_TRUE(record.Figure("short"));
+        EXPECT_EQ(record.doubts.size(), c.doubted ? 1u : 0u);
+        if (c.doubted) {
+            EXPECT_NE(record.doubts[0].find("the record of short may be wrong"), std::string::npos) << record.doubts[0];
+            EXPECT_NE(record.doubts[0].find("test64-stats history --forget"), std::string::npos);
+        }
+    }
+    // A figure withheld against a record of two invocations says how to
+    // start it afresh; one of more does not.
+    RecordFigure two{"short", 6.0, 0.004, 6.0, 6.001, 2, "2026-12-01T00:00:00Z"};
+    EXPECT_NE(AboveRecord(6.2, two).find("only 2 invocations, since 2026-12-01: if they were wrong, "
+                                         "test64-stats history --forget starts it afresh"),
+              std::string::npos)
+        << AboveRecord(6.2, two);
+    two.invocations = 3;
+    EXPECT_EQ(AboveRecord(6.2, two).find("--forget"), std::string::npos);
+}
+
+// --forget: the record starts afresh after a line that says so, the
+// invocations before it shown and not counted; a rotation later keeps it
+// so.
+TEST_F(HistoryFiles, AForgottenRecordStartsAfreshAndKeepsTheLines) {
+    ASSERT_EQ(AppendHistory(Folder(), Invocation(1, 5.8), kThresholds).problem, "");
+    ASSERT_EQ(AppendHistory(Folder(), Invocation(2, 5.8), kThresholds).problem, "");
+    const Appended forgotten = ForgetRecord(Path(), Identity().Key(), "2026-12-01T01:00:00Z", kThresholds);
+    ASSERT_TRUE(forgotten.kept) << forgotten.problem;
+    const auto read = [&] {
+        ProcessorHistory history;
+        std::string error;
+        EXPECT_TRUE(ReadHistory(Path(), Identity(), kThresholds, history, error)) << error;
+        return history;
+    };
+    ProcessorHistory history = read();
+    EXPECT_EQ(history.entries.size(), 2u);
+    EXPECT_FALSE(history.record.Figure("short"));
+    EXPECT_EQ(history.forgotten, "2026-12-01T01:00:00Z");
+    ASSERT_EQ(AppendHistory(Folder(), Invocation(70, 6.001), kThresholds).problem, "");
+    ASSERT_EQ(AppendHistory(Folder(), Invocation(71, 6.0), kThresholds).problem, "");
+    history = read();
+    EXPECT_EQ(history.entries.size(), 4u);
+    ASSERT_TRUE(history.record.Figure("short"));
+    EXPECT_EQ(history.record.Figure("short")->quiet, 6.0);
+    EXPECT_EQ(history.record.Figure("short")->invocations, 2);
+    EXPECT_NE(Render(OutputFormat::Text, history).find("started afresh on 2026-12-01"), std::string::npos);
+}
+
+}  // namespace
