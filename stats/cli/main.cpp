@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <new>
 #include <optional>
@@ -15,18 +14,18 @@
 
 #include "analysis/analysis.h"
 #include "analysis/compare_results.h"
-#include "analysis/processor_record.h"
 #include "analysis/run_fates.h"
+#include "cli/history_command.h"
 #include "cli/parse_options.h"
 #include "cli/progress.h"
 #include "cli/stdout_check.h"
-#include "documents/history_file.h"
+#include "cli/write_result.h"
 #include "documents/saved_document.h"
+#include "engine/core_activity.h"
 #include "engine/core_clock.h"
 #include "engine/core_type.h"
 #include "engine/measure.h"
 #include "engine/method_runs.h"
-#include "engine/state_files.h"
 #include "engine/system.h"
 #include "output/display_text.h"
 #include "output/formats.h"
@@ -45,15 +44,6 @@ const Thresholds kThresholds{};
 int StatusFor(int signal) { return 128 + (signal == SIGTERM ? SIGTERM : SIGINT); }
 int StatusFor(const std::optional<Interruption>& interrupted) {
     return interrupted ? StatusFor(interrupted->signalNumber) : 0;
-}
-
-// The result on stdout in the chosen format; the warnings after it on
-// stderr, where they are seen last, except in JSON, which holds them. Not
-// at all when the result was lost, where the one line is the write error.
-template <typename Result>
-void WriteResult(OutputFormat format, const Result& result) {
-    WriteToStdout(Render(format, result));
-    if (format != OutputFormat::Json && FlushStdout()) std::fputs(FormatWarnings(result).c_str(), stderr);
 }
 
 // A saved document, or why not, in one line on stderr.
@@ -75,48 +65,6 @@ int RunCompare(const CompareOptions& options) {
     }
     WriteResult(options.format, CompareResults(files, kThresholds));
     return 0;
-}
-
-// This processor's history, where one is kept: the folder, what the
-// processor is, its record, and what went wrong reading it.
-struct History {
-    std::string folder;  // "" when none is kept
-    ProcessorIdentity identity;
-    ProcessorRecord record;
-    std::vector<Warning> warnings;
-};
-
-History OpenHistory(const StatsOptions& options, unsigned cpu) {
-    History history;
-    std::string why;
-    history.folder = HistoryFolder(options.historyFolder, options.noHistory, why);
-    if (history.folder.empty()) {
-        if (why.rfind("no folder", 0) == 0) history.warnings.push_back({"history", "no history kept: " + why});
-        return history;
-    }
-    history.identity = IdentityOf(GlobalProfile, Microcode(cpu), RunsUnderHypervisor());
-    const std::string path = HistoryFile(history.folder, history.identity);
-    ProcessorHistory read;
-    std::string error;
-    if (!ReadHistory(path, history.identity, kThresholds, read, error)) {
-        history.warnings.push_back({"history", "the history " + Printable(path) + " cannot be read (" + error +
-                                                   "): the figures are not judged by its record"});
-        return history;
-    }
-    for (const std::string& line : read.skipped)
-        history.warnings.push_back(
-            {"history", "the history " + Printable(path) + ": " + line + " is damaged: skipped, and kept in the file"});
-    history.record = std::move(read.record);
-    return history;
-}
-
-// Adds the invocation to its processor's history; a history that cannot be
-// written is a warning, and the run's result stands.
-void KeepInHistory(const History& history, Report& report) {
-    report.warnings.insert(report.warnings.end(), history.warnings.begin(), history.warnings.end());
-    if (history.folder.empty() || report.interrupted) return;
-    const std::string error = AppendHistory(history.folder, EntryOf(report, history.identity, UtcNow()), kThresholds);
-    if (!error.empty()) report.warnings.push_back({"history", "this invocation is not kept in the history: " + error});
 }
 
 // The runs of the kernels (and of the methods, if asked) where the thread
@@ -143,62 +91,10 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedRes
 
 // One processor's runs, judged by its record and kept in its history.
 std::optional<Report> MeasureAndKeep(const StatsOptions& options, const ComparedResult* baseline) {
-    const History history = OpenHistory(options, options.pinCpu.value_or(0));
+    const History history = OpenHistory(options, options.pinCpu.value_or(CurrentCpu()), kThresholds);
     std::optional<Report> report = MeasureHere(options, baseline, history.folder.empty() ? nullptr : &history.record);
-    if (report) KeepInHistory(history, *report);
+    if (report) KeepInHistory(history, *report, kThresholds);
     return report;
-}
-
-// test64-stats history: a processor's record and invocations, no runs.
-int RunHistory(const HistoryOptions& options) {
-    std::string why;
-    const std::string folder = HistoryFolder(options.historyFolder, false, why);
-    if (folder.empty()) {
-        std::fprintf(stderr, "test64-stats: history: %s\n", why.c_str());
-        return kUsageError;
-    }
-    std::string path;
-    std::optional<ProcessorIdentity> identity;
-    if (options.processor) {
-        std::vector<std::string> matching;
-        for (const std::string& file : HistoryFiles(folder))
-            if (std::filesystem::path(file).filename().string().rfind("history-" + *options.processor, 0) == 0)
-                matching.push_back(file);
-        if (matching.size() != 1) {
-            std::fprintf(stderr, "test64-stats: history: %s processor's history in %s has the key %s\n",
-                         matching.empty() ? "no" : "more than one", Printable(folder).c_str(),
-                         Printable(*options.processor).c_str());
-            return kUsageError;
-        }
-        path = matching.front();
-    } else {
-        identity = IdentityOf(GlobalProfile, Microcode(0), RunsUnderHypervisor());
-        path = HistoryFile(folder, *identity);
-    }
-    ProcessorHistory history;
-    std::string error;
-    if (!ReadHistory(path, identity, kThresholds, history, error)) {
-        std::fprintf(stderr, "test64-stats: history: %s: %s\n", Printable(path).c_str(), error.c_str());
-        return 1;
-    }
-    if (options.since)
-        std::erase_if(history.entries, [&](const HistoryEntry& entry) { return entry.time < *options.since; });
-    WriteResult(options.format, history);
-    return 0;
-}
-
-// True when every processor is online and in the process's affinity mask
-// (the one rule for --pin and --cpus); otherwise says which is not.
-bool AllAllowed(const char* option, const std::vector<unsigned>& cpus) {
-    const std::vector<unsigned> allowed = AllowedCpus();
-    for (unsigned cpu : cpus) {
-        if (std::find(allowed.begin(), allowed.end(), cpu) != allowed.end()) continue;
-        std::fprintf(stderr,
-                     "test64-stats: %s: processor %u is offline or not allowed for this process (allowed: %s)\n",
-                     option, cpu, Joined(allowed, ",").c_str());
-        return false;
-    }
-    return true;
 }
 
 // --cpus: the same runs pinned to each processor in turn, until a signal
@@ -247,7 +143,7 @@ int Run(int argc, char** argv) {
     if (parsed.exitStatus) return *parsed.exitStatus;
     const StatsOptions& options = parsed.options;
     if (parsed.compare) return RunCompare(*parsed.compare);
-    if (parsed.history) return RunHistory(*parsed.history);
+    if (parsed.history) return RunHistory(*parsed.history, kThresholds);
 
     std::optional<ComparedResult> baseline;
     if (options.baselinePath) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/utc_time.h"
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "version.h"
@@ -40,6 +41,25 @@ const CLI::Validator kDecimal(
         return digits ? "" : "not a number: '" + text + "'";
     },
     "", "decimal number");
+
+extern const CLI::Validator kFolderName;
+const CLI::Validator kFolderName(
+    [](std::string& text) -> std::string { return text.empty() ? "an empty name names no folder" : ""; }, "",
+    "folder");
+
+extern const CLI::Validator kUtcTime;
+const CLI::Validator kUtcTime(
+    [](std::string& text) -> std::string {
+        const std::optional<std::string> prefix = TimePrefix(text);
+        if (!prefix) return "not a date or a date and time (UTC: 2026-12-14, 2026-12-14T17:00): '" + text + "'";
+        text = *prefix;
+        return "";
+    },
+    "", "time");
+
+CLI::Option* AddHistoryFolderOption(CLI::App& app, std::optional<std::string>& folder, const std::string& help) {
+    return app.add_option("--history", folder, help)->type_name("DIR")->check(kFolderName);
+}
 
 CLI::Option* AddFormatOption(CLI::App& app, std::string& format) {
     std::vector<std::string> names;

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,16 @@ extern const CLI::Validator kCount;
 
 // Decimal digits with at most one decimal point.
 extern const CLI::Validator kDecimal;
+
+// A folder's name: not empty, which would name none.
+extern const CLI::Validator kFolderName;
+
+// A time to filter by (TimePrefix): a date, or a date and a time of day,
+// UTC; it becomes the prefix of the history's times it stands for.
+extern const CLI::Validator kUtcTime;
+
+// --history DIR: where the processors' histories are kept.
+CLI::Option* AddHistoryFolderOption(CLI::App& app, std::optional<std::string>& folder, const std::string& help);
 
 // --format FORMAT, one of the formats' names.
 CLI::Option* AddFormatOption(CLI::App& app, std::string& format);

@@ -142,10 +142,9 @@ void AddHistoryOptions(CLI::App& app, StatsOptions& options) {
                                     "Keep no history of this invocation, nor judge it by the record (so does " +
                                         std::string(kNoHistoryVariable) + "=1)")
                            ->group("History");
-    app.add_option("--history", options.historyFolder,
-                   "Keep the processor's history in DIR (default: $XDG_STATE_HOME/test64-stats, or\n"
-                   "~/.local/state/test64-stats; on Windows %LOCALAPPDATA%\\test64-stats)")
-        ->type_name("DIR")
+    AddHistoryFolderOption(app, options.historyFolder,
+                           "Keep the processor's history in DIR (default: $XDG_STATE_HOME/test64-stats, or\n"
+                           "~/.local/state/test64-stats; on Windows %LOCALAPPDATA%\\test64-stats)")
         ->group("History")
         ->excludes(off);
 }
@@ -216,7 +215,8 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
         "test64-stats compare [--label LABEL]... [--format FORMAT] FILE...\n"
         "  compares saved --json documents without measuring: a column per file, ratios to the first\n"
         "  (see test64-stats compare --help)\n"
-        "test64-stats history [--since TIME] [--processor KEY] [--history DIR] [--format FORMAT]\n"
+        "test64-stats history [--since TIME] [--processor KEY | --cpu CPU] [--history DIR] [--forget]\n"
+        "                     [--format FORMAT]\n"
         "  this processor's record and its invocations: how often and how much other work slowed its core\n"
         "  (see test64-stats history --help)");
     app.set_version_flag("--version", "test64-stats " TEST64_VERSION, "Print the version and exit");

@@ -258,3 +258,50 @@ TEST(CpuList, TakesNumbersAndRangesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// history's times and folders: a date, or a date and a time, else status 2;
+// and an empty folder names none, for a run as for history.
+TEST(HistoryOptions, TimesAndFoldersAreRefusedUnlessTheyNameOne) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* since;        // the prefix taken; "" for a refusal with status 2
+        const char* errContains;  // for a refusal
+    };
+    const Case cases[] = {
+        {{"history", "--since", "2026"}, "2026", ""},
+        {{"history", "--since", "2026-12"}, "2026-12", ""},
+        {{"history", "--since", "2026-12-14"}, "2026-12-14", ""},
+        {{"history", "--since", "2026-12-14T17:00"}, "2026-12-14T17:00", ""},
+        {{"history", "--since", "2026-12-14 17:00:05Z"}, "2026-12-14T17:00:05", ""},
+        {{"history", "--since", "2024-02-29"}, "2024-02-29", ""},
+        {{"history", "--since", "yesterday"}, "", "not a date or a date and time"},
+        {{"history", "--since", "2026-13-45"}, "", "'2026-13-45'"},
+        {{"history", "--since", "2026-02-29"}, "", "'2026-02-29'"},
+        {{"history", "--since", "12/14/2026"}, "", "'12/14/2026'"},
+        {{"history", "--since", "-1"}, "", "--since"},
+        {{"history", "--since", "2026-12-14T24:00"}, "", "'2026-12-14T24:00'"},
+        {{"history", "--since", "2026-12-14T17"}, "", "'2026-12-14T17'"},
+        {{"history", "--since", ""}, "", "--since"},
+        {{"history", "--history", ""}, "", "an empty name names no folder"},
+        {{"--history", ""}, "", "an empty name names no folder"},
+        {{"history", "--cpu", "1", "--processor", "abc"}, "", "--processor"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) shown += "[" + argument + "]";
+        SCOPED_TRACE(shown);
+        const ParsedOptions parsed = ParseStatsOptions(c.arguments);
+        if (!*c.since) {
+            EXPECT_EQ(parsed.exitStatus, 2);
+            EXPECT_NE(parsed.err.find(c.errContains), std::string::npos) << parsed.err;
+            continue;
+        }
+        ASSERT_FALSE(parsed.exitStatus) << parsed.err;
+        ASSERT_TRUE(parsed.history && parsed.history->since);
+        EXPECT_EQ(*parsed.history->since, c.since);
+    }
+}
+
+}  // namespace

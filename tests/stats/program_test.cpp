@@ -269,6 +269,33 @@ TEST(StatsProgram, AHistoryKeepsEveryInvocationAndItsRecordJudgesTheNext) {
     ASSERT_EQ(text.exitStatus, 0) << text.err;
     EXPECT_NE(text.out.find("2 invocations"), std::string::npos) << text.out;
 
+    // A thousand damaged lines are one warning, and the run goes on.
+    {
+        std::ofstream junk(FilesIn(folder).front(), std::ios::app);
+        for (int line = 0; line < 1000; ++line) junk << "\x1b[2Jnot a line\n";
+    }
+    const ProcessResult damaged = RunProcess({TEST64_STATS, "--runs", "10", "--warmup", "0", "--history", folder});
+    ASSERT_EQ(damaged.exitStatus, 0) << damaged.err;
+    std::istringstream errLines(damaged.err);
+    std::vector<std::string> aboutTheHistory;
+    for (std::string line; std::getline(errLines, line);)
+        if (line.find("the history ") != std::string::npos) aboutTheHistory.push_back(line);
+    ASSERT_EQ(aboutTheHistory.size(), 1u) << damaged.err;
+    EXPECT_NE(aboutTheHistory[0].find(": 1000 damaged lines (lines 3, 4, 5, 6, 7, ...): skipped, and kept in the file"),
+              std::string::npos)
+        << aboutTheHistory[0];
+
+    // --forget: the record starts afresh, and every line stays.
+    const ProcessResult forget = RunProcess({TEST64_STATS, "history", "--history", folder, "--forget"});
+    ASSERT_EQ(forget.exitStatus, 0) << forget.err;
+    EXPECT_NE(forget.out.find("starts afresh with the next invocation"), std::string::npos) << forget.out;
+    const ProcessResult afresh = RunProcess({TEST64_STATS, "history", "--history", folder, "--json"});
+    ASSERT_EQ(afresh.exitStatus, 0) << afresh.err;
+    const nlohmann::json forgotten = nlohmann::json::parse(afresh.out);
+    EXPECT_EQ(forgotten.at("invocations").size(), 3u);
+    EXPECT_TRUE(forgotten.at("record").at("figures").empty()) << forgotten.at("record");
+    EXPECT_TRUE(forgotten.at("record_forgotten").is_string());
+
     // No history asked for: nothing written.
     const std::string unused = std::string(directory) + "/unused";
     const ProcessResult off =

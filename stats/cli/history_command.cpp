@@ -1,0 +1,141 @@
+#include "cli/history_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "analysis/processor_record.h"
+#include "cli/parse_options.h"
+#include "cli/write_result.h"
+#include "documents/history_file.h"
+#include "engine/core_activity.h"
+#include "engine/core_clock.h"
+#include "engine/core_type.h"
+#include "engine/state_files.h"
+#include "engine/system.h"
+#include "model/printable_text.h"
+#include "output/display_text.h"
+#include "system_profile.h"
+
+namespace {
+
+// This processor as its history knows it, read on cpu, the calling
+// thread's: its microcode, and on a hybrid processor the kind of its core.
+ProcessorIdentity IdentityOn(unsigned cpu) {
+    const CoreType type = CurrentCoreType(cpu);
+    const bool hybrid = type == CoreType::Performance || type == CoreType::Efficiency;
+    return IdentityOf(GlobalProfile, Microcode(cpu), RunsUnderHypervisor(), hybrid ? CoreTypeName(type) : "");
+}
+
+// history --forget: the record starts afresh after a line that says so.
+int ForgetHistory(const std::string& path, const std::string& key, const Thresholds& thresholds) {
+    std::error_code missing;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) {
+        WriteToStdout("test64-stats: history: no history of this processor in " + Printable(path) +
+                      ": no record to forget\n");
+        return 0;
+    }
+    const Appended forgotten = ForgetRecord(path, key, UtcNow(), thresholds);
+    if (!forgotten.kept) {
+        std::fprintf(stderr, "test64-stats: history: --forget: %s\n", forgotten.problem.c_str());
+        return 1;
+    }
+    WriteToStdout("test64-stats: history: the record of " + Printable(key) +
+                  " starts afresh with the next invocation; the earlier ones stay in " + Printable(path) +
+                  ", shown and not counted\n");
+    if (!forgotten.problem.empty()) std::fprintf(stderr, "test64-stats: warning: the history %s\n", forgotten.problem.c_str());
+    return 0;
+}
+
+}  // namespace
+
+bool AllAllowed(const char* option, const std::vector<unsigned>& cpus) {
+    const std::vector<unsigned> allowed = AllowedCpus();
+    for (unsigned cpu : cpus) {
+        if (std::find(allowed.begin(), allowed.end(), cpu) != allowed.end()) continue;
+        std::fprintf(stderr,
+                     "test64-stats: %s: processor %u is offline or not allowed for this process (allowed: %s)\n",
+                     option, cpu, Joined(allowed, ",").c_str());
+        return false;
+    }
+    return true;
+}
+
+History OpenHistory(const StatsOptions& options, unsigned cpu, const Thresholds& thresholds) {
+    History history;
+    std::string why;
+    history.folder = HistoryFolder(options.historyFolder, options.noHistory, why);
+    if (history.folder.empty()) {
+        if (why.rfind("no folder", 0) == 0) history.warnings.push_back({"history", "no history kept: " + why});
+        return history;
+    }
+    history.identity = IdentityOn(cpu);
+    const std::string path = HistoryFile(history.folder, history.identity);
+    ProcessorHistory read;
+    std::string error;
+    if (!ReadHistory(path, history.identity, thresholds, read, error)) {
+        history.warnings.push_back({"history", "the history " + Printable(path) + " cannot be read (" + error +
+                                                   "): the figures are not judged by its record"});
+        return history;
+    }
+    if (read.skipped.Count() > 0)
+        history.warnings.push_back(
+            {"history", "the history " + Printable(path) + ": " + read.skipped.Text() + ": skipped, and kept in the file"});
+    for (const std::string& doubt : read.record.doubts) history.warnings.push_back({"record", doubt});
+    history.record = std::move(read.record);
+    return history;
+}
+
+void KeepInHistory(const History& history, Report& report, const Thresholds& thresholds) {
+    report.warnings.insert(report.warnings.end(), history.warnings.begin(), history.warnings.end());
+    if (history.folder.empty() || report.interrupted) return;
+    HistoryEntry entry = EntryOf(report, history.identity, UtcNow());
+    entry.invocation = NewInvocationId();
+    const Appended appended = AppendHistory(history.folder, entry, thresholds);
+    if (!appended.kept)
+        report.warnings.push_back({"history", "this invocation is not kept in the history: " + appended.problem});
+    else if (!appended.problem.empty())
+        report.warnings.push_back({"history", "the history " + appended.problem});
+}
+
+int RunHistory(const HistoryOptions& options, const Thresholds& thresholds) {
+    std::string why;
+    const std::string folder = HistoryFolder(options.historyFolder, false, why);
+    if (folder.empty()) {
+        std::fprintf(stderr, "test64-stats: history: %s\n", why.c_str());
+        return kUsageError;
+    }
+    std::string path;
+    std::optional<ProcessorIdentity> identity;
+    if (options.processor) {
+        path = HistoryFileWithKey(folder, *options.processor, why);
+        if (path.empty()) {
+            std::fprintf(stderr, "test64-stats: history: %s\n", why.c_str());
+            return kUsageError;
+        }
+    } else {
+        // The processor's identity is read on the processor itself.
+        if (options.cpu) {
+            std::string error;
+            if (!AllAllowed("--cpu", {*options.cpu})) return kUsageError;
+            if (!PinThread(*options.cpu, error)) {
+                std::fprintf(stderr, "test64-stats: history: %s\n", error.c_str());
+                return 1;
+            }
+        }
+        identity = IdentityOn(options.cpu.value_or(CurrentCpu()));
+        path = HistoryFile(folder, *identity);
+    }
+    if (options.forget) return ForgetHistory(path, identity ? identity->Key() : KeyOfHistoryFile(path), thresholds);
+    ProcessorHistory history;
+    std::string error;
+    if (!ReadHistory(path, identity, thresholds, history, error)) {
+        std::fprintf(stderr, "test64-stats: history: %s: %s\n", Printable(path).c_str(), error.c_str());
+        return 1;
+    }
+    if (options.since)
+        std::erase_if(history.entries, [&](const HistoryEntry& entry) { return entry.time < *options.since; });
+    WriteResult(options.format, history);
+    return 0;
+}
