@@ -34,6 +34,21 @@ endforeach()
 string(SHA256 kernels_digest "${kernels_text}")
 string(SUBSTRING ${kernels_digest} 0 16 TEST64_KERNELS_DIGEST)
 
+# The methods' identity for the records of their rows: their figures
+# depend on the code the compiler made of them, so a digest of their
+# source, of the loop that times them, and of the compiler and its flags.
+file(GLOB method_sources ${PROJECT_SOURCE_DIR}/methods/*.cpp ${PROJECT_SOURCE_DIR}/methods/*.h)
+list(SORT method_sources)
+list(APPEND method_sources ${PROJECT_SOURCE_DIR}/stats/engine/method_runs.cpp)
+set(methods_text "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_BUILD_TYPE} ${CMAKE_CXX_FLAGS} ${TEST64_SANITIZE}\n")
+foreach(source ${method_sources})
+    file(READ ${source} text)
+    string(APPEND methods_text "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endforeach()
+string(SHA256 methods_digest "${methods_text}")
+string(SUBSTRING ${methods_digest} 0 16 TEST64_METHODS_DIGEST)
+
 set(TEST64_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${TEST64_GENERATED_DIR}/version.h @ONLY)
 add_library(version INTERFACE)

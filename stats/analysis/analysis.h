@@ -51,14 +51,17 @@ ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels, const Thresh
 // the clock's stability bound of their median.
 std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalysis& scalar);
 
-// Adds the methods' rows to the report of the kernels' runs, and compares
-// every row with div on the same operand set (the kernels with div on the
-// 50-bit set). The methods' runs are judged against MethodsQuietProbe of
-// the kernels' quiet figure; kernelSamples are the kernels' runs, for the
-// scalar clock. A row that a signal cut short or kept from running says
-// so in its state.
+// Adds the methods' rows to the report of the kernels' runs (its core
+// analysed), and compares every row with div on the same operand set (the
+// kernels with div on the 50-bit set), where both stand. The methods' runs
+// are judged against MethodsQuietProbe of the kernels' quiet figure, and
+// each row's floor against its record, if any; on a core busy throughout,
+// a row without a record gives no figure. kernelSamples are the kernels'
+// runs, for the scalar clock. A row that a signal cut short or kept from
+// running says so in its state.
 void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, const QuietProbe& kernelsQuiet,
-                const std::vector<MethodRun>& runs, const Thresholds& thresholds);
+                const std::vector<MethodRun>& runs, const Thresholds& thresholds,
+                const ProcessorRecord* record = nullptr);
 
 // Marks, in each processor's differs, the kernels whose median cycles lie
 // outside their own 95% interval's reach of the processors' median of

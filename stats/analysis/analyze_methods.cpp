@@ -5,6 +5,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/compare_samples.h"
+#include "analysis/processor_record.h"
 #include "analysis/run_fates.h"
 #include "analysis/statistics.h"
 #include "engine/core_clock.h"
@@ -18,7 +19,7 @@ std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalys
 }
 
 void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, const QuietProbe& kernelsQuiet,
-                const std::vector<MethodRun>& runs, const Thresholds& thresholds) {
+                const std::vector<MethodRun>& runs, const Thresholds& thresholds, const ProcessorRecord* record) {
     std::vector<RoutineSamples> scalarRuns(kernelSamples.begin(), kernelSamples.end());
     for (const MethodRun& run : runs) {
         if (run.method->lanes > 1) continue;
@@ -46,8 +47,16 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
             continue;
         }
         row.everyRun = EveryRun(run.throughput, quiet, thresholds);
-        row.judged = CountRuns(run.throughput, quiet, thresholds);
+        const RecordFigure* onRecord = record ? record->Figure(row.RowName()) : nullptr;
+        row.judged = CountRuns(run.throughput, quiet, thresholds, onRecord);
+        // A core busy throughout slows every routine on it, each by as much
+        // as the other work takes of its units: a row's own runs cannot
+        // tell that from its quiet figure, its record can.
+        if (report.core.verdict == CoreVerdict::BusyThroughout && !onRecord && row.judged.noFigure.empty())
+            WithholdAll(row.judged, kBusyWithoutRecord);
         row.cycles = CycleSummary(row.judged, thresholds);
+        if (record) row.recordNote = RecordNote(row, onRecord);
+        if (row.cycles && onRecord) StandOnRecord(*row.cycles, *onRecord);
         row.methodOnly.latency = CycleSummary(CountRuns(run.latency, quiet, thresholds), thresholds);
         row.clock = AnalyzeClock(std::array{run.throughput, run.latency}, thresholds);
         row.methodOnly.clockChange = ClockChange(row.clock, scalarClock);

@@ -76,13 +76,8 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
     const bool counted = judged && judged->fates.size() == samples.ticks.size();
     kernel.judged = counted ? *judged : CountRuns(samples, quietProbe, thresholds, onRecord);
     kernel.cycles = CycleSummary(kernel.judged, thresholds);
-    if (record) kernel.kernelOnly.recordNote = RecordNote(kernel, onRecord);
-    // Within its record, a figure's precision is the record's too: what
-    // the earlier invocations gave.
-    if (kernel.cycles && onRecord) {
-        kernel.cycles->interval.low = std::min(kernel.cycles->interval.low, onRecord->spreadLow);
-        kernel.cycles->interval.high = std::max(kernel.cycles->interval.high, onRecord->spreadHigh);
-    }
+    if (record) kernel.recordNote = RecordNote(kernel, onRecord);
+    if (kernel.cycles && onRecord) StandOnRecord(*kernel.cycles, *onRecord);
     kernel.kernelOnly.histogram = HistogramOf(kernel.judged.counted);
     kernel.everyRun = EveryRun(samples, quietProbe, thresholds);
     return kernel;
@@ -195,7 +190,7 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     }
     report.core = AnalyzeCore(measured.kernels, report.routines, quiet, thresholds, record);
     if (record) report.record = *record;
-    if (methods) AddMethods(report, measured.kernels, quiet, methods->rows, thresholds);
+    if (methods) AddMethods(report, measured.kernels, quiet, methods->rows, thresholds, record);
     if (baseline) report.comparison = CompareWithBaseline(report, *baseline, thresholds);
     report.interrupted = RunInterruption(report, measured.stopSignal, methods ? methods->stopSignal : 0);
     report.warnings = RunWarnings(report, measured, thresholds);

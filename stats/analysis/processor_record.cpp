@@ -7,6 +7,7 @@
 #include "analysis/quiet_floor.h"
 #include "analysis/wording.h"
 #include "engine/core_clock.h"
+#include "engine/measure.h"
 #include "model/printable_text.h"
 #include "model/utc_time.h"
 #include "profile_display.h"
@@ -28,7 +29,7 @@ struct Seen {
 std::optional<RecordFigure> RecordFor(const std::string& name, double band, std::vector<Seen> seen) {
     std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.figure < b.figure; });
     for (std::size_t first = 0; first < seen.size(); ++first) {
-        RecordFigure record{name, seen[first].figure, band, seen[first].figure, seen[first].figure, 0, seen[first].time};
+        RecordFigure record{name, seen[first].figure, band, seen[first].figure, seen[first].figure, 0, seen[first].time, ""};
         for (std::size_t i = first; i < seen.size() && seen[i].figure <= seen[first].figure * (1 + band); ++i) {
             record.invocations += seen[i].invocations;
             record.spreadHigh = std::max(record.spreadHigh, seen[i].high);
@@ -91,8 +92,10 @@ std::string Doubt(const std::vector<HistoryEntry>& entries, const ProcessorRecor
 
 }  // namespace
 
+std::string MethodsBuild() { return TEST64_METHODS_DIGEST; }
+
 ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const Thresholds& thresholds,
-                         const std::vector<RecordFigure>& carried) {
+                         const std::vector<RecordFigure>& carried, const std::string& methodsBuild) {
     ProcessorRecord record;
     record.invocations = static_cast<int>(entries.size());
     if (!entries.empty()) record.key = entries.front().identity.Key();
@@ -111,18 +114,24 @@ ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const Thresho
         for (const HistoryFigure& f : entry.legs) note(legs, f.name);
     }
     const auto onRecord = [&](const std::string& name, bool leg) {
+        // A methods row's figures depend on the code built for it: only
+        // those of this build agree with its runs.
+        const std::string build = leg || FindKernel(name) ? "" : methodsBuild;
         std::vector<Seen> seen;
         // Each invocation's first figure of the name, once: a line that
         // names a routine twice is one invocation.
         for (const HistoryEntry& entry : entries)
-            if (const HistoryFigure* f = FirstNamed(leg ? entry.legs : entry.routines, name); f && f->figure)
+            if (const HistoryFigure* f = FirstNamed(leg ? entry.legs : entry.routines, name);
+                f && f->figure && (build.empty() || entry.methodsBuild == build))
                 seen.push_back({*f->figure, *f->figure, entry.time, 1});
         // What earlier invocations confirmed stays so, by as many as did.
         for (const RecordFigure& f : carried)
-            if (f.name == name) seen.push_back({f.quiet, f.spreadHigh, f.since, f.invocations});
+            if (f.name == name && f.build == build) seen.push_back({f.quiet, f.spreadHigh, f.since, f.invocations});
         if (std::optional<RecordFigure> figure =
-                RecordFor(name, leg ? thresholds.probeRecordBound : QuietBand(name, thresholds), std::move(seen)))
+                RecordFor(name, leg ? thresholds.probeRecordBound : QuietBand(name, thresholds), std::move(seen))) {
+            figure->build = build;
             record.figures.push_back(std::move(*figure));
+        }
     };
     for (const std::string& name : routines) onRecord(name, false);
     for (const std::string& name : legs) onRecord(name, true);
@@ -144,6 +153,11 @@ std::string AboveRecord(double figure, const RecordFigure& record) {
                                         record.invocations, Day(record.since).c_str());
     return Format("slowed throughout: the floor %.3f is %.1f%% above this processor's quiet record %.3f (%s)", figure,
                   Percent(figure / record.quiet - 1), record.quiet, onRecord.c_str());
+}
+
+void StandOnRecord(Summary& figure, const RecordFigure& record) {
+    figure.interval.low = std::min(record.spreadLow, figure.median);
+    figure.interval.high = std::max(record.spreadHigh, figure.median);
 }
 
 std::string RecordNote(const RoutineResult& routine, const RecordFigure* record) {
@@ -171,18 +185,22 @@ HistoryEntry EntryOf(const Report& report, const ProcessorIdentity& identity, co
     entry.time = time;
     entry.identity = identity;
     entry.cpu = report.options.pinCpu;
-    for (const RoutineResult* kernel : report.Kernels()) {
+    for (const RoutineResult& routine : report.routines) {
+        // A row that did not run to its end, or could not run, has no word
+        // on the processor.
+        if (!routine.IsKernel() && (!routine.methodOnly.supported || routine.state != RoutineState::Complete)) continue;
+        if (!routine.IsKernel()) entry.methodsBuild = MethodsBuild();
         HistoryFigure& f = entry.routines.emplace_back();
-        f.name = kernel->name;
-        if (kernel->cycles) {
-            f.figure = kernel->cycles->median;
-            f.low = kernel->cycles->interval.low;
-            f.high = kernel->cycles->interval.high;
+        f.name = routine.RowName();
+        if (routine.cycles) {
+            f.figure = routine.cycles->median;
+            f.low = routine.cycles->interval.low;
+            f.high = routine.cycles->interval.high;
         }
-        f.noFigure = kernel->judged.noFigure;
-        if (const std::optional<FloorBounds>& floor = kernel->judged.floor) {
+        f.noFigure = routine.judged.noFigure;
+        if (const std::optional<FloorBounds>& floor = routine.judged.floor) {
             f.floor = floor->low;
-            for (const MeasuredRun& run : kernel->everyRun) {
+            for (const MeasuredRun& run : routine.everyRun) {
                 if (!run.clockStable) continue;
                 f.below += run.cycles < floor->low;
                 f.within += run.cycles >= floor->low && run.cycles <= floor->high;

@@ -14,6 +14,10 @@
 #include "model/thresholds.h"
 #include "system_profile.h"
 
+// The methods' code as this program was built: a methods row's record
+// holds only for the build whose invocations made it.
+std::string MethodsBuild();
+
 // The record of these invocations of one processor, in order, each counted
 // once and each of its figures once, and of the record carried over from
 // those a bounded history let go (each of its figures counts for the
@@ -21,13 +25,19 @@
 // the thresholds' probeRecordBound. Its doubts say when the latest
 // invocations contradict it (doubtfulInvocations, doubtfulDays).
 ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const Thresholds& thresholds,
-                         const std::vector<RecordFigure>& carried = {});
+                         const std::vector<RecordFigure>& carried = {},
+                         const std::string& methodsBuild = MethodsBuild());
 
 // Why a floor whose figure is `figure` does not stand against its record,
 // or "": "slowed throughout: the floor 6.230 is 3.8% above this
 // processor's quiet record 6.001 (17 invocations since 2026-12-14)"; a
 // record of two invocations says how to start it afresh.
 std::string AboveRecord(double figure, const RecordFigure& record);
+
+// A figure that stands on its record holds, between invocations, what the
+// record's do: its interval is the span of the figures that agreed on the
+// record, and of this one.
+void StandOnRecord(Summary& figure, const RecordFigure& record);
 
 // What the record says of a figure that stood: "as on record ..." or
 // "first on this processor".
@@ -40,5 +50,7 @@ std::string RecordNote(const RoutineResult& routine, const RecordFigure* record)
 ProcessorIdentity IdentityOf(const SystemProfile& profile, const std::string& microcode, bool hypervisor,
                              const std::string& coreType = "");
 
-// This invocation as a line of its processor's history.
+// This invocation as a line of its processor's history: the kernels, and
+// the methods' rows that ran to their end, with this program's methods'
+// build.
 HistoryEntry EntryOf(const Report& report, const ProcessorIdentity& identity, const std::string& time);

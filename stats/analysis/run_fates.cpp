@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "analysis/processor_record.h"
 #include "engine/core_clock.h"
@@ -22,7 +23,8 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, const Thresholds& thre
             const int counted = everyRunCounts ? static_cast<int>(runs.fates.size())
                                 : cycles       ? static_cast<int>(runs.counted.size())
                                                : 0;
-            judged.push_back({counted, cycles ? cycles->RelativeHalfWidth() : INFINITY, std::move(runs)});
+            const bool onRecord = runs.onRecord;
+            judged.push_back({counted, cycles ? cycles->RelativeHalfWidth() : INFINITY, std::move(runs), onRecord});
         }
         return judged;
     };
@@ -32,8 +34,16 @@ JudgeRuns KernelsJudge(const Thresholds& thresholds, const ProcessorRecord* reco
     return RunsJudge(std::nullopt, thresholds, false, record);
 }
 
-JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels, const Thresholds& thresholds) {
-    return RunsJudge(MethodsQuietProbe(QuietProbeCycles(kernels, thresholds)), thresholds, true);
+JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels, const Thresholds& thresholds,
+                       const ProcessorRecord* record) {
+    const JudgeRuns rows = RunsJudge(MethodsQuietProbe(QuietProbeCycles(kernels, thresholds)), thresholds, true, record);
+    // A row's latency runs go as far as its throughput runs, whose figure
+    // is the row's.
+    return [rows](const std::vector<const RoutineSamples*>& samples) {
+        std::vector<RunsJudged> judged = rows(samples);
+        for (std::size_t i = 1; i < judged.size(); ++i) judged[i].onRecord = judged[0].onRecord;
+        return judged;
+    };
 }
 
 QuietProbe QuietProbeCycles(std::span<const RoutineSamples> samples, const Thresholds& thresholds) {
@@ -105,6 +115,65 @@ std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles) {
     return tooFast;
 }
 
+namespace {
+
+// Each clock-stable run's fate against the floor (none: the fence says
+// which are too fast), and the counted runs' cycles.
+void JudgeAgainst(const std::optional<FloorBounds>& floor, const std::vector<std::size_t>& stable,
+                  const std::vector<double>& cycles, JudgedRuns& counted) {
+    counted.floor = floor;
+    counted.counted.clear();
+    const std::vector<bool> fenced = floor ? std::vector<bool>(cycles.size()) : FasterThanTheClockAllows(cycles);
+    for (std::size_t i = 0; i < stable.size(); ++i) {
+        const bool below = floor ? cycles[i] < floor->low : fenced[i];
+        const bool within = !below && floor && cycles[i] <= floor->high;
+        counted.fates[stable[i]] = below ? RunFate::TooFast : within ? RunFate::Counted : RunFate::SharedCore;
+        if (within) counted.counted.push_back(cycles[i]);
+    }
+}
+
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return Percentile(values, 0.5);
+}
+
+// The runs at the record, where the runs form no floor of their own: as
+// many as recordLeastRuns, and more than twice as many as lie below it; none
+// otherwise.
+std::optional<FloorBounds> RunsAtRecord(const std::vector<double>& cycles, const RecordFigure& record, double band,
+                                        const Thresholds& thresholds) {
+    const double low = record.quiet / (1 + band / 2), high = record.spreadHigh * (1 + band / 2);
+    std::size_t at = 0, below = 0;
+    double lowest = INFINITY, highest = 0;
+    for (const double c : cycles) {
+        below += c < low;
+        if (c < low || c > high) continue;
+        ++at;
+        lowest = std::min(lowest, c);
+        highest = std::max(highest, c);
+    }
+    if (at < thresholds.recordLeastRuns || at <= 2 * below) return std::nullopt;
+    return FloorBounds{lowest, highest};
+}
+
+}  // namespace
+
+void WithholdAll(JudgedRuns& runs, const std::string& why) {
+    runs.noFigure = why;
+    runs.onRecord = false;
+    for (RunFate& fate : runs.fates)
+        if (fate == RunFate::Counted) {
+            fate = RunFate::SharedCore;
+            ++runs.sharedCore;
+        }
+    runs.counted.clear();
+}
+
+bool ConfirmsRecord(const RecordFigure& record, double figure) {
+    const double width = record.spreadHigh - record.quiet;
+    return figure >= record.quiet - width && figure <= record.spreadHigh;
+}
+
 JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs, const Thresholds& thresholds,
                      const RecordFigure* record) {
     JudgedRuns counted;
@@ -130,25 +199,39 @@ JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservatio
     // form a floor; below one, every run is too fast. Without a floor the
     // fence says which are.
     const double band = QuietBand(routine, thresholds);
-    counted.floor = FindFloor(cycles, band, thresholds);
-    const std::vector<bool> fenced =
-        counted.floor ? std::vector<bool>(cycles.size()) : FasterThanTheClockAllows(cycles);
-    for (std::size_t i = 0; i < stable.size(); ++i) {
-        const bool below = counted.floor ? cycles[i] < counted.floor->low : fenced[i];
-        const bool within = !below && counted.floor && cycles[i] <= counted.floor->high;
-        counted.fates[stable[i]] = below ? RunFate::TooFast : within ? RunFate::Counted : RunFate::SharedCore;
-        if (within) counted.counted.push_back(cycles[i]);
-    }
+    JudgeAgainst(FindFloor(cycles, band, thresholds), stable, cycles, counted);
     std::vector<double> sorted = cycles;
     std::sort(sorted.begin(), sorted.end());
     const std::string ramp = RampFault(sorted, band, thresholds);
     counted.noFigure = !counted.floor  ? NoFloorReason(cycles.size(), thresholds)
                        : !ramp.empty() ? ramp
                                        : FloorFault(*counted.floor, probeQuiet, thresholds);
-    if (counted.noFigure.empty() && record && !counted.counted.empty()) {
-        std::vector<double> atFloor = counted.counted;
-        std::sort(atFloor.begin(), atFloor.end());
-        counted.noFigure = AboveRecord(Percentile(atFloor, 0.5), *record);
+    const bool noBandOfItsOwn = !counted.floor || !ramp.empty();
+    if (record) {
+        // Runs that reach the record but form no quiet band of their own (a
+        // core busy but for moments) stand where the record says the quiet
+        // core's runs lie, if they confirm it; a floor of enough runs that
+        // matches the record within its spread between invocations stands
+        // on it, ramp or not. Any other floor stands within the record's
+        // band.
+        const JudgedRuns own = counted;
+        const std::optional<FloorBounds> atRecord =
+            noBandOfItsOwn && cycles.size() >= thresholds.floorLeastRuns
+                ? RunsAtRecord(cycles, *record, band, thresholds)
+                : std::nullopt;
+        if (atRecord) JudgeAgainst(atRecord, stable, cycles, counted);
+        const std::optional<LowestWindow> window = FindLowestWindow(sorted, band, thresholds);
+        const std::size_t least = atRecord ? thresholds.recordLeastRuns : window ? window->enough : SIZE_MAX;
+        const bool standing = atRecord || counted.noFigure.empty() || counted.noFigure == ramp;
+        if (counted.floor && standing && counted.counted.size() >= least &&
+            ConfirmsRecord(*record, MedianOf(counted.counted))) {
+            counted.noFigure.clear();
+            counted.onRecord = true;
+        } else if (atRecord) {
+            counted = own;
+        } else if (counted.noFigure.empty() && !counted.counted.empty()) {
+            counted.noFigure = AboveRecord(MedianOf(counted.counted), *record);
+        }
     }
     counted.slowedThroughout = !counted.noFigure.empty() && cycles.size() >= thresholds.floorLeastRuns;
     // A floor that does not stand is no quiet core: none of its runs count.

@@ -37,11 +37,14 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, const Thresholds& thre
 // processor's record where there is one (which must outlive the judge).
 JudgeRuns KernelsJudge(const Thresholds& thresholds, const ProcessorRecord* record = nullptr);
 
-// The methods' rows' judge: the kernels' quiet figure for them
-// (MethodsQuietProbe), and every run counts (a wide vector row may run at
-// a clock or a probe figure of its own, and is not to run for
-// --max-seconds on that account).
-JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels, const Thresholds& thresholds);
+// The judge of a methods row's throughput and latency runs, in that order:
+// the kernels' quiet figure for them (MethodsQuietProbe), and every run
+// counts (a wide vector row may run at a clock or a probe figure of its
+// own, and is not to run for --max-seconds on that account); the row's
+// record, where the processor has one (which must outlive the judge),
+// judges its throughput runs, and the latency runs go as far as they do.
+JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels, const Thresholds& thresholds,
+                       const ProcessorRecord* record = nullptr);
 
 // The estimators over the counted runs; none when the runs give no figure.
 std::optional<Summary> CycleSummary(const JudgedRuns& runs, const Thresholds& thresholds);
@@ -88,10 +91,27 @@ struct RunObservation {
 // Each run's fate, the counted runs' cycles, the floor and why there is no
 // figure: the one rule, for this run's samples, the methods' rows and a
 // saved document's runs alike. routine names the routine's band
-// (QuietBand); a record, where the processor has one for the routine,
-// withholds a floor too far above it (AboveRecord).
+// (QuietBand). A record, where the processor has one for the routine,
+// withholds a floor too far above it (AboveRecord), and confirms one of
+// enough runs that matches it (ConfirmsRecord): such a figure stands on
+// the record (onRecord), though its runs rise as a ramp's do; runs that
+// form no floor of their own but reach the record (recordLeastRuns) stand
+// on it too, if they confirm it.
 JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs, const Thresholds& thresholds,
                      const RecordFigure* record = nullptr);
+
+// Why a methods row gives no figure on a core busy throughout without a
+// record of its own to confirm it.
+inline constexpr const char* kBusyWithoutRecord =
+    "the core was busy throughout, and no record of this row confirms its figure";
+
+// The runs give no figure, for this reason: those that counted count no more.
+void WithholdAll(JudgedRuns& runs, const std::string& why);
+
+// True when a figure matches the record within the record's own spread
+// between invocations: from its width below the quiet figure up to the
+// highest figure that agreed with it.
+bool ConfirmsRecord(const RecordFigure& record, double figure);
 
 // True when the run was slowed above its routine's floor, which says that
 // other work shared the core; a routine with too few clock-stable runs for

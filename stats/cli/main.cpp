@@ -83,7 +83,7 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedRes
         const auto onRow = [&](const std::string& row) {
             if (onTerminal) ShowLine("test64-stats: methods: " + row);
         };
-        methods = MeasureMethods(options, MethodsJudge(measured.kernels, kThresholds), onRow);
+        methods = MeasureMethods(options, MethodsJudge(measured.kernels, kThresholds, record), onRow);
         if (onTerminal) ClearProgress();
     }
     return Analyze(options, measured, GlobalProfile, kThresholds, methods ? &*methods : nullptr, baseline, record);

@@ -42,6 +42,8 @@ std::string ProgressText(const StatsOptions& options, const Progress& progress) 
     } else {
         shown = Format("test64-stats: %d of %d runs, %.1f s", progress.counted, options.runsToCount, progress.seconds);
     }
+    // What stops the runs early: figures that their record confirms.
+    if (!progress.onRecord.empty()) shown += "; " + Joined(progress.onRecord, " and ") + " as on record";
     // Why it takes longer than it would on a quiet core.
     if (progress.leftOut >= 0.05)
         shown += std::string("; ") + (progress.mostlyShared ? "core shared" : "clock unstable") + ": " +

@@ -12,8 +12,9 @@
 void ShowLine(const std::string& text);
 
 // Where the runs stand: "test64-stats: 40 of 101 runs, 0.3 s", or with
-// --precision each routine's reach against the target; and, when more
-// than 5% of the runs were left out, why.
+// --precision each routine's reach against the target; the routines whose
+// figure stands on their record ("short and long as on record"); and, when
+// more than 5% of the runs were left out, why.
 std::string ProgressText(const StatsOptions& options, const Progress& progress);
 
 // The runs' progress, rewritten after a block of runs at most ten times a

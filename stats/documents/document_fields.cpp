@@ -90,6 +90,8 @@ private:
             fields_.brand = std::move(value);
         } else if (depth == 4 && top == history_keys::kRecord && Key(1) == history_keys::kFigures && frames_[2].array) {
             fields_.recordFigures.back()[here.key] = std::move(value);
+        } else if (depth == 4 && top == kCore && Key(1) == kProbeLegs && frames_[2].array) {
+            fields_.probeLegs.back()[here.key] = std::move(value);
         } else if (depth == 3 && top == kMethods && frames_[1].array) {
             DocumentFields::MethodRow& row = fields_.methodRows.back();
             if (here.key == kName) row.name = std::move(value);
@@ -118,6 +120,8 @@ private:
         } else if (depth == 3 && top == history_keys::kRecord && Key(1) == history_keys::kFigures && frames_[2].array &&
                    !array) {
             fields_.recordFigures.emplace_back();
+        } else if (depth == 3 && top == kCore && Key(1) == kProbeLegs && frames_[2].array && !array) {
+            fields_.probeLegs.emplace_back();
         } else if (depth == 3 && top == kKernels && array && IsOneOf(kKernelRunFields, Key(2))) {
             frame.collect = &fields_.kernels[Key(1)][Key(2)];
         } else if (depth == 3 && top == kMethods && frames_[1].array && Key(2) == kRunCycles) {

@@ -37,6 +37,9 @@ struct DocumentFields {
     // record.figures: each figure's scalar fields by key, for the record
     // the document's figures were judged against.
     std::vector<std::map<std::string, nlohmann::json>> recordFigures;
+    // core.probe_legs: each leg's scalar fields by key (its name, its floor
+    // quiet_cycles_per_op), to judge against that record.
+    std::vector<std::map<std::string, nlohmann::json>> probeLegs;
 };
 
 // The fields of the text that the stream gives; none, with why, for text

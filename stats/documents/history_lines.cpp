@@ -128,6 +128,7 @@ std::optional<HistoryEntry> InvocationOf(const json& line, std::string_view text
     if (const std::optional<double> cpu = read.Number(line, kCpu, 0, kMaxProcessorNumber, true))
         entry.cpu = static_cast<unsigned>(*cpu);
     entry.routines = read.Figures(line, kRoutines, kMinCyclesPerProduct, kMaxCyclesPerProduct);
+    entry.methodsBuild = read.Text(line, kMethodsBuild);
     entry.legs = read.Figures(line, kLegs, kMinProbeCyclesPerOp, kMaxProbeCyclesPerOp);
     entry.verdict = read.Text(line, kVerdict);
     entry.slowedRuns = read.Count(line, kSlowedRuns);
@@ -156,6 +157,7 @@ std::optional<std::pair<std::string, std::vector<RecordFigure>>> CarriedOf(const
         f.spreadHigh = read.Number(item, kSpreadHigh, f.quiet, kMaxCyclesPerProduct).value_or(f.quiet);
         f.invocations = static_cast<int>(read.Number(item, kInvocations, 2, kMaxHistoryRuns, true).value_or(0));
         f.since = read.Time(item, kSince);
+        f.build = read.Text(item, kBuild);
         if (f.quiet <= 0 || f.invocations < 2) return std::nullopt;
     }
     if (read.Damaged()) return std::nullopt;

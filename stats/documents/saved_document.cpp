@@ -48,7 +48,7 @@ std::string Indexed(const std::string& field, std::size_t run, const json& value
 // run_core_quiet, the probe's word on each run.
 std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const char* kernel, bool withCore,
                                           const ProcessorRecord& record, const Thresholds& thresholds,
-                                          std::string& error) {
+                                          bool& slowedThroughout, std::string& error) {
     const std::string where = std::string("kernels.") + kernel + ".";
     using namespace document_keys;
     std::vector<const char*> names(kKernelRunFields.begin(), kKernelRunFields.end() - (withCore ? 0 : 1));
@@ -100,6 +100,7 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
         runs.push_back({cycles, stable.get<bool>(), !quiet || quiet->get<bool>()});
     }
     const JudgedRuns counted = CountRuns(kernel, runs, thresholds, record.Figure(kernel));
+    slowedThroughout = slowedThroughout || counted.slowedThroughout;
     const std::vector<double> none;
     return RoutineCycles{kernel, counted.noFigure.empty() ? counted.counted : none, counted.noFigure};
 }
@@ -124,6 +125,8 @@ std::optional<ProcessorRecord> CarriedRecord(const DocumentFields& document, std
         figure.invocations = static_cast<int>(std::isfinite(number(kInvocations)) ? number(kInvocations) : 0);
         const auto since = fields.find(kSince);
         if (since != fields.end() && since->second.is_string()) figure.since = since->second.get<std::string>();
+        const auto build = fields.find(kBuild);
+        if (build != fields.end() && build->second.is_string()) figure.build = build->second.get<std::string>();
         if (name == fields.end() || !name->second.is_string() || !IsCyclesPerProduct(figure.quiet) ||
             !(figure.band >= 0 && figure.band < 1) || !(figure.spreadLow <= figure.spreadHigh)) {
             error = "record.figures[" + std::to_string(i) + "] is not a figure on record (a name, quiet " +
@@ -134,6 +137,20 @@ std::optional<ProcessorRecord> CarriedRecord(const DocumentFields& document, std
         record.figures.push_back(std::move(figure));
     }
     return record;
+}
+
+// True when a probe leg's floor in the document lies further above its
+// record than the thresholds' probeRecordBound: other work on its unit
+// throughout.
+bool LegAboveRecord(const DocumentFields& document, const ProcessorRecord& record, const Thresholds& thresholds) {
+    using namespace document_keys;
+    for (const auto& leg : document.probeLegs) {
+        const auto name = leg.find(kName), quiet = leg.find(kLegQuiet);
+        if (name == leg.end() || quiet == leg.end() || !name->second.is_string() || !quiet->second.is_number()) continue;
+        const RecordFigure* onRecord = record.Figure(name->second.get<std::string>());
+        if (onRecord && quiet->second.get<double>() > onRecord->quiet * (1 + thresholds.probeRecordBound)) return true;
+    }
+    return false;
 }
 
 // The result that a document's fields make, named label, its routines
@@ -175,13 +192,16 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
     if (!carried) return std::nullopt;
     const ProcessorRecord none;
     const ProcessorRecord& record = !carried->figures.empty() ? *carried : given ? *given : none;
+    bool busyThroughout = false;
     for (const KernelRoutine& kernel : kKernels) {
-        std::optional<RoutineCycles> cycles = KernelCycles(document, kernel.name, withCore, record, thresholds, error);
+        std::optional<RoutineCycles> cycles =
+            KernelCycles(document, kernel.name, withCore, record, thresholds, busyThroughout, error);
         if (!cycles) return std::nullopt;
         result.routines.push_back(std::move(*cycles));
     }
     if (withCore) result.core = core;
-    auto methods = MethodCycles(document, version.get<int>(), thresholds, error);
+    busyThroughout = busyThroughout || LegAboveRecord(document, record, thresholds);
+    auto methods = MethodCycles(document, version.get<int>(), record, busyThroughout, thresholds, error);
     if (!methods) return std::nullopt;
     for (RoutineCycles& method : *methods) result.routines.push_back(std::move(method));
     if (document.brand && document.brand->is_string()) result.processor = BrandName(document.brand->get<std::string>());

@@ -50,8 +50,9 @@ std::optional<std::vector<RunObservation>> MethodRuns(const DocumentFields::Meth
 // A row's runs as the one rule counts them: its counted runs, or "no
 // counted run", or why the runs give no figure.
 RoutineCycles Counted(const std::string& name, const std::string& method, const std::vector<RunObservation>& runs,
-                      const Thresholds& thresholds) {
-    const JudgedRuns judged = CountRuns(method, runs, thresholds);
+                      const ProcessorRecord& record, bool busyThroughout, const Thresholds& thresholds) {
+    JudgedRuns judged = CountRuns(method, runs, thresholds, record.Figure(name));
+    if (busyThroughout && !record.Figure(name) && judged.noFigure.empty()) WithholdAll(judged, kBusyWithoutRecord);
     const std::string missing = !judged.noFigure.empty() ? judged.noFigure
                                 : judged.counted.empty() ? "no counted run"
                                                          : "";
@@ -61,6 +62,7 @@ RoutineCycles Counted(const std::string& name, const std::string& method, const 
 }  // namespace
 
 std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& document, int schema,
+                                                       const ProcessorRecord& record, bool busyThroughout,
                                                        const Thresholds& thresholds, std::string& error) {
     std::vector<RoutineCycles> methods;
     if (!document.methods) return methods;
@@ -91,7 +93,7 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
             }
             const std::optional<std::vector<RunObservation>> runs = MethodRuns(row, where, error);
             if (!runs) return std::nullopt;
-            methods.push_back(Counted(name, method, *runs, thresholds));
+            methods.push_back(Counted(name, method, *runs, record, busyThroughout, thresholds));
             continue;
         }
         if (!row.runCycles) continue;  // an older document has no runs
@@ -114,7 +116,7 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
         if (counted.empty())
             methods.push_back({name, {}, "no counted run"});
         else
-            methods.push_back(Counted(name, method, counted, thresholds));
+            methods.push_back(Counted(name, method, counted, record, busyThroughout, thresholds));
     }
     return methods;
 }

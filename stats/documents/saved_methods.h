@@ -7,6 +7,7 @@
 
 #include "documents/document_fields.h"
 #include "model/comparison.h"
+#include "model/history.h"
 #include "model/thresholds.h"
 
 // The schema from which every methods row holds its every run.
@@ -15,7 +16,10 @@ constexpr int kEveryMethodRunSchema = 6;
 // The methods rows' counted throughput cycles: every run counted again by
 // the one rule where the document has them (schema 6 on, where every row
 // must), else the runs it counted (run_cycles), which pass the floor rule
-// all the same; a document without them, or rows without a figure, give
-// none. None, with why, for rows that are not rows.
+// all the same, each row's against its record, if the document's record
+// holds one; on a core busy throughout, a row without one gives no figure.
+// A document without rows, or rows without a figure, give none. None, with
+// why, for rows that are not rows.
 std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& document, int schema,
+                                                       const ProcessorRecord& record, bool busyThroughout,
                                                        const Thresholds& thresholds, std::string& error);

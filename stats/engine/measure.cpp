@@ -21,11 +21,18 @@ int NextBlock(const StatsOptions& options, const Progress& progress) {
     return std::max(std::min({block, wanted, kMaxRuns - progress.runs}), 1);
 }
 
-// Records the judgement in the progress: the fewest counted, each precision, and
-// what share of the runs was left out, and mostly why.
-void RecordJudgement(std::vector<RunsJudged> judged, Progress& progress) {
+// Records the judgement in the progress: the fewest counted, each precision,
+// which routines stand on their record, and what share of the runs was left
+// out, and mostly why.
+void RecordJudgement(std::vector<RunsJudged> judged, const std::vector<const RoutineSamples*>& samples,
+                     Progress& progress) {
     progress.precision.clear();
     progress.judged.clear();
+    progress.onRecord.clear();
+    for (std::size_t i = 0; i < judged.size() && i < samples.size(); ++i)
+        if (judged[i].onRecord) progress.onRecord.push_back(samples[i]->name);
+    progress.allOnRecord = !judged.empty() && std::all_of(judged.begin(), judged.end(),
+                                                          [](const RunsJudged& routine) { return routine.onRecord; });
     progress.counted = judged.empty() ? progress.runs : kMaxRuns;
     int shared = 0, unstable = 0, runs = 0;
     for (const RunsJudged& routine : judged) {
@@ -48,7 +55,7 @@ bool EnoughRuns(const StatsOptions& options, const Progress& progress, double mi
     if (progress.runs >= kMaxRuns) return true;
     const bool spanned = progress.seconds >= std::min(minSeconds, options.maxSeconds);
     if (!options.precisionPercent)
-        return (spanned && progress.counted >= options.runsToCount) ||
+        return ((spanned || progress.allOnRecord) && progress.counted >= options.runsToCount) ||
                (progress.runs >= options.runsToCount && progress.seconds >= options.maxSeconds);
     const double target = *options.precisionPercent / 100;
     const bool met = !progress.precision.empty() && std::all_of(progress.precision.begin(), progress.precision.end(),
@@ -84,7 +91,7 @@ Progress RunBlocks(const StatsOptions& options, const std::vector<const RoutineS
         progress.runs = static_cast<int>(samples.front()->ticks.size());
         progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (blockEnds) blockEnds->push_back(progress.runs);
-        RecordJudgement(judge ? judge(samples) : std::vector<RunsJudged>{}, progress);  // no judge: every run counts
+        RecordJudgement(judge ? judge(samples) : std::vector<RunsJudged>{}, samples, progress);  // no judge: every run counts
         if (onBlock) onBlock(progress);
         if (EnoughRuns(options, progress, minSeconds)) return progress;
     }

@@ -49,6 +49,7 @@ struct RunsJudged {
     int counted = 0;       // runs that count: clock-stable, quiet core, not too fast
     double precision = 0;  // the relative half-width of its median cycles' CI; infinite without a figure
     JudgedRuns runs;       // each run's fate, and those left out for a shared core or an unstable clock
+    bool onRecord = false;  // its figure stands on the processor's record: it needs no more time
 };
 
 // The analysis' judgement of the routines' runs (which runs count is its
@@ -66,6 +67,10 @@ struct Progress {
     bool mostlyShared = false;       // more of them for a shared core than for an unstable clock
     bool stopped = false;            // a signal stopped the runs before there were enough
     std::vector<JudgedRuns> judged;  // the last judgement of each routine's runs; none without a judge
+    // The routines whose figure stands on the processor's record, and
+    // whether every routine's does.
+    std::vector<std::string> onRecord;
+    bool allOnRecord = false;
 };
 
 // The least wall time of the kernels' runs, unless --max-seconds is
@@ -89,7 +94,9 @@ constexpr double kMethodMinSeconds = 0.2;
 // have run, when the time is up (--max-seconds): runs left out for a
 // shared core or an unstable clock are made up for within that time. The
 // counted runs or the target stop nothing before minSeconds (or
-// --max-seconds if shorter) have passed.
+// --max-seconds if shorter) have passed, unless every routine's figure
+// stands on the processor's record: the record has seen the spells that
+// the least span waits out.
 bool EnoughRuns(const StatsOptions& options, const Progress& progress, double minSeconds = 0);
 
 // A routine that runs once and returns the ticks it took.

@@ -33,10 +33,14 @@ MethodsMeasured MeasureMethods(const StatsOptions& options, const JudgeRuns& jud
     for (const Method* method : methods) {
         for (OperandSet set : sets) {
             const bool reached = !StopSignal();
+            const std::string row = MethodRowName(method->name, set);
             if (reached && onRow)
-                onRow(std::string(method->name) + " (" + OperandSetName(set) + "), " +
-                      std::to_string(measured.rows.size() + 1) + " of " + std::to_string(methods.size() * sets.size()));
+                onRow(row + ", " + std::to_string(measured.rows.size() + 1) + " of " +
+                      std::to_string(methods.size() * sets.size()));
             MethodRun& run = measured.rows.emplace_back();
+            // By the row's name its record is found.
+            run.throughput.name = row;
+            run.latency.name = row + " latency";
             run.method = method;
             run.operands = set;
             run.modulus = ModulusFor(*method, set);

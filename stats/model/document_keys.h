@@ -12,6 +12,8 @@ inline constexpr const char* kSchema = "schema_version";
 inline constexpr const char* kCpus = "cpus";  // a --cpus document's processors
 inline constexpr const char* kCore = "core";
 inline constexpr const char* kQuietProbe = "quiet_probe_cycles_per_op";  // in core
+inline constexpr const char* kProbeLegs = "probe_legs";                  // in core: each leg's name and floor
+inline constexpr const char* kLegQuiet = "quiet_cycles_per_op";          // a probe leg's floor
 inline constexpr const char* kProfile = "profile";
 inline constexpr const char* kBrand = "brand";  // in profile
 inline constexpr const char* kKernels = "kernels";
@@ -54,6 +56,7 @@ inline constexpr const char* kHypervisor = "hypervisor";
 inline constexpr const char* kCoreType = "core_type";
 inline constexpr const char* kCpu = "cpu";
 inline constexpr const char* kRoutines = "routines";
+inline constexpr const char* kMethodsBuild = "methods_build";
 inline constexpr const char* kLegs = "probe_legs";
 inline constexpr const char* kName = "name";
 inline constexpr const char* kFigure = "figure";
@@ -80,6 +83,7 @@ inline constexpr const char* kBand = "band";
 inline constexpr const char* kSpreadLow = "spread_low";
 inline constexpr const char* kSpreadHigh = "spread_high";
 inline constexpr const char* kDoubts = "doubts";
+inline constexpr const char* kBuild = "build";
 
 // The line of a history file that carries its record on past the lines a
 // rotation let go, and the line that `history --forget` writes: the

@@ -49,7 +49,8 @@ struct HistoryEntry {
     std::string invocation;  // its id, so that its line seen twice counts once
     ProcessorIdentity identity;
     std::optional<unsigned> cpu;          // the processor it was pinned to
-    std::vector<HistoryFigure> routines;  // the kernels
+    std::vector<HistoryFigure> routines;  // the kernels, then the methods' rows ("barrett (random, 50-bit m)")
+    std::string methodsBuild;             // with methods' rows: the build of the methods' code that ran them
     std::vector<HistoryFigure> legs;      // the probe's legs: their floors as figures
     std::string verdict;                  // the core's: "quiet", "shared", "busy throughout"
     int slowedRuns = 0, clockStableRuns = 0;
@@ -66,6 +67,7 @@ struct RecordFigure {
     double spreadLow = 0, spreadHigh = 0;  // the agreeing invocations' figures
     int invocations = 0;                   // how many agree
     std::string since;                     // the first of them, UTC
+    std::string build;                     // a methods row's: the methods' build it holds for; "" for the rest
 };
 
 struct ProcessorRecord {

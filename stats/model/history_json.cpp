@@ -41,6 +41,7 @@ json HistoryEntryJson(const HistoryEntry& entry) {
             {kIdentity, IdentityJson(entry.identity)},
             {kCpu, OrNull(entry.cpu)},
             {kRoutines, FiguresJson(entry.routines)},
+            {kMethodsBuild, TextOrNull(entry.methodsBuild)},
             {kLegs, FiguresJson(entry.legs)},
             {kVerdict, entry.verdict},
             {kSlowedRuns, entry.slowedRuns},
@@ -59,7 +60,8 @@ json RecordJson(const std::optional<ProcessorRecord>& record) {
                            {kSpreadLow, f.spreadLow},
                            {kSpreadHigh, f.spreadHigh},
                            {kInvocations, f.invocations},
-                           {kSince, f.since}});
+                           {kSince, f.since},
+                           {kBuild, TextOrNull(f.build)}});
     return {{kKey, record->key},
             {kInvocations, record->invocations},
             {kSince, TextOrNull(record->since)},

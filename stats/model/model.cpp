@@ -38,6 +38,10 @@ const char* OperandSetName(OperandSet set) {
     return "fixed, 700*500 mod 100";
 }
 
+std::string MethodRowName(const std::string& method, OperandSet set) {
+    return method + " (" + OperandSetName(set) + ")";
+}
+
 std::string BrandName(std::string_view brand) {
     const std::size_t first = brand.find_first_not_of(' ');
     if (first == std::string_view::npos) return "";

@@ -22,7 +22,7 @@
 #include "system_profile.h"
 
 // The --json document's schema: a key's meaning changed in each.
-constexpr int kSchemaVersion = 6;
+constexpr int kSchemaVersion = 7;
 
 // How the figures were taken: the engine's and the analysis' constants, for
 // a reader of the output.
@@ -69,6 +69,8 @@ struct JudgedRuns {
     // Enough runs for a floor, and none that stands: other work slowed them
     // all, with no quiet spell among them.
     bool slowedThroughout = false;
+    // The figure stands on the processor's record, which its floor confirms.
+    bool onRecord = false;
 
     int ClockStable() const { return static_cast<int>(fates.size()) - clockUnstable; }
 };
@@ -81,6 +83,9 @@ enum class OperandSet {
 };
 
 const char* OperandSetName(OperandSet set);
+
+// A methods row's name: "barrett (random, 50-bit m)".
+std::string MethodRowName(const std::string& method, OperandSet set);
 
 // A processor's brand as people read it: without the blanks that CPUID
 // pads it with (the report file keeps them).
@@ -167,7 +172,6 @@ struct KernelOnly {
     Histogram histogram;                       // of the counted runs' cycles
     std::optional<Summary> ticksPerIteration;  // every run
     std::optional<double> precisionPercent;    // with --precision: the interval's reach; infinite without counted runs
-    std::string recordNote;                    // with a history: "as on record ...", "first on this processor"
 };
 
 // What only a methods row holds.
@@ -197,13 +201,14 @@ struct RoutineResult {
     // The reference row's median cycles over this row's, on the same
     // operand set (a kernel's on the 50-bit one): above 1 is faster.
     std::optional<double> relativeToDiv;
+    std::string recordNote;  // with a history: "as on record ...", "first on this processor"
 
     KernelOnly kernelOnly;  // a kernel's; empty for a methods row
     MethodOnly methodOnly;  // a methods row's; a kernel's says only that it runs
 
     bool IsKernel() const { return operands == OperandSet::KernelOperands; }
     // "barrett (random, 50-bit m)"; a kernel's name alone.
-    std::string RowName() const { return IsKernel() ? name : name + " (" + OperandSetName(operands) + ")"; }
+    std::string RowName() const { return IsKernel() ? name : MethodRowName(name, operands); }
 };
 
 struct Warning {

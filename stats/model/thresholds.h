@@ -77,6 +77,16 @@ struct Thresholds {
 
     // What a figure is.
 
+    // A routine whose lowest runs reach its record but form no floor of
+    // their own (a core busy but for moments) stands on the record when at
+    // least this many clock-stable runs lie at it (within half a band of
+    // its spread), more than twice as many as lie below it: runs that read
+    // their clock wrong scatter below as above. The busy-neighbour
+    // documents of a Zen 5 guest put 9 to 250 runs of the short kernel at
+    // its record in invocations busy throughout, and at most 14 runs of
+    // either kernel below it.
+    std::size_t recordLeastRuns = 20;
+
     // The runs of a quiet band fall into sub-clusters (the long kernel's
     // 0.15% to 0.2% apart on a Zen 5 guest, its states 0.4% apart on a Xeon
     // guest) whose weights change from one invocation to the next, and so

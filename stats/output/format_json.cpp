@@ -38,9 +38,13 @@ json ProbeLegsJson(const RoutineResult& k, const CoreAnalysis& core) {
 }
 
 // The quiet floor of a routine's runs and why it gives no figure, if so.
-void AddFloor(json& routine, const JudgedRuns& runs) {
+// What the runs stood on: the floor, why there is no figure, and the
+// record's word on it.
+void AddFloor(json& routine, const RoutineResult& result) {
+    const JudgedRuns& runs = result.judged;
     routine["floor"] = runs.floor ? json{{"low", runs.floor->low}, {"high", runs.floor->high}} : json(nullptr);
     routine["no_figure"] = TextOrNull(runs.noFigure);
+    routine["record_note"] = TextOrNull(result.recordNote);
 }
 
 json KernelJson(const RoutineResult& k, const CoreAnalysis& core) {
@@ -77,7 +81,7 @@ json ProbeLegs(const CoreAnalysis& core) {
     for (const ProbeLegAnalysis& leg : core.legs)
         legs.push_back({{"name", leg.name},
                         {"block", leg.block},
-                        {"quiet_cycles_per_op", leg.quietProbe},
+                        {document_keys::kLegQuiet, leg.quietProbe},
                         {"median_cycles_per_op", leg.medianProbe},
                         {"shared_runs", leg.sharedRuns}});
     return legs;
@@ -107,7 +111,7 @@ json CoreJson(const Report& r) {
         {"floor_share", r.settings.thresholds.floorShare},
         {"floor_bands", FloorBandsJson(r.settings)},
         {"probe_segments", r.settings.probeSegments},
-        {"probe_legs", ProbeLegs(core)},
+        {document_keys::kProbeLegs, ProbeLegs(core)},
         {"verdict", CoreVerdictName(core.verdict)},
         {"legs_above_record", core.legsAboveRecord},
     };
@@ -140,7 +144,7 @@ json MethodsJson(const std::vector<RoutineResult>& rows) {
              {{"median_cycles_per_tick", OrNull(row.clock.median > 0, row.clock.median)},
               {"change_from_scalar", OrNull(row.methodOnly.clockChange)}}},
         });
-        AddFloor(method, row.judged);
+        AddFloor(method, row);
     }
     return methods;
 }
@@ -163,8 +167,7 @@ json ReportJson(const Report& r) {
     json reached = json::object();
     for (const RoutineResult* kernel : r.Kernels()) {
         kernels[kernel->name] = KernelJson(*kernel, r.core);
-        AddFloor(kernels[kernel->name], kernel->judged);
-        kernels[kernel->name]["record_note"] = TextOrNull(kernel->kernelOnly.recordNote);
+        AddFloor(kernels[kernel->name], *kernel);
         if (kernel->kernelOnly.precisionPercent)
             reached[kernel->name] = PercentOrNull(*kernel->kernelOnly.precisionPercent);
     }

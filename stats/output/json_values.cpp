@@ -49,6 +49,7 @@ json ThresholdsJson(const Thresholds& t) {
         {"other_band", t.otherBand},
         {"quiet_share_below", t.quietShareBelow},
         {"quiet_onset", t.quietOnset},
+        {"record_least_runs", t.recordLeastRuns},
         {"figure_spread", t.figureSpread},
         {"noise_threshold", t.noiseThreshold},
         {"significance", t.significance},

@@ -92,7 +92,7 @@ std::string ContextText(const Report& r) {
         std::vector<std::string> notes;
         for (const RoutineResult* kernel : r.Kernels())
             notes.push_back(kernel->name + " " +
-                            (kernel->kernelOnly.recordNote.empty() ? "withheld" : kernel->kernelOnly.recordNote));
+                            (kernel->recordNote.empty() ? "withheld" : kernel->recordNote));
         text += "Record: " + Joined(notes, "; ") + "; " + std::to_string(r.record->invocations) +
                 " earlier invocations of this processor\n";
     }

@@ -349,6 +349,8 @@ TEST(HistoryText, TextFromTheFileIsShownEscapedInEveryFormat) {
     entry.verdict = "\x1b[5mquiet";
     history.entries = {entry, Invocation(2, 6.0, 6.08, history.identity)};
     history.entries[1].routines[0].name = entry.routines[0].name;
+    // Not a kernel's name: a methods row's, of this build.
+    for (HistoryEntry& e : history.entries) e.methodsBuild = MethodsBuild();
     history.record = RecordOf(history.entries, kThresholds);
     ASSERT_TRUE(history.record.Figure("\x1b[31mshort"));
     for (const OutputFormat format :
@@ -476,7 +478,7 @@ TEST(ProcessorRecord, InvocationsStandingTogetherAboveItPutTheRecordInDoubt) {
     }
     // A figure withheld against a record of two invocations says how to
     // start it afresh; one of more does not.
-    RecordFigure two{"short", 6.0, 0.004, 6.0, 6.001, 2, "2026-12-01T00:00:00Z"};
+    RecordFigure two{"short", 6.0, 0.004, 6.0, 6.001, 2, "2026-12-01T00:00:00Z", ""};
     EXPECT_NE(AboveRecord(6.2, two).find("only 2 invocations, since 2026-12-01: if they were wrong, "
                                          "test64-stats history --forget starts it afresh"),
               std::string::npos)

@@ -221,7 +221,7 @@ TEST(ProcessorRecord, AFloorAboveTheRecordIsASlowedOne) {
     std::vector<RunObservation> runs;
     for (int run = 0; run < 500; ++run) runs.push_back({6.18 + 0.0001 * (run % 7), true, true});
     EXPECT_EQ(CountRuns("short", runs, kThresholds).noFigure, "");
-    const RecordFigure record{"short", 6.0, QuietBand("short", kThresholds), 6.0, 6.004, 17, "2026-12-14T10:00:00Z"};
+    const RecordFigure record{"short", 6.0, QuietBand("short", kThresholds), 6.0, 6.004, 17, "2026-12-14T10:00:00Z", ""};
     const JudgedRuns counted = CountRuns("short", runs, kThresholds, &record);
     EXPECT_TRUE(counted.counted.empty());
     EXPECT_TRUE(counted.slowedThroughout);
@@ -248,8 +248,8 @@ TEST(ProcessorRecord, ADocumentCarriesTheRecordItWasJudgedBy) {
     EXPECT_FALSE(report.routines[0].cycles);
     EXPECT_EQ(report.core.verdict, CoreVerdict::BusyThroughout);
     ASSERT_TRUE(report.routines[1].cycles);
-    EXPECT_EQ(report.routines[1].kernelOnly.recordNote.rfind("as on record: 6.074 [6.074, 6.081]", 0), 0u)
-        << report.routines[1].kernelOnly.recordNote;
+    EXPECT_EQ(report.routines[1].recordNote.rfind("as on record: 6.074 [6.074, 6.081]", 0), 0u)
+        << report.routines[1].recordNote;
     // The record's spread widens the interval to what earlier invocations gave.
     EXPECT_EQ(report.routines[1].cycles->interval.low, 6.074);
 

@@ -40,7 +40,7 @@ TEST(StatsProgram, ABadBaselineGivesStatus2AndOneLineNamingTheFile) {
         {dir + "/missing.json", "No such file or directory"},
         {dir, "Is a directory"},
         {dir + "/garbage.json", "not a JSON document (syntax error at byte 2)"},
-        {dir + "/old.json", "schema_version 1, expected an integer from 2 to 6"},
+        {dir + "/old.json", "schema_version 1, expected an integer from 2 to 7"},
     };
     for (const auto& [path, problem] : cases) {
         const ProcessResult run = RunProcess({TEST64_STATS, "--runs", "1000000", "--baseline", path});
