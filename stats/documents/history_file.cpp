@@ -23,24 +23,32 @@ constexpr const char* kFileExtension = ".jsonl";
 
 std::string LineText(const json& line) { return line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n"; }
 
-// The file past its bound: its newer half of lines, after a line that
-// carries on the record of this processor's invocations in the older half.
+// The file past its bound: its newer half of lines, each invocation once,
+// after a line that carries on the record of this processor's invocations
+// that only the older half holds.
 std::string Shrunk(const std::string& whole, const std::string& key, const Thresholds& thresholds) {
     const HistoryLines file = ParseHistoryLines(whole);
     const ProcessorLines lines = LinesOf(file, key);
     const std::size_t half = file.text.size() / 2;
-    ProcessorRecord record = RecordOf(CountedBefore(lines.counted, half), thresholds, lines.carried);
+    std::set<std::size_t> dropped;    // of the newer half: carried records, and lines seen before in it
+    std::set<std::string> keptIds;    // the invocations the newer half holds
+    for (const HistoryLine& line : file.lines) {
+        if (line.kind == HistoryLine::Kind::Carried) dropped.insert(line.index);
+        if (line.kind != HistoryLine::Kind::Invocation || line.key != key || line.index < half) continue;
+        if (!keptIds.insert(line.entry.invocation).second) dropped.insert(line.index);
+    }
+    std::vector<HistoryEntry> older;
+    for (HistoryEntry& entry : CountedBefore(lines.counted, half))
+        if (!keptIds.contains(entry.invocation)) older.push_back(std::move(entry));
+    ProcessorRecord record = RecordOf(older, thresholds, lines.carried);
     std::string kept;
     if (!record.figures.empty()) {
         record.key = key;
         record.doubts.clear();
         kept = LineText(json{{kCarried, RecordJson(record)}});
     }
-    std::set<std::size_t> carriedLines;
-    for (const HistoryLine& line : file.lines)
-        if (line.kind == HistoryLine::Kind::Carried) carriedLines.insert(line.index);
     for (std::size_t i = half; i < file.text.size(); ++i)
-        if (!carriedLines.contains(i) && !lines.repeats.contains(i)) kept += std::string(file.text[i]) + "\n";
+        if (!dropped.contains(i)) kept += std::string(file.text[i]) + "\n";
     return kept;
 }
 
@@ -90,7 +98,7 @@ std::string KeyOfHistoryFile(const std::string& path) {
 std::string HistoryFileWithKey(const std::string& folder, const std::string& key, std::string& why) {
     std::vector<std::string> matching;
     for (const std::string& file : HistoryFiles(folder))
-        if (!key.empty() && KeyOfHistoryFile(file).rfind(key, 0) == 0) matching.push_back(file);
+        if (!key.empty() && KeyOfHistoryFile(file).starts_with(key)) matching.push_back(file);
     if (matching.size() == 1) return matching.front();
     why = std::string(matching.empty() ? "no" : "more than one") + " processor's history in " + Printable(folder) +
           " has the key " + Printable(key);

@@ -337,6 +337,25 @@ TEST_F(HistoryFiles, EachKindOfFileIsRefusedOrMendedWithoutLosingALine) {
     }
 }
 
+// A file past twice the bound is no history this program keeps: it is not
+// read, and the next append keeps the newest lines of it within the bound.
+TEST_F(HistoryFiles, AFilePastTwiceItsBoundIsNotReadAndTheNextAppendCutsItBack) {
+    {
+        std::ofstream file(Path(), std::ios::binary);
+        const std::string line = Text(Line(Invocation(1, 6.0))) + "\n";
+        for (std::uintmax_t size = 0; size <= kMaxHistoryReadBytes; size += line.size()) file << line;
+    }
+    ProcessorHistory history;
+    std::string error;
+    EXPECT_FALSE(ReadHistory(Path(), Identity(), kThresholds, history, error));
+    EXPECT_NE(error.find("larger than 8 MiB"), std::string::npos) << error;
+    const Appended appended = AppendHistory(Folder(), Invocation(2, 6.0), kThresholds);
+    EXPECT_TRUE(appended.kept) << appended.problem;
+    EXPECT_LE(std::filesystem::file_size(Path()), kMaxHistoryBytes);
+    ASSERT_TRUE(ReadHistory(Path(), Identity(), kThresholds, history, error)) << error;
+    EXPECT_EQ(history.entries.size(), 2u);  // the one line of all those, and the new one
+}
+
 // Text from a history file reaches no terminal raw: routine names, the
 // processor's signature and brand, in every format.
 TEST(HistoryText, TextFromTheFileIsShownEscapedInEveryFormat) {

@@ -269,6 +269,19 @@ TEST(StatsProgram, AHistoryKeepsEveryInvocationAndItsRecordJudgesTheNext) {
     ASSERT_EQ(text.exitStatus, 0) << text.err;
     EXPECT_NE(text.out.find("2 invocations"), std::string::npos) << text.out;
 
+    // Another processor's history by its key: the start of it names the one
+    // file; a key no file has is a usage error that says so.
+    const std::string key = std::filesystem::path(FilesIn(folder).front()).filename().string().substr(8, 16);
+    const ProcessResult byKey =
+        RunProcess({TEST64_STATS, "history", "--history", folder, "--processor", key.substr(0, 6), "--json"});
+    ASSERT_EQ(byKey.exitStatus, 0) << byKey.err;
+    EXPECT_EQ(nlohmann::json::parse(byKey.out).at("record").at("key"), key);
+    const ProcessResult noKey = RunProcess({TEST64_STATS, "history", "--history", folder, "--processor", "zz"});
+    EXPECT_EQ(noKey.exitStatus, 2);
+    EXPECT_EQ(noKey.out, "");
+    EXPECT_NE(noKey.err.find("no processor's history in " + folder + " has the key zz"), std::string::npos)
+        << noKey.err;
+
     // A thousand damaged lines are one warning, and the run goes on.
     {
         std::ofstream junk(FilesIn(folder).front(), std::ios::app);
