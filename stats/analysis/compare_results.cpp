@@ -19,6 +19,7 @@ ComparedCell CellOf(const RoutineCycles* routine, const Thresholds& thresholds) 
     ComparedCell cell;
     if (!routine) {
         cell.missing = "not measured";
+        cell.measured = false;
     } else if (routine->cycles.empty()) {
         cell.missing = routine->missing;
     } else {
@@ -38,7 +39,8 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results, con
 
     bool sameProcessor = true;
     for (const ComparedResult& result : results) {
-        comparison.results.push_back({result.label, BrandName(result.processor), result.core.has_value()});
+        comparison.results.push_back(
+            {result.label, BrandName(result.processor), result.core.has_value(), result.busyThroughout});
         sameProcessor = sameProcessor && comparison.results.back().processor == comparison.results.front().processor;
         if (!result.core)
             comparison.notes.push_back(
@@ -65,9 +67,13 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results, con
 }
 
 ComparedResult AsCompared(const Report& report) {
-    ComparedResult result{"this run", BrandName(report.profile->BrandText), {}, {}};
+    ComparedResult result;
+    result.label = "this run";
+    result.processor = BrandName(report.profile->BrandText);
+    result.metadata = report.metadata;
     const CoreAnalysis& core = report.core;
     result.core = CoreState{core.quietProbe};
+    result.busyThroughout = core.verdict == CoreVerdict::BusyThroughout;
     for (const RoutineResult& routine : report.routines) {
         if (!routine.methodOnly.supported || routine.state == RoutineState::NotReached) continue;
         const std::vector<double> none;

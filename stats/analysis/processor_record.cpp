@@ -29,7 +29,7 @@ struct Seen {
 std::optional<RecordFigure> RecordFor(const std::string& name, double band, std::vector<Seen> seen) {
     std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.figure < b.figure; });
     for (std::size_t first = 0; first < seen.size(); ++first) {
-        RecordFigure record{name, seen[first].figure, band, seen[first].figure, seen[first].figure, 0, seen[first].time, ""};
+        RecordFigure record{name, seen[first].figure, band, seen[first].figure, seen[first].figure, 0, seen[first].time, "", false};
         for (std::size_t i = first; i < seen.size() && seen[i].figure <= seen[first].figure * (1 + band); ++i) {
             record.invocations += seen[i].invocations;
             record.spreadHigh = std::max(record.spreadHigh, seen[i].high);
@@ -130,6 +130,7 @@ ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const Thresho
         if (std::optional<RecordFigure> figure =
                 RecordFor(name, leg ? thresholds.probeRecordBound : QuietBand(name, thresholds), std::move(seen))) {
             figure->build = build;
+            figure->probeLeg = leg;
             record.figures.push_back(std::move(*figure));
         }
     };
@@ -220,5 +221,7 @@ HistoryEntry EntryOf(const Report& report, const ProcessorIdentity& identity, co
     entry.clockStableRuns = report.core.clockStableRuns;
     entry.slowedBy = report.core.slowedBy;
     entry.seconds = report.seconds;
+    entry.metadata = report.metadata;
+    entry.metadata.time.clear();  // the line's own
     return entry;
 }

@@ -9,12 +9,14 @@
 #include "cli/parse_options.h"
 #include "cli/write_result.h"
 #include "documents/history_file.h"
+#include "documents/history_folder.h"
 #include "engine/core_activity.h"
 #include "engine/core_clock.h"
 #include "engine/core_type.h"
 #include "engine/state_files.h"
 #include "engine/system.h"
 #include "model/printable_text.h"
+#include "model/text_format.h"
 #include "output/display_text.h"
 #include "system_profile.h"
 
@@ -99,6 +101,24 @@ void KeepInHistory(const History& history, Report& report, const Thresholds& thr
         report.warnings.push_back({"history", "the history " + appended.problem});
 }
 
+namespace {
+
+// history import: the files' invocations into the folder's histories.
+int ImportInto(const std::string& folder, const std::vector<std::string>& files) {
+    const Imported imported = ImportHistories(folder, files);
+    if (!imported.error.empty()) {
+        std::fprintf(stderr, "test64-stats: history import: %s\n", imported.error.c_str());
+        return imported.badInput ? kUsageError : 1;
+    }
+    WriteToStdout(Format("test64-stats: history: %zu invocations imported into %zu processors' histories in %s "
+                         "(%zu there already, %zu lines not taken)\n",
+                         imported.invocations, imported.processors, Printable(folder).c_str(), imported.already,
+                         imported.skipped));
+    return 0;
+}
+
+}  // namespace
+
 int RunHistory(const HistoryOptions& options, const Thresholds& thresholds) {
     std::string why;
     const std::string folder = HistoryFolder(options.historyFolder, false, why);
@@ -106,6 +126,11 @@ int RunHistory(const HistoryOptions& options, const Thresholds& thresholds) {
         std::fprintf(stderr, "test64-stats: history: %s\n", why.c_str());
         return kUsageError;
     }
+    if (options.action == HistoryOptions::Action::List) {
+        WriteResult(options.format, ListHistories(folder, thresholds));
+        return 0;
+    }
+    if (options.action == HistoryOptions::Action::Import) return ImportInto(folder, options.files);
     std::string path;
     std::optional<ProcessorIdentity> identity;
     if (options.processor) {
@@ -128,14 +153,27 @@ int RunHistory(const HistoryOptions& options, const Thresholds& thresholds) {
         path = HistoryFile(folder, *identity);
     }
     if (options.forget) return ForgetHistory(path, identity ? identity->Key() : KeyOfHistoryFile(path), thresholds);
-    ProcessorHistory history;
     std::string error;
+    if (options.action == HistoryOptions::Action::Export) {
+        std::string lines;
+        if (!ExportHistory(path, identity ? identity->Key() : KeyOfHistoryFile(path), lines, error)) {
+            std::fprintf(stderr, "test64-stats: history export: %s: %s\n", Printable(path).c_str(), error.c_str());
+            return 1;
+        }
+        WriteToStdout(lines);
+        return 0;
+    }
+    ProcessorHistory history;
     if (!ReadHistory(path, identity, thresholds, history, error)) {
         std::fprintf(stderr, "test64-stats: history: %s: %s\n", Printable(path).c_str(), error.c_str());
         return 1;
     }
     if (options.since)
         std::erase_if(history.entries, [&](const HistoryEntry& entry) { return entry.time < *options.since; });
+    if (options.label)
+        std::erase_if(history.entries, [&](const HistoryEntry& entry) {
+            return entry.metadata.Label(options.label->first) != options.label->second;
+        });
     WriteResult(options.format, history);
     return 0;
 }

@@ -26,10 +26,12 @@
 #include "engine/core_type.h"
 #include "engine/measure.h"
 #include "engine/method_runs.h"
+#include "engine/state_files.h"
 #include "engine/system.h"
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "system_profile.h"
+#include "version.h"
 
 namespace {
 
@@ -61,10 +63,13 @@ int RunCompare(const CompareOptions& options) {
         std::optional<ComparedResult> result = Load("compare: ", options.files[f]);
         if (!result) return kUsageError;
         if (!options.labels.empty()) result->Name(options.labels[f]);
+        if (options.labelBy && !result->metadata.Label(*options.labelBy).empty())
+            result->Name(result->metadata.Label(*options.labelBy));
         files.push_back(std::move(*result));
     }
-    WriteResult(options.format, CompareResults(files, kThresholds));
-    return 0;
+    const ResultsComparison comparison = CompareResults(files, kThresholds);
+    const int status = WriteResult(options.format, comparison, options.outputs);
+    return status ? status : ConditionStatus(options.failOn, comparison);
 }
 
 // The runs of the kernels (and of the methods, if asked) where the thread
@@ -90,16 +95,18 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedRes
 }
 
 // One processor's runs, judged by its record and kept in its history.
-std::optional<Report> MeasureAndKeep(const StatsOptions& options, const ComparedResult* baseline) {
+std::optional<Report> MeasureAndKeep(const StatsOptions& options, const ComparedResult* baseline,
+                                     const RunMetadata& metadata) {
     const History history = OpenHistory(options, options.pinCpu.value_or(CurrentCpu()), kThresholds);
     std::optional<Report> report = MeasureHere(options, baseline, history.folder.empty() ? nullptr : &history.record);
+    if (report) report->metadata = metadata;
     if (report) KeepInHistory(history, *report, kThresholds);
     return report;
 }
 
 // --cpus: the same runs pinned to each processor in turn, until a signal
 // cuts one short or comes between two.
-int RunSweep(const StatsOptions& options, const ComparedResult* baseline) {
+int RunSweep(const StatsOptions& options, const ComparedResult* baseline, const RunMetadata& metadata) {
     const std::vector<unsigned> cpus = options.allCpus ? AllowedCpus() : options.cpus;
     if (!AllAllowed("--cpus", cpus)) return kUsageError;
     if (cpus.empty()) {
@@ -116,7 +123,7 @@ int RunSweep(const StatsOptions& options, const ComparedResult* baseline) {
         }
         StatsOptions pinned = options;
         pinned.pinCpu = cpus[next];
-        std::optional<Report> report = MeasureAndKeep(pinned, baseline);
+        std::optional<Report> report = MeasureAndKeep(pinned, baseline, metadata);
         if (!report) break;
         const bool cutShort = report->interrupted.has_value();
         measured.push_back(ProcessorResult(cpus[next], CoreTypeName(CurrentCoreType(cpus[next])), std::move(*report)));
@@ -131,8 +138,9 @@ int RunSweep(const StatsOptions& options, const ComparedResult* baseline) {
                      sweep.interrupted->signal.c_str());
         return StatusFor(sweep.interrupted);
     }
-    WriteResult(options.format, sweep);
-    return StatusFor(sweep.interrupted);
+    const int status = WriteResult(options.format, sweep, options.outputs);
+    if (sweep.interrupted) return StatusFor(sweep.interrupted);
+    return status ? status : ConditionStatus(options.failOn, sweep);
 }
 
 int Run(int argc, char** argv) {
@@ -153,7 +161,10 @@ int Run(int argc, char** argv) {
     }
 
     CatchInterruptions();
-    if (options.Sweep()) return RunSweep(options, baseline ? &*baseline : nullptr);
+    // When, where and by what: the time the runs began.
+    const RunMetadata metadata{UtcNow(), HostName(), TEST64_VERSION, std::vector<std::string>(argv + 1, argv + argc),
+                               options.labels};
+    if (options.Sweep()) return RunSweep(options, baseline ? &*baseline : nullptr, metadata);
 
     if (options.pinCpu) {
         if (!AllAllowed("--pin", {*options.pinCpu})) return kUsageError;
@@ -163,14 +174,15 @@ int Run(int argc, char** argv) {
             return 1;
         }
     }
-    const std::optional<Report> report = MeasureAndKeep(options, baseline ? &*baseline : nullptr);
+    const std::optional<Report> report = MeasureAndKeep(options, baseline ? &*baseline : nullptr, metadata);
     if (!report) {
         std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
                      SignalName(StopSignal()));
         return StatusFor(StopSignal());
     }
-    WriteResult(options.format, *report);
-    return StatusFor(report->interrupted);
+    const int status = WriteResult(options.format, *report, options.outputs);
+    if (report->interrupted) return StatusFor(report->interrupted);
+    return status ? status : ConditionStatus(options.failOn, *report);
 }
 
 }  // namespace

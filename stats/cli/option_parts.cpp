@@ -1,7 +1,9 @@
 #include "cli/option_parts.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "analysis/fail_conditions.h"
 #include "model/utc_time.h"
 #include "output/display_text.h"
 #include "output/formats.h"
@@ -59,6 +61,80 @@ const CLI::Validator kUtcTime(
 
 CLI::Option* AddHistoryFolderOption(CLI::App& app, std::optional<std::string>& folder, const std::string& help) {
     return app.add_option("--history", folder, help)->type_name("DIR")->check(kFolderName);
+}
+
+std::optional<std::pair<std::string, std::string>> LabelNamed(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals > 100) return std::nullopt;
+    const std::string key = text.substr(0, equals);
+    const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+    });
+    if (!plain) return std::nullopt;
+    return std::pair{key, text.substr(equals + 1)};
+}
+
+CLI::Option* AddLabelOption(CLI::App& app, std::vector<std::string>& labels, const std::string& help) {
+    return app.add_option("--meta", labels, help)
+        ->type_name("KEY=VALUE")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                return LabelNamed(text) ? "" : "not KEY=VALUE with a KEY of letters, digits and ._-: '" + text + "'";
+            },
+            "", "label"));
+}
+
+void ScriptChoices::Add(CLI::App& app) {
+    app.add_option("--fail-on", failOn,
+                   "Exit with status 3, and why on stderr, when the result meets a condition: slower (a routine "
+                   "slower than the reference, by the verdict's rule), slower:PCT (by more than PCT%), busy (the "
+                   "core was busy throughout) or missing (a routine without a figure); several with commas")
+        ->type_name("CONDITION[,...]")
+        ->group("Scripts")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                std::string error;
+                for (const std::string& name : SplitNames(text))
+                    if (!FailConditionNamed(name, error)) return error;
+                return "";
+            },
+            "", "conditions"));
+    app.add_option("--output", outputs,
+                   "Also write the result in FORMAT to FILE, replaced whole (json=run.json, html=run.html); "
+                   "repeatable; stdout keeps --format's")
+        ->type_name("FORMAT=FILE")
+        ->group("Scripts")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                const std::size_t equals = text.find('=');
+                if (equals == std::string::npos || equals + 1 == text.size())
+                    return "not FORMAT=FILE: '" + text + "'";
+                if (!FindFormat(text.substr(0, equals)))
+                    return "unknown format '" + text.substr(0, equals) + "' in '" + text + "'";
+                return "";
+            },
+            "", "output"));
+}
+
+void ScriptChoices::Apply(std::vector<FailCondition>& conditions, std::vector<OutputFile>& files) const {
+    std::string error;
+    for (const std::string& text : failOn)
+        for (const std::string& name : SplitNames(text))
+            if (const std::optional<FailCondition> condition = FailConditionNamed(name, error))
+                conditions.push_back(*condition);
+    for (const std::string& text : outputs) {
+        const std::size_t equals = text.find('=');
+        files.push_back({FormatNamed(text.substr(0, equals)), text.substr(equals + 1)});
+    }
 }
 
 CLI::Option* AddFormatOption(CLI::App& app, std::string& format) {

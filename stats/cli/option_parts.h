@@ -33,6 +33,25 @@ extern const CLI::Validator kUtcTime;
 // --history DIR: where the processors' histories are kept.
 CLI::Option* AddHistoryFolderOption(CLI::App& app, std::optional<std::string>& folder, const std::string& help);
 
+// --fail-on CONDITION[,...] and --output FORMAT=FILE, which a run, a sweep
+// and compare take alike: the texts given, turned into the request once
+// parsed.
+struct ScriptChoices {
+    std::vector<std::string> failOn, outputs;
+
+    // Adds both options; the choices must outlive the parse.
+    void Add(CLI::App& app);
+    // The conditions and the files asked for.
+    void Apply(std::vector<FailCondition>& conditions, std::vector<OutputFile>& files) const;
+};
+
+// A label KEY=VALUE (--meta): a key of letters, digits and ._-, at most
+// 100 bytes, and any value; the pair, or none.
+std::optional<std::pair<std::string, std::string>> LabelNamed(const std::string& text);
+
+// --meta KEY=VALUE: a label the result carries (repeatable, or once).
+CLI::Option* AddLabelOption(CLI::App& app, std::vector<std::string>& labels, const std::string& help);
+
 // --format FORMAT, one of the formats' names.
 CLI::Option* AddFormatOption(CLI::App& app, std::string& format);
 OutputFormat FormatNamed(const std::string& name);

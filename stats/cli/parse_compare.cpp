@@ -16,16 +16,24 @@ ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
     app.add_option("FILE", options.files, "--json documents; the first is the reference")->required();
     // One value an occurrence, so that "--label a --label b a.json b.json"
     // leaves the files to FILE.
-    app.add_option("--label", options.labels, "A label for each file, in order (default: the files' names)")
-        ->type_name("LABEL")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    CLI::Option* label =
+        app.add_option("--label", options.labels, "A label for each file, in order (default: the files' names)")
+            ->type_name("LABEL")
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--label-by", options.labelBy,
+                   "Name each file by its --meta label of KEY (commit, branch), or its name where it has none")
+        ->type_name("KEY")
+        ->excludes(label);
     FormatChoice format;
     AddFormatChoice(app, format);
+    ScriptChoices scripts;
+    scripts.Add(app);
     app.allow_extras();
     if (!Parsed(app, arguments, "test64-stats compare", parsed)) return parsed;
     options.format = format.Chosen(options.format);
+    scripts.Apply(options.failOn, options.outputs);
     if (!options.labels.empty() && options.labels.size() != options.files.size()) {
         parsed.err = "test64-stats: compare: " + std::to_string(options.labels.size()) + " labels for " +
                      std::to_string(options.files.size()) + " files; give one --label a file, or none\n";

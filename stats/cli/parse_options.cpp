@@ -33,6 +33,8 @@ constexpr char kDescription[] =
 // The values the command line gives that become the request only once
 // parsed, and each option, to ask whether it was given.
 struct CommandLine {
+    ScriptChoices scripts;
+    std::vector<std::string> labels;
     double precision = 0;
     unsigned pin = 0;
     bool json = false;
@@ -191,6 +193,17 @@ std::string Apply(const CommandLine& line, StatsOptions& options) {
     if (line.precisionGiven->count() > 0) options.precisionPercent = line.precision;
     if (line.baselineGiven->count() > 0) options.baselinePath = line.baseline;
     if (line.pinGiven->count() > 0) options.pinCpu = line.pin;
+    line.scripts.Apply(options.failOn, options.outputs);
+    for (const std::string& text : line.labels) {
+        const std::pair<std::string, std::string> label = *LabelNamed(text);
+        for (const auto& given : options.labels)
+            if (given.first == label.first) return "--meta " + label.first + " is given twice";
+        options.labels.push_back(label);
+    }
+    const bool slower = std::any_of(options.failOn.begin(), options.failOn.end(), [](const FailCondition& c) {
+        return c.kind == FailCondition::Kind::Slower;
+    });
+    if (slower && !options.baselinePath) return "--fail-on slower compares with a reference: give --baseline FILE";
     if (line.methodsGiven->count() > 0) {
         options.compareMethods = true;
         options.methods = SplitNames(line.methods);
@@ -212,7 +225,8 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     CLI::App app{kDescription, "test64-stats"};
     app.allow_windows_style_options(false);
     app.footer(
-        "test64-stats compare [--label LABEL]... [--format FORMAT] FILE...\n"
+        "test64-stats compare [--label LABEL... | --label-by KEY] [--format FORMAT] [--fail-on CONDITION]\n"
+        "                     [--output FORMAT=FILE]... FILE...\n"
         "  compares saved --json documents without measuring: a column per file, ratios to the first\n"
         "  (see test64-stats compare --help)\n"
         "test64-stats history [--since TIME] [--processor KEY | --cpu CPU] [--history DIR] [--forget]\n"
@@ -226,6 +240,11 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     AddRoutineOptions(app, line);
     AddOutputOptions(app, parsed.options, line);
     AddHistoryOptions(app, parsed.options);
+    line.scripts.Add(app);
+    AddLabelOption(app, line.labels,
+                   "Label the result KEY=VALUE (a commit, a branch, a runner): its document and its history line "
+                   "carry it; repeatable")
+        ->group("Scripts");
     app.allow_extras();
     if (!Parsed(app, WithEmptyValuesSplit(arguments), "test64-stats", parsed)) return parsed;
     if (const std::string error = Apply(line, parsed.options); !error.empty()) {

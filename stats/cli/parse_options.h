@@ -10,6 +10,8 @@
 
 // The exit status for a bad option, file or baseline.
 constexpr int kUsageError = 2;
+// The exit status when the result meets a --fail-on condition.
+constexpr int kConditionMet = 3;
 
 // The command asked for: a run (options), or compare or history.
 struct ParsedOptions {

@@ -1,17 +1,46 @@
-// A command's result on stdout in the chosen format, and its warnings.
+// A command's result: on stdout in the chosen format with its warnings,
+// into each --output file in its own, and the exit status its --fail-on
+// conditions give.
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "analysis/fail_conditions.h"
+#include "cli/parse_options.h"
 #include "cli/stdout_check.h"
+#include "engine/state_files.h"
 #include "model/options.h"
+#include "model/printable_text.h"
+#include "output/display_text.h"
 #include "output/formats.h"
 
 // The result on stdout in the chosen format; the warnings after it on
 // stderr, where they are seen last, except in JSON, which holds them. Not
 // at all when the result was lost, where the one line is the write error.
+// Then each output file, replaced whole: 0, or 1 when one could not be
+// written, with why on stderr.
 template <typename Result>
-void WriteResult(OutputFormat format, const Result& result) {
+int WriteResult(OutputFormat format, const Result& result, const std::vector<OutputFile>& outputs = {}) {
     WriteToStdout(Render(format, result));
     if (format != OutputFormat::Json && FlushStdout()) std::fputs(FormatWarnings(result).c_str(), stderr);
+    int status = 0;
+    for (const OutputFile& output : outputs) {
+        const std::string error = WriteReplacing(output.path, Render(output.format, result));
+        if (error.empty()) continue;
+        std::fprintf(stderr, "test64-stats: --output %s: %s\n", Printable(output.path).c_str(), error.c_str());
+        status = 1;
+    }
+    return status;
+}
+
+// kConditionMet, with every reason on one line of stderr, when the result
+// meets a --fail-on condition; otherwise 0.
+template <typename Result>
+int ConditionStatus(const std::vector<FailCondition>& conditions, const Result& result) {
+    const std::vector<std::string> met = MetConditions(conditions, result);
+    if (met.empty()) return 0;
+    std::fprintf(stderr, "test64-stats: --fail-on: %s\n", Joined(met, "; ").c_str());
+    return kConditionMet;
 }

@@ -88,6 +88,10 @@ private:
             if (here.key == kQuietProbe) fields_.quietProbe = std::move(value);
         } else if (depth == 2 && top == kProfile && here.key == kBrand) {
             fields_.brand = std::move(value);
+        } else if (depth == 2 && top == kMetadata && (here.key == kMetadataTime || here.key == kHost)) {
+            (here.key == kHost ? fields_.host : fields_.time) = std::move(value);
+        } else if (depth == 3 && top == kMetadata && Key(1) == kLabels) {
+            fields_.labels.emplace_back(here.key, std::move(value));
         } else if (depth == 4 && top == history_keys::kRecord && Key(1) == history_keys::kFigures && frames_[2].array) {
             fields_.recordFigures.back()[here.key] = std::move(value);
         } else if (depth == 4 && top == kCore && Key(1) == kProbeLegs && frames_[2].array) {

@@ -20,6 +20,9 @@ struct DocumentFields {
     bool cpus = false;                         // a --cpus document
     std::optional<nlohmann::json> quietProbe;  // core.quiet_probe_cycles_per_op
     std::optional<nlohmann::json> brand;       // profile.brand
+    // metadata.time, metadata.host and metadata.labels (schema 7 on).
+    std::optional<nlohmann::json> time, host;
+    std::vector<std::pair<std::string, nlohmann::json>> labels;
     // kernels.NAME.FIELD for run_ticks, run_cycles_per_tick, run_clock_stable
     // and run_core_quiet, where it is an array.
     std::map<std::string, std::map<std::string, Values>> kernels;

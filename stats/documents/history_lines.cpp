@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "documents/document_bounds.h"
+#include "documents/history_values.h"
 #include "model/document_keys.h"
 #include "model/text_format.h"
 #include "model/utc_time.h"
@@ -16,87 +17,6 @@ namespace {
 using nlohmann::json;
 using namespace history_keys;
 
-// A routine's name, a methods row's with its operands, fits in this.
-constexpr std::size_t kMaxNameBytes = 100;
-
-// The values of one line, each checked against its bounds: absent (or
-// null, as the writer puts what it lacks) gives none; present and out of
-// bounds, or of another type, makes the line damaged.
-class LineReader {
-public:
-    bool Damaged() const { return damaged_; }
-
-    std::optional<double> Number(const json& object, const char* key, double low, double high,
-                                 bool integral = false) {
-        const auto at = object.find(key);
-        if (at == object.end() || at->is_null()) return std::nullopt;
-        const double value = at->is_number() ? at->get<double>() : NAN;
-        if (!(value >= low && value <= high) || (integral && value != std::floor(value))) {
-            damaged_ = true;
-            return std::nullopt;
-        }
-        return value;
-    }
-
-    int Count(const json& object, const char* key) {
-        return static_cast<int>(Number(object, key, 0, kMaxHistoryRuns, true).value_or(0));
-    }
-
-    std::string Text(const json& object, const char* key) {
-        const auto at = object.find(key);
-        if (at == object.end() || at->is_null()) return "";
-        if (!at->is_string()) {
-            damaged_ = true;
-            return "";
-        }
-        return at->get<std::string>();
-    }
-
-    // A name: some text, not too long to show.
-    std::string Name(const json& object) {
-        std::string name = Text(object, kName);
-        if (name.empty() || name.size() > kMaxNameBytes) damaged_ = true;
-        return name;
-    }
-
-    std::string Time(const json& object, const char* key) {
-        std::string time = Text(object, key);
-        if (!IsUtcTime(time)) damaged_ = true;
-        return time;
-    }
-
-    // The figures under key, each within [low, high] with its interval
-    // around it.
-    std::vector<HistoryFigure> Figures(const json& object, const char* key, double low, double high) {
-        std::vector<HistoryFigure> figures;
-        const auto at = object.find(key);
-        if (at == object.end() || !at->is_array()) {
-            damaged_ = true;
-            return figures;
-        }
-        for (const json& item : *at) {
-            if (!item.is_object()) {
-                damaged_ = true;
-                return figures;
-            }
-            HistoryFigure& f = figures.emplace_back();
-            f.name = Name(item);
-            f.figure = Number(item, kFigure, low, high);
-            const std::optional<double> from = Number(item, kLow, low, high), to = Number(item, kHigh, low, high);
-            if (f.figure && !(from && to && *from <= *f.figure && *f.figure <= *to)) damaged_ = true;
-            f.low = from.value_or(0);
-            f.high = to.value_or(0);
-            f.floor = Number(item, kFloor, low, high);
-            f.below = Count(item, kBelow);
-            f.within = Count(item, kWithin);
-            f.noFigure = Text(item, kNoFigure);
-        }
-        return figures;
-    }
-
-private:
-    bool damaged_ = false;
-};
 
 // A stable digest of a line's text: the id of an invocation whose line is
 // older than ids, so that the same line twice is one invocation.
@@ -135,6 +55,7 @@ std::optional<HistoryEntry> InvocationOf(const json& line, std::string_view text
     entry.clockStableRuns = read.Count(line, kClockStableRuns);
     entry.slowedBy = read.Number(line, kSlowedBy, kMinSlowedBy, kMaxSlowedBy).value_or(0);
     entry.seconds = read.Number(line, kSeconds, 0, kMaxHistorySeconds).value_or(0);
+    entry.metadata = read.Metadata(line);
     if (read.Damaged()) return std::nullopt;
     return entry;
 }

@@ -205,6 +205,12 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
     if (!methods) return std::nullopt;
     for (RoutineCycles& method : *methods) result.routines.push_back(std::move(method));
     if (document.brand && document.brand->is_string()) result.processor = BrandName(document.brand->get<std::string>());
+    result.busyThroughout = busyThroughout;
+    // Where it came from, as text shows it: a label that is no text is none.
+    if (document.time && document.time->is_string()) result.metadata.time = document.time->get<std::string>();
+    if (document.host && document.host->is_string()) result.metadata.host = document.host->get<std::string>();
+    for (const auto& [key, value] : document.labels)
+        if (value.is_string()) result.metadata.labels.emplace_back(key, value.get<std::string>());
     return result;
 }
 

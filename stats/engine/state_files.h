@@ -36,10 +36,22 @@ struct Appended {
 Appended AppendLocked(const std::string& path, const std::string& text, std::uintmax_t maxBytes,
                       std::uintmax_t readBound, const std::function<std::string(const std::string&)>& shrink);
 
+// Replaces the text of the file at path (created if need be) by
+// rewrite(its text) under the writers' exclusive lock, through a file
+// beside it renamed over it; "" on success, else why not. A file of more
+// than readBound bytes is not rewritten.
+std::string RewriteLocked(const std::string& path, std::uintmax_t readBound,
+                          const std::function<std::string(const std::string&)>& rewrite);
+
 // The whole file at path, read under a shared lock, so that a rewrite in
 // progress is not read half done; "" for a file that is not there. False,
 // with error set, when it cannot be read or holds more than bound bytes.
 bool ReadLocked(const std::string& path, std::uintmax_t bound, std::string& text, std::string& error);
+
+// Writes text as the whole file at path: into a file beside it, then
+// renamed over it, so that a reader never sees it half written and a
+// failure leaves what was there; "" on success, else why not.
+std::string WriteReplacing(const std::string& path, const std::string& text);
 
 // Now, in UTC: "2026-12-14T17:20:05Z".
 std::string UtcNow();

@@ -163,6 +163,35 @@ Appended AppendLocked(const std::string& path, const std::string& text, std::uin
     return {false, "another invocation kept replacing it"};
 }
 
+std::string RewriteLocked(const std::string& path, std::uintmax_t readBound,
+                          const std::function<std::string(const std::string&)>& rewrite) {
+    std::string error;
+    struct stat status {};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const Descriptor file(OpenRegular(path, O_RDWR | O_CREAT | O_APPEND, status, error));
+        if (file.get() < 0) return error;
+        if (!Lock(file.get(), LOCK_EX)) return Why(errno);
+        if (!StillAt(file.get(), path)) continue;
+        if (fstat(file.get(), &status) != 0) return Why(errno);
+        std::string whole;
+        if (!ReadFrom(file.get(), 0, readBound, whole)) return Why(errno);
+        return Replace(path, rewrite(whole), status.st_mode & 0777);
+    }
+    return "another invocation kept replacing it";
+}
+
+std::string WriteReplacing(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".partial-" + std::to_string(getpid());
+    const Descriptor file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file.get() < 0) return Why(errno);
+    if (!WriteAll(file.get(), text) || fsync(file.get()) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string why = Why(errno);
+        unlink(temporary.c_str());
+        return why;
+    }
+    return "";
+}
+
 bool ReadLocked(const std::string& path, std::uintmax_t bound, std::string& text, std::string& error) {
     text.clear();
     struct stat status {};

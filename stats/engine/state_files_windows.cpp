@@ -195,6 +195,35 @@ Appended AppendLocked(const std::string& path, const std::string& text, std::uin
     return {true, why.empty() ? "" : "not cut back to its bound: " + why};
 }
 
+std::string RewriteLocked(const std::string& path, std::uintmax_t readBound,
+                          const std::function<std::string(const std::string&)>& rewrite) {
+    std::string error;
+    const Handle lock(OpenRegular(LockPath(path), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, error));
+    if (lock.get() == INVALID_HANDLE_VALUE) return LockPath(path) + ": " + error;
+    if (!Lock(lock.get(), LOCKFILE_EXCLUSIVE_LOCK)) return LastError();
+    std::string whole;
+    if (!ReadWhole(path, readBound, whole, error)) return error;
+    return Replace(path, rewrite(whole));
+}
+
+std::string WriteReplacing(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".partial-" + std::to_string(GetCurrentProcessId());
+    {
+        const Handle file(CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (file.get() == INVALID_HANDLE_VALUE) return LastError();
+        if (!WriteAll(file.get(), text) || !FlushFileBuffers(file.get())) {
+            const std::string error = LastError();
+            DeleteFileA(temporary.c_str());
+            return error;
+        }
+    }
+    if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return "";
+    const std::string error = LastError();
+    DeleteFileA(temporary.c_str());
+    return error;
+}
+
 bool ReadLocked(const std::string& path, std::uintmax_t bound, std::string& text, std::string& error) {
     text.clear();
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return ReadWhole(path, bound, text, error);

@@ -17,6 +17,9 @@ std::vector<unsigned> AllowedCpus();
 
 bool IsTerminal(std::FILE* stream);
 
+// This host's name, as the system gives it; "" where it gives none.
+std::string HostName();
+
 // The terminal's width in columns; 80 when it does not say.
 int TerminalColumns(std::FILE* stream);
 

@@ -19,6 +19,12 @@ void AskToStop(int signal) { stopSignal.store(signal); }
 
 }  // namespace
 
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return "";
+    return name;
+}
+
 bool PinThread(unsigned cpu, std::string& error) {
     cpu_set_t set;
     CPU_ZERO(&set);

@@ -39,6 +39,12 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 }  // namespace
 
+std::string HostName() {
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof name;
+    return GetComputerNameA(name, &size) ? std::string(name, size) : "";
+}
+
 bool PinThread(unsigned cpu, std::string& error) {
     // An affinity mask is one 64-bit word: processors past the first 64
     // belong to other processor groups, which a mask cannot name.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/metadata.h"
 #include "model/summary.h"
 #include "model/thresholds.h"
 
@@ -42,6 +43,8 @@ struct ComparedResult {
     std::string processor;                // the brand, trimmed
     std::optional<CoreState> core;        // none for a schema 2 document
     std::vector<RoutineCycles> routines;  // the kernels, then the methods' rows
+    bool busyThroughout = false;          // its core was busy throughout: no quiet spell, or its probe above record
+    RunMetadata metadata;                 // what its document says of where it came from
 
     // Named label, its bytes that are not UTF-8 shown as \xNN, so that two
     // names stay apart wherever they show.
@@ -55,6 +58,7 @@ struct ComparedCell {
     std::optional<Summary> cycles;      // none when the result has no counted run of it
     std::string missing;                // then why
     std::optional<Comparison> against;  // none for the first result, and where either lacks the routine
+    bool measured = true;               // false when the result lacks the routine: "not measured"
 };
 
 struct RoutineAcrossResults {
@@ -65,8 +69,9 @@ struct RoutineAcrossResults {
 // Each result's column heading in a comparison.
 struct ResultHeading {
     std::string label;
-    std::string processor;  // the brand, trimmed
-    bool coreKnown = true;  // false for a schema 2 document
+    std::string processor;        // the brand, trimmed
+    bool coreKnown = true;        // false for a schema 2 document
+    bool busyThroughout = false;  // its core was busy throughout
 };
 
 struct ResultsComparison {

@@ -16,6 +16,13 @@ inline constexpr const char* kProbeLegs = "probe_legs";                  // in c
 inline constexpr const char* kLegQuiet = "quiet_cycles_per_op";          // a probe leg's floor
 inline constexpr const char* kProfile = "profile";
 inline constexpr const char* kBrand = "brand";  // in profile
+// When, where and by what the run ran, and the user's labels (schema 7 on).
+inline constexpr const char* kMetadata = "metadata";
+inline constexpr const char* kMetadataTime = "time";
+inline constexpr const char* kHost = "host";
+inline constexpr const char* kVersion = "version";
+inline constexpr const char* kCommandLine = "command_line";
+inline constexpr const char* kLabels = "labels";
 inline constexpr const char* kKernels = "kernels";
 inline constexpr const char* kMethods = "methods";
 inline constexpr const char* kName = "name";             // a methods row's

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "model/metadata.h"
+
 // The history line's schema: 2 gave each invocation its id and bounded
 // every value; lines without one are of schema 1, and still read.
 constexpr int kHistorySchemaVersion = 2;
@@ -56,6 +58,7 @@ struct HistoryEntry {
     int slowedRuns = 0, clockStableRuns = 0;
     double slowedBy = 0;  // the slowed runs' median over their figure, less 1
     double seconds = 0;   // the runs' wall time
+    RunMetadata metadata;  // where and by what it ran, and its labels (its time is the line's)
 };
 
 // What the record holds of one routine or probe leg: the lowest figure
@@ -68,6 +71,7 @@ struct RecordFigure {
     int invocations = 0;                   // how many agree
     std::string since;                     // the first of them, UTC
     std::string build;                     // a methods row's: the methods' build it holds for; "" for the rest
+    bool probeLeg = false;                 // a probe leg's, not a routine's
 };
 
 struct ProcessorRecord {
@@ -95,6 +99,24 @@ struct SkippedLines {
     // "3 damaged lines (lines 2, 5, 9) and 1 line of another processor
     // (line 7)"; "" when none was skipped.
     std::string Text() const;
+};
+
+// The processors whose histories a folder holds (`history list`): each
+// one's identity, its record, how many invocations, from when to when, and
+// on which hosts.
+struct HistoryListing {
+    struct Processor {
+        std::string path;
+        ProcessorIdentity identity;
+        ProcessorRecord record;
+        std::size_t invocations = 0;
+        std::string first, last;         // UTC
+        std::vector<std::string> hosts;  // in the order seen
+        SkippedLines skipped;
+        std::string unreadable;  // why the file could not be read, or ""
+    };
+    std::string folder;
+    std::vector<Processor> processors;
 };
 
 // A history as `test64-stats history` shows it: the record and the

@@ -34,6 +34,17 @@ json FiguresJson(const std::vector<HistoryFigure>& figures) {
 
 }  // namespace
 
+json MetadataJson(const RunMetadata& metadata, bool withTime) {
+    json labels = json::object();
+    for (const auto& [key, value] : metadata.labels) labels[key] = value;
+    json object = {{document_keys::kHost, TextOrNull(metadata.host)},
+                   {document_keys::kVersion, TextOrNull(metadata.version)},
+                   {document_keys::kCommandLine, metadata.commandLine},
+                   {document_keys::kLabels, labels}};
+    if (withTime) object[document_keys::kMetadataTime] = TextOrNull(metadata.time);
+    return object;
+}
+
 json HistoryEntryJson(const HistoryEntry& entry) {
     return {{kSchema, kHistorySchemaVersion},
             {kTime, entry.time},
@@ -47,7 +58,8 @@ json HistoryEntryJson(const HistoryEntry& entry) {
             {kSlowedRuns, entry.slowedRuns},
             {kClockStableRuns, entry.clockStableRuns},
             {kSlowedBy, entry.slowedBy},
-            {kSeconds, entry.seconds}};
+            {kSeconds, entry.seconds},
+            {document_keys::kMetadata, MetadataJson(entry.metadata, false)}};
 }
 
 json RecordJson(const std::optional<ProcessorRecord>& record) {

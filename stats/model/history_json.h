@@ -13,6 +13,10 @@
 // What identifies the processor.
 nlohmann::json IdentityJson(const ProcessorIdentity& identity);
 
+// Where and by what a result came, and its labels: with its time for a
+// document; a history line's time is its own.
+nlohmann::json MetadataJson(const RunMetadata& metadata, bool withTime = true);
+
 // One invocation, as one line of the history file holds it.
 nlohmann::json HistoryEntryJson(const HistoryEntry& entry);
 

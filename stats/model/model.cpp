@@ -1,6 +1,7 @@
 // The model's names for people and programs, and its look-ups.
 #include "model/comparison.h"
 #include "model/history.h"
+#include "model/metadata.h"
 #include "model/printable_text.h"
 #include "model/report.h"
 #include "model/text_format.h"
@@ -129,6 +130,12 @@ std::string SkippedLines::Text() const {
         text += (text.empty() ? "" : " and ") + std::to_string(foreign) + " line" + (foreign > 1 ? "s" : "") +
                 " of another processor" + numbers(firstForeign, foreign);
     return text;
+}
+
+std::string RunMetadata::Label(const std::string& key) const {
+    for (const auto& [name, value] : labels)
+        if (name == key) return value;
+    return "";
 }
 
 const RecordFigure* ProcessorRecord::Figure(const std::string& name) const {

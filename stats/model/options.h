@@ -4,11 +4,30 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr int kMaxRuns = 1'000'000;  // bounds the memory the samples take
 
 enum class OutputFormat { Text, Json, Markdown, Csv, Html };
+
+// A --fail-on condition: what of a result gives the exit status of a
+// condition met.
+struct FailCondition {
+    enum class Kind {
+        Slower,   // a routine slower than the reference, by the verdict's rule...
+        Busy,     // the core was busy throughout
+        Missing,  // a routine measured without a figure
+    } kind = Kind::Slower;
+    std::optional<double> percent;  // ...and by more than this (slower:PCT)
+};
+
+// A file that a command also writes the result to, in its own format
+// (--output FORMAT=FILE).
+struct OutputFile {
+    OutputFormat format = OutputFormat::Json;
+    std::string path;
+};
 
 // A run, or a sweep of processors.
 struct StatsOptions {
@@ -32,6 +51,9 @@ struct StatsOptions {
     // where the user's programs keep state; none with --no-history.
     std::optional<std::string> historyFolder;
     bool noHistory = false;
+    std::vector<FailCondition> failOn;  // --fail-on
+    std::vector<OutputFile> outputs;    // --output
+    std::vector<std::pair<std::string, std::string>> labels;  // --meta KEY=VALUE, in order
 
     bool Sweep() const { return allCpus || !cpus.empty(); }
 };
@@ -40,15 +62,23 @@ struct StatsOptions {
 struct CompareOptions {
     std::vector<std::string> files;
     std::vector<std::string> labels;  // one per file, or none: the files' names
+    std::optional<std::string> labelBy;  // --label-by KEY: each file named by its metadata label
     OutputFormat format = OutputFormat::Text;
+    std::vector<FailCondition> failOn;  // --fail-on
+    std::vector<OutputFile> outputs;    // --output
 };
 
-// test64-stats history: a processor's record and invocations, no runs.
+// test64-stats history: a processor's record and invocations, no runs;
+// the processors of a folder (list), other histories merged in (import),
+// one processor's lines (export).
 struct HistoryOptions {
+    enum class Action { Show, List, Import, Export } action = Action::Show;
+    std::vector<std::string> files;            // import's
     std::optional<std::string> historyFolder;  // --history DIR, else where the user's programs keep state
     std::optional<std::string> since;          // the invocations from this time on: a prefix of UTC times ("2026-12")
     std::optional<std::string> processor;      // another processor's, by its key (or a prefix of it)
     std::optional<unsigned> cpu;               // this processor's as runs pinned to that one keep it
+    std::optional<std::pair<std::string, std::string>> label;  // --meta KEY=VALUE: only the invocations so labelled
     bool forget = false;                       // start the record afresh
     OutputFormat format = OutputFormat::Text;
 };

@@ -16,6 +16,7 @@
 #include "model/activity.h"
 #include "model/comparison.h"
 #include "model/history.h"
+#include "model/metadata.h"
 #include "model/options.h"
 #include "model/summary.h"
 #include "model/thresholds.h"
@@ -229,6 +230,7 @@ struct Interruption {
 struct Report {
     Settings settings;
     StatsOptions options;                    // what was asked
+    RunMetadata metadata;                    // when, where, by what, and the user's labels
     const SystemProfile* profile = nullptr;  // outlives the report
     int runsEach = 0;                        // runs of each kernel
     double seconds = 0;                      // wall time of the counted runs

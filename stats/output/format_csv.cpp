@@ -52,7 +52,8 @@ std::string RunCsv(const Report& report) { return Csv(RoutineTable(report)); }
 std::string SweepCsv(const Sweep& sweep) { return Csv(RoutineTable(sweep)); }
 std::string ComparisonCsv(const ResultsComparison& comparison) { return Csv(ComparisonLongTable(comparison)); }
 std::string HistoryCsv(const ProcessorHistory& history) { return Csv(HistoryTable(history)); }
+std::string HistoryListCsv(const HistoryListing& listing) { return Csv(HistoryListTable(listing)); }
 
 }  // namespace
 
-const Renderer kCsvRenderer = {RunCsv, SweepCsv, ComparisonCsv, HistoryCsv};
+const Renderer kCsvRenderer = {RunCsv, SweepCsv, ComparisonCsv, HistoryCsv, HistoryListCsv};

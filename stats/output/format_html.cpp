@@ -88,6 +88,12 @@ std::string HistoryPage(const ProcessorHistory& history) {
     return HtmlPage("test64-stats: the history of " + history.identity.brand, body);
 }
 
+// The processors a folder of histories holds.
+std::string HistoryListPage(const HistoryListing& listing) {
+    return HtmlPage("test64-stats: the histories in " + listing.folder,
+                    Section("Each processor's history", HtmlTable(HistoryListTable(listing))));
+}
+
 }  // namespace
 
-const Renderer kHtmlRenderer = {RunPage, SweepPage, ComparisonPage, HistoryPage};
+const Renderer kHtmlRenderer = {RunPage, SweepPage, ComparisonPage, HistoryPage, HistoryListPage};

@@ -178,6 +178,7 @@ json ReportJson(const Report& r) {
     json document = {
         {document_keys::kSchema, kSchemaVersion},
         {"version", TEST64_VERSION},
+        {document_keys::kMetadata, MetadataJson(r.metadata)},
         {"runs", r.runsEach},
         {"interrupted", InterruptedJson(r.interrupted)},
         {"warmup", r.options.warmup},
@@ -224,6 +225,8 @@ std::string SweepJson(const Sweep& sweep) {
     }
     return JsonText({{document_keys::kSchema, kSchemaVersion},
                      {"version", TEST64_VERSION},
+                     {document_keys::kMetadata,
+                      MetadataJson(sweep.processors.empty() ? RunMetadata{} : sweep.processors.front().report.metadata)},
                      {document_keys::kCpus, cpus},
                      {"interrupted", InterruptedJson(sweep.interrupted)}});
 }
@@ -246,6 +249,25 @@ std::string HistoryJsonText(const ProcessorHistory& history) {
                      {"record_forgotten", TextOrNull(history.forgotten)}});
 }
 
+// `history list --json`: each processor of the folder.
+std::string HistoryListJsonText(const HistoryListing& listing) {
+    json processors = json::array();
+    for (const HistoryListing::Processor& p : listing.processors)
+        processors.push_back({{"path", p.path},
+                              {history_keys::kIdentity, IdentityJson(p.identity)},
+                              {history_keys::kRecord, RecordJson(p.record)},
+                              {"invocations", p.invocations},
+                              {"first", TextOrNull(p.first)},
+                              {"last", TextOrNull(p.last)},
+                              {"hosts", p.hosts},
+                              {"skipped_lines", p.skipped.Count()},
+                              {"unreadable", TextOrNull(p.unreadable)}});
+    return JsonText({{document_keys::kSchema, kSchemaVersion},
+                     {"version", TEST64_VERSION},
+                     {"folder", listing.folder},
+                     {"processors", processors}});
+}
+
 }  // namespace
 
-const Renderer kJsonRenderer = {RunJson, SweepJson, ComparisonJsonText, HistoryJsonText};
+const Renderer kJsonRenderer = {RunJson, SweepJson, ComparisonJsonText, HistoryJsonText, HistoryListJsonText};

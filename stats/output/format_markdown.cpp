@@ -76,6 +76,9 @@ std::string HistoryMarkdown(const ProcessorHistory& history) {
     return MarkdownCell(RecordText(history)) + "\n\n" + Markdown(HistoryTable(history));
 }
 
+std::string HistoryListMarkdown(const HistoryListing& listing) { return Markdown(HistoryListTable(listing)); }
+
 }  // namespace
 
-const Renderer kMarkdownRenderer = {RunMarkdown, SweepMarkdown, ComparisonMarkdown, HistoryMarkdown};
+const Renderer kMarkdownRenderer = {RunMarkdown, SweepMarkdown, ComparisonMarkdown, HistoryMarkdown,
+                                    HistoryListMarkdown};

@@ -18,9 +18,17 @@ std::string HistoryTableText(const ProcessorHistory& history) {
     return HistoryText(history) + (table.rows.empty() ? "" : AlignedText(table)) + notes;
 }
 
+std::string HistoryListText(const HistoryListing& listing) {
+    Table table = HistoryListTable(listing);
+    std::string text = "Histories in " + Printable(listing.folder) + ": " + std::to_string(table.rows.size()) +
+                       " processor" + (table.rows.size() == 1 ? "" : "s") + "\n";
+    if (!table.rows.empty()) text += AlignedText(table);
+    return text;
+}
+
 }  // namespace
 
-const Renderer kTextRenderer = {RunText, SweepText, ComparisonText, HistoryTableText};
+const Renderer kTextRenderer = {RunText, SweepText, ComparisonText, HistoryTableText, HistoryListText};
 
 std::string FormatWarnings(const Report& report) {
     std::string text;

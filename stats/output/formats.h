@@ -20,6 +20,7 @@ struct Renderer {
     std::string (*sweep)(const Sweep& sweep);
     std::string (*comparison)(const ResultsComparison& comparison);
     std::string (*history)(const ProcessorHistory& history);
+    std::string (*historyList)(const HistoryListing& listing);
 };
 
 extern const Renderer kTextRenderer;      // format_text.cpp
@@ -59,6 +60,8 @@ std::string Render(OutputFormat format, const Result& result) {
         return renderer.sweep(result);
     else if constexpr (std::is_same_v<Result, ProcessorHistory>)
         return renderer.history(result);
+    else if constexpr (std::is_same_v<Result, HistoryListing>)
+        return renderer.historyList(result);
     else
         return renderer.comparison(result);
 }
@@ -69,3 +72,4 @@ std::string FormatWarnings(const Report& report);
 std::string FormatWarnings(const Sweep& sweep);
 inline std::string FormatWarnings(const ResultsComparison&) { return ""; }
 inline std::string FormatWarnings(const ProcessorHistory&) { return ""; }
+inline std::string FormatWarnings(const HistoryListing&) { return ""; }

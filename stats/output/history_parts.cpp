@@ -36,6 +36,13 @@ std::string ProcessorLine(const ProcessorHistory& history) {
            (identity.hypervisor ? ", under a hypervisor" : "") + "; record " + Printable(history.record.key) + ")";
 }
 
+// "commit=abc123 branch=main": an invocation's labels.
+std::string LabelsText(const RunMetadata& metadata) {
+    std::vector<std::string> labels;
+    for (const auto& [key, value] : metadata.labels) labels.push_back(key + "=" + value);
+    return Joined(labels, " ");
+}
+
 }  // namespace
 
 std::string RecordText(const ProcessorHistory& history) {
@@ -55,6 +62,13 @@ Table HistoryTable(const ProcessorHistory& history) {
     Table table;
     table.columns = {{"time (UTC)"},        {"processor"},       {"verdict"},
                      {"slowed runs", true}, {"slowed by", true}, {"seconds", true}};
+    // Where and under which labels each ran, once any line says.
+    const bool hosts = std::any_of(history.entries.begin(), history.entries.end(),
+                                   [](const HistoryEntry& e) { return !e.metadata.host.empty(); });
+    const bool labels = std::any_of(history.entries.begin(), history.entries.end(),
+                                    [](const HistoryEntry& e) { return !e.metadata.labels.empty(); });
+    if (hosts) table.columns.push_back({"host"});
+    if (labels) table.columns.push_back({"labels"});
     const std::vector<std::string> names = RoutineNames(history);
     for (const std::string& name : names) table.columns.push_back({name + " (cycles per product)", true});
     table.columns.push_back({"probe add floor", true});
@@ -66,6 +80,8 @@ Table HistoryTable(const ProcessorHistory& history) {
                      std::to_string(entry.slowedRuns) + " of " + std::to_string(entry.clockStableRuns),
                      entry.slowedRuns > 0 ? SignedPercent(1 + entry.slowedBy, 1) : "",
                      Fixed(entry.seconds, 2)};
+        if (hosts) row.cells.push_back(entry.metadata.host);
+        if (labels) row.cells.push_back(LabelsText(entry.metadata));
         std::vector<std::string> notes;
         for (const std::string& name : names) {
             const HistoryFigure* f = FigureNamed(entry.routines, name);
@@ -88,6 +104,29 @@ Table HistoryTable(const ProcessorHistory& history) {
         table.notes.push_back("the record started afresh on " + history.forgotten +
                               ": the invocations before it are shown, and not counted");
     for (const std::string& doubt : history.record.doubts) table.notes.push_back(doubt);
+    return table;
+}
+
+Table HistoryListTable(const HistoryListing& listing) {
+    Table table;
+    table.columns = {{"key"},  {"processor"}, {"invocations", true}, {"first (UTC)"},
+                     {"last (UTC)"}, {"hosts"},     {"record"}};
+    for (const HistoryListing::Processor& p : listing.processors) {
+        Table::Row& row = table.rows.emplace_back();
+        std::vector<std::string> record;
+        for (const RecordFigure& f : p.record.figures)
+            if (!f.probeLeg) record.push_back(f.name + " " + Fixed(f.quiet, f.quiet < 1 ? 4 : 3));
+        row.cells = {p.record.key.empty() ? p.path : p.record.key,
+                     p.identity.brand,
+                     std::to_string(p.invocations),
+                     p.first,
+                     p.last,
+                     Joined(p.hosts, " "),
+                     record.empty() ? "none yet" : Joined(record, ", ")};
+        if (!p.unreadable.empty()) row.note = "cannot be read: " + p.unreadable;
+        if (p.skipped.Count() > 0) row.note = "skipped, and kept in the file: " + p.skipped.Text();
+    }
+    if (listing.processors.empty()) table.notes.push_back("no processor's history in " + listing.folder);
     return table;
 }
 

@@ -15,6 +15,10 @@ std::string RecordText(const ProcessorHistory& history);
 // A row per invocation, in order.
 Table HistoryTable(const ProcessorHistory& history);
 
+// A row per processor of a folder of histories: its key, brand, how many
+// invocations from when to when, its hosts and its record.
+Table HistoryListTable(const HistoryListing& listing);
+
 // The history in text: the processor, its record, the table, the lines
 // skipped.
 std::string HistoryText(const ProcessorHistory& history);

@@ -30,6 +30,7 @@
 
 #include "analysis/processor_record.h"
 #include "documents/history_file.h"
+#include "documents/history_folder.h"
 #include "engine/state_files.h"
 #include "model/history_json.h"
 #include "output/formats.h"
@@ -497,7 +498,7 @@ TEST(ProcessorRecord, InvocationsStandingTogetherAboveItPutTheRecordInDoubt) {
     }
     // A figure withheld against a record of two invocations says how to
     // start it afresh; one of more does not.
-    RecordFigure two{"short", 6.0, 0.004, 6.0, 6.001, 2, "2026-12-01T00:00:00Z", ""};
+    RecordFigure two{"short", 6.0, 0.004, 6.0, 6.001, 2, "2026-12-01T00:00:00Z", "", false};
     EXPECT_NE(AboveRecord(6.2, two).find("only 2 invocations, since 2026-12-01: if they were wrong, "
                                          "test64-stats history --forget starts it afresh"),
               std::string::npos)
@@ -532,6 +533,78 @@ TEST_F(HistoryFiles, AForgottenRecordStartsAfreshAndKeepsTheLines) {
     EXPECT_EQ(history.record.Figure("short")->quiet, 6.0);
     EXPECT_EQ(history.record.Figure("short")->invocations, 2);
     EXPECT_NE(Render(OutputFormat::Text, history).find("started afresh on 2026-12-01"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Two hosts' histories of one processor, each with an invocation the other
+// also has (a file copied once before), imported into a third folder: each
+// invocation once, in order of time, the record the same as one history of
+// all the lines, and both hosts in the list and on the page. An export
+// imports back as it was.
+TEST_F(HistoryFiles, HistoriesOfTwoHostsTravelIntoAThirdFolder) {
+    const auto folder = [&](const char* name) { return (folder_ / name).string(); };
+    std::vector<HistoryEntry> all;
+    for (int i = 0; i < 6; ++i) {
+        HistoryEntry entry = Invocation(10 * i + (i % 2), 6.0 + 0.001 * (i % 3));
+        entry.invocation = "invocation-" + std::to_string(i);
+        entry.metadata.host = i % 2 ? "beta" : "alpha";
+        entry.metadata.labels = {{"commit", "c" + std::to_string(i)}};
+        all.push_back(entry);
+        // Alpha's folder has its own and beta's first; beta's its own.
+        const bool toAlpha = i % 2 == 0 || i == 1, toBeta = i % 2 == 1;
+        if (toAlpha) {
+            ASSERT_EQ(AppendHistory(folder("alpha"), entry, kThresholds).problem, "");
+        }
+        if (toBeta) {
+            ASSERT_EQ(AppendHistory(folder("beta"), entry, kThresholds).problem, "");
+        }
+    }
+    const std::string alpha = HistoryFile(folder("alpha"), Identity()), beta = HistoryFile(folder("beta"), Identity());
+    const Imported imported = ImportHistories(folder("both"), {beta, alpha});
+    ASSERT_EQ(imported.error, "");
+    EXPECT_EQ(imported.invocations, 6u);  // 4 and 3 lines, one of them twice
+    EXPECT_EQ(imported.already, 1u);
+    ProcessorHistory merged;
+    std::string error;
+    ASSERT_TRUE(ReadHistory(HistoryFile(folder("both"), Identity()), Identity(), kThresholds, merged, error)) << error;
+    ASSERT_EQ(merged.entries.size(), 6u);
+    EXPECT_EQ(merged.repeated, 0u);
+    for (std::size_t i = 0; i < merged.entries.size(); ++i) {
+        EXPECT_EQ(merged.entries[i].time, all[i].time);
+        EXPECT_EQ(merged.entries[i].metadata.host, all[i].metadata.host);
+        EXPECT_EQ(merged.entries[i].metadata.Label("commit"), all[i].metadata.Label("commit"));
+    }
+    const ProcessorRecord whole = RecordOf(all, kThresholds);
+    ASSERT_EQ(merged.record.figures.size(), whole.figures.size());
+    for (std::size_t f = 0; f < whole.figures.size(); ++f) {
+        EXPECT_EQ(merged.record.figures[f].quiet, whole.figures[f].quiet);
+        EXPECT_EQ(merged.record.figures[f].invocations, whole.figures[f].invocations);
+    }
+    // Again: nothing new.
+    EXPECT_EQ(ImportHistories(folder("both"), {alpha, beta}).invocations, 0u);
+    const HistoryListing listing = ListHistories(folder("both"), kThresholds);
+    ASSERT_EQ(listing.processors.size(), 1u);
+    EXPECT_EQ(listing.processors[0].hosts, (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_EQ(listing.processors[0].invocations, 6u);
+    EXPECT_EQ(listing.processors[0].first, all.front().time);
+    EXPECT_EQ(listing.processors[0].last, all.back().time);
+    for (const OutputFormat format : {OutputFormat::Text, OutputFormat::Html}) {
+        const std::string list = Render(format, listing), page = Render(format, merged);
+        for (const char* host : {"alpha", "beta"}) {
+            EXPECT_NE(list.find(host), std::string::npos) << list;
+            EXPECT_NE(page.find(host), std::string::npos);
+        }
+    }
+    // An export is the processor's lines, which import as they were.
+    std::string exported;
+    ASSERT_TRUE(ExportHistory(HistoryFile(folder("both"), Identity()), Identity().Key(), exported, error)) << error;
+    std::ofstream(folder_ / "exported.jsonl") << exported;
+    EXPECT_EQ(ImportHistories(folder("again"), {(folder_ / "exported.jsonl").string()}).invocations, 6u);
+    std::ifstream copy(HistoryFile(folder("again"), Identity()));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), exported);
 }
 
 }  // namespace

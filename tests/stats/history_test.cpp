@@ -221,7 +221,7 @@ TEST(ProcessorRecord, AFloorAboveTheRecordIsASlowedOne) {
     std::vector<RunObservation> runs;
     for (int run = 0; run < 500; ++run) runs.push_back({6.18 + 0.0001 * (run % 7), true, true});
     EXPECT_EQ(CountRuns("short", runs, kThresholds).noFigure, "");
-    const RecordFigure record{"short", 6.0, QuietBand("short", kThresholds), 6.0, 6.004, 17, "2026-12-14T10:00:00Z", ""};
+    const RecordFigure record{"short", 6.0, QuietBand("short", kThresholds), 6.0, 6.004, 17, "2026-12-14T10:00:00Z", "", false};
     const JudgedRuns counted = CountRuns("short", runs, kThresholds, &record);
     EXPECT_TRUE(counted.counted.empty());
     EXPECT_TRUE(counted.slowedThroughout);

@@ -204,7 +204,7 @@ TEST(MethodsOnRecord, OnACoreBusyThroughoutARowStandsOnlyOnItsRecord) {
 
 // A record of the short kernel at 6.000, five invocations from 6.000 to
 // 6.004.
-RecordFigure ShortRecord() { return {"short", 6.0, 0.004, 6.0, 6.004, 5, "2026-12-20T10:00:00Z", ""}; }
+RecordFigure ShortRecord() { return {"short", 6.0, 0.004, 6.0, 6.004, 5, "2026-12-20T10:00:00Z", "", false}; }
 
 // Runs of one cost, the probe quiet, with a given share slowed by 3%.
 std::vector<RunObservation> Runs(int n, double cycles, int slowedEvery = 0) {
@@ -281,7 +281,7 @@ TEST(KernelsOnRecord, AnInvocationStopsOnceItsRecordConfirmsEveryFigure) {
                          nullptr, minSeconds);
     };
     ProcessorRecord record;
-    record.figures = {ShortRecord(), {"long", 6.08, 0.01, 6.08, 6.09, 5, "2026-12-20T10:00:00Z", ""}};
+    record.figures = {ShortRecord(), {"long", 6.08, 0.01, 6.08, 6.09, 5, "2026-12-20T10:00:00Z", "", false}};
     const Progress confirmed = run(&record, 300, 60);
     EXPECT_TRUE(confirmed.allOnRecord);
     EXPECT_EQ(confirmed.onRecord, (std::vector<std::string>{"short", "long"}));

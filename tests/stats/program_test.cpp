@@ -337,3 +337,160 @@ TEST(StatsProgram, AHistoryKeepsEveryInvocationAndItsRecordJudgesTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+// --fail-on end to end, on saved documents: each condition met by one
+// case (status 3, and why on stderr) and not by another (status 0); no
+// --fail-on, the same documents give 0; a condition that is none, or
+// slower without a reference, is a usage error.
+TEST(StatsProgram, FailOnGivesStatus3ForEachConditionMetAndOnlyThen) {
+    char directory[] = "/tmp/test64-fail-on-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string dir = directory;
+    ProcessOptions toFile;
+    toFile.stdoutPath = dir + "/base.json";
+    const ProcessResult measured = RunProcess({TEST64_STATS, "--json", "--runs", "40", "--warmup", "0"}, toFile);
+    ASSERT_EQ(measured.exitStatus, 0) << measured.err;
+    std::ifstream baseFile(dir + "/base.json");
+    nlohmann::json base = nlohmann::json::parse(baseFile);
+    // Judged by no record, whatever history the run kept.
+    base["record"] = nullptr;
+    std::ofstream(dir + "/base.json") << base.dump();
+    const auto variant = [&](const std::string& name, auto edit) {
+        nlohmann::json document = base;
+        edit(document);
+        std::ofstream(dir + "/" + name) << document.dump();
+        return dir + "/" + name;
+    };
+    // Every run of both kernels 5% slower; the long kernel with no
+    // clock-stable run; a record far below both kernels' floors.
+    const std::string slower = variant("slower.json", [](nlohmann::json& d) {
+        for (const char* kernel : {"short", "long"})
+            for (nlohmann::json& ticks : d["kernels"][kernel]["run_ticks"]) ticks = std::llround(ticks.get<double>() * 1.05);
+    });
+    // A baseline so much slower that no load on the host makes a run slower.
+    const std::string muchSlower = variant("much-slower.json", [](nlohmann::json& d) {
+        for (const char* kernel : {"short", "long"})
+            for (nlohmann::json& ticks : d["kernels"][kernel]["run_ticks"]) ticks = std::llround(ticks.get<double>() * 1.5);
+    });
+    const std::string noLong = variant("no-long.json", [](nlohmann::json& d) {
+        for (nlohmann::json& stable : d["kernels"]["long"]["run_clock_stable"]) stable = false;
+    });
+    const std::string busy = variant("busy.json", [](nlohmann::json& d) {
+        nlohmann::json figures = nlohmann::json::array();
+        for (const char* kernel : {"short", "long"})
+            figures.push_back({{"name", kernel}, {"quiet", 1.0}, {"band", 0.01}, {"spread_low", 1.0},
+                               {"spread_high", 1.0}, {"invocations", 5}, {"since", "2026-12-01T00:00:00Z"}});
+        d["record"] = {{"key", "0"}, {"invocations", 5}, {"since", "2026-12-01T00:00:00Z"}, {"figures", figures}};
+    });
+    const std::string baseline = dir + "/base.json";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* errContains;
+    };
+    const Case cases[] = {
+        {{"compare", baseline, slower}, 0, ""},
+        {{"compare", "--fail-on", "slower", baseline, baseline}, 0, ""},
+        {{"compare", "--fail-on", "slower", baseline, slower}, 3, "--fail-on: slower: slower.json: short x1.05"},
+        {{"compare", "--fail-on", "slower", slower, baseline}, 0, ""},
+        {{"compare", "--fail-on", "slower:2", baseline, slower}, 3, "slower: slower.json: long x1.05"},
+        {{"compare", "--fail-on", "slower:10", baseline, slower}, 0, ""},
+        {{"compare", "--fail-on", "busy", baseline, baseline}, 0, ""},
+        {{"compare", "--fail-on", "busy", baseline, busy}, 3, "busy: busy.json: the core was busy throughout"},
+        {{"compare", "--fail-on", "missing", baseline, slower}, 0, ""},
+        {{"compare", "--fail-on", "missing", baseline, noLong}, 3, "missing: no-long.json: long has no figure"},
+        {{"compare", "--fail-on", "busy,missing", baseline, busy}, 3, "missing: busy.json: short has no figure"},
+        {{"compare", "--fail-on", "faster", baseline, slower}, 2, "unknown condition 'faster'"},
+        {{"compare", "--fail-on", "slower:x", baseline, slower}, 2, "slower:PCT takes a percentage"},
+        {{"--fail-on", "slower", "--runs", "5"}, 2, "--fail-on slower compares with a reference: give --baseline"},
+        {{"--fail-on", "slower", "--runs", "20", "--warmup", "0", "--baseline", muchSlower}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {TEST64_STATS};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        std::string shown;
+        for (const std::string& argument : c.arguments) shown += " " + argument;
+        SCOPED_TRACE(shown);
+        const ProcessResult run = RunProcess(argv);
+        EXPECT_EQ(run.exitStatus, c.status) << run.err;
+        if (*c.errContains) {
+            EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// One run, several outputs: the text on stdout as ever, and each --output
+// file in its format, replaced whole; the document says when, where and by
+// what it ran, with its labels, and compare names its column by one.
+TEST(StatsProgram, OutputsAndLabelsTravelWithTheDocument) {
+    char directory[] = "/tmp/test64-outputs-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string dir = directory;
+    std::ofstream(dir + "/run.md") << "an older file, replaced whole\n";
+    const std::vector<std::string> arguments = {"--runs",   "20",          "--warmup", "0",
+                                                "--output", "json=" + dir + "/run.json",
+                                                "--output", "html=" + dir + "/run.html",
+                                                "--output", "markdown=" + dir + "/run.md",
+                                                "--meta",   "commit=abc123", "--meta", "branch=feature/x"};
+    std::vector<std::string> argv = {TEST64_STATS};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const ProcessResult run = RunProcess(argv);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("Core cycles per product"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("{"), std::string::npos);
+    std::ifstream jsonFile(dir + "/run.json");
+    const nlohmann::json document = nlohmann::json::parse(jsonFile);
+    const nlohmann::json& metadata = document.at("metadata");
+    EXPECT_EQ(metadata.at("labels"), (nlohmann::json{{"commit", "abc123"}, {"branch", "feature/x"}}));
+    EXPECT_EQ(metadata.at("command_line"), arguments);
+    EXPECT_EQ(metadata.at("version"), document.at("version"));
+    EXPECT_FALSE(metadata.at("host").get<std::string>().empty());
+    EXPECT_EQ(metadata.at("time").get<std::string>().size(), 20u);
+    std::ifstream htmlFile(dir + "/run.html"), mdFile(dir + "/run.md");
+    const std::string html{std::istreambuf_iterator<char>(htmlFile), {}}, markdown{std::istreambuf_iterator<char>(mdFile), {}};
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(markdown.find("an older file"), std::string::npos);
+    EXPECT_NE(markdown.find("| short |"), std::string::npos) << markdown.substr(0, 400);
+    // Nothing is left beside them.
+    EXPECT_EQ(FilesIn(dir).size(), 3u);
+
+    const ProcessResult compared =
+        RunProcess({TEST64_STATS, "compare", "--label-by", "commit", "--format", "markdown", dir + "/run.json",
+                    dir + "/run.json"});
+    ASSERT_EQ(compared.exitStatus, 0) << compared.err;
+    EXPECT_NE(compared.out.find("| routine | abc123 (cycles per product) |"), std::string::npos) << compared.out;
+
+    const std::pair<std::vector<std::string>, const char*> refusals[] = {
+        {{"--runs", "5", "--output", "xml=" + dir + "/x"}, "unknown format 'xml'"},
+        {{"--runs", "5", "--output", "json="}, "not FORMAT=FILE"},
+        {{"--runs", "5", "--meta", "no key=1"}, "not KEY=VALUE"},
+        {{"--runs", "5", "--meta", "a=1", "--meta", "a=2"}, "--meta a is given twice"},
+    };
+    for (const auto& [refused, why] : refusals) {
+        std::vector<std::string> words = {TEST64_STATS};
+        words.insert(words.end(), refused.begin(), refused.end());
+        const ProcessResult bad = RunProcess(words);
+        EXPECT_EQ(bad.exitStatus, 2) << why;
+        EXPECT_NE(bad.err.find(why), std::string::npos) << bad.err;
+    }
+    // A file that cannot be written: the run's result on stdout, one line
+    // of why, and status 1.
+    const ProcessResult unwritable =
+        RunProcess({TEST64_STATS, "--runs", "5", "--warmup", "0", "--output", "json=" + dir + "/none/run.json"});
+    EXPECT_EQ(unwritable.exitStatus, 1);
+    EXPECT_NE(unwritable.out.find("Core cycles per product"), std::string::npos);
+    EXPECT_NE(unwritable.err.find("test64-stats: --output " + dir + "/none/run.json: No such file or directory\n"),
+              std::string::npos)
+        << unwritable.err;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

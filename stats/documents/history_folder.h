@@ -1,0 +1,33 @@
+// A folder of histories as a whole: the processors it holds, histories
+// that travel from one folder into another without mixing identities or
+// counting an invocation twice, and one processor's lines to take along.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/history.h"
+#include "model/thresholds.h"
+
+// Each processor's history in the folder, in the order of their files.
+HistoryListing ListHistories(const std::string& folder, const Thresholds& thresholds);
+
+// What an import did.
+struct Imported {
+    std::size_t invocations = 0;  // lines new to the folder
+    std::size_t already = 0;      // lines of invocations it held already
+    std::size_t processors = 0;   // files written
+    std::size_t skipped = 0;      // lines that are no invocation of any processor, or a carried record
+    std::string error;            // why it stopped, or ""
+    bool badInput = false;        // it stopped at a file to import that could not be read
+};
+
+// Merges the histories in the files into the folder's: each invocation
+// into its own processor's file, in order of time, each once (by its id),
+// with its host and labels as they are. A file's carried record is not
+// taken: it stands only for the invocations its file let go.
+Imported ImportHistories(const std::string& folder, const std::vector<std::string>& files);
+
+// The lines of the processor of that key in its history file at path, as
+// they stand, one a line; false, with why, when it cannot be read.
+bool ExportHistory(const std::string& path, const std::string& key, std::string& lines, std::string& error);
