@@ -44,14 +44,15 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results, con
         sameProcessor = sameProcessor && comparison.results.back().processor == comparison.results.front().processor;
         if (!result.core)
             comparison.notes.push_back(
-                ShortLabel(result.label) +
-                " has no core probe (schema_version 2): whether its core was shared is not known");
+                {"no_core_probe", ShortLabel(result.label) +
+                                      " has no core probe (schema_version 2): whether its core was shared is not known"});
     }
     if (!sameProcessor)
         comparison.notes.push_back(
-            (results.size() == 2 ? ShortLabel(results[0].label) + " and " + ShortLabel(results[1].label)
-                                 : std::string("the files")) +
-            " are of different processors: they compare by core cycles per product, not by time");
+            {"different_processors",
+             (results.size() == 2 ? ShortLabel(results[0].label) + " and " + ShortLabel(results[1].label)
+                                  : std::string("the files")) +
+                 " are of different processors: they compare by core cycles per product, not by time"});
 
     for (const std::string& name : names) {
         RoutineAcrossResults& routine = comparison.routines.emplace_back();

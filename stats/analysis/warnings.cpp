@@ -10,27 +10,33 @@
 
 namespace {
 
-void WarnOfVariation(const char* kernel, const char* unit, const Summary& s, double bound,
+// What a user can still do about other work on the processor: pin the
+// thread, where it is not pinned yet, or run elsewhere.
+std::string ElsewhereAdvice(bool pinned, const char* where) {
+    return pinned ? std::string("run on ") + where : std::string("pin the thread (--pin) to ") + where;
+}
+
+void WarnOfVariation(const char* kernel, const char* unit, const Summary& s, double bound, bool pinned,
                      std::vector<Warning>& warnings) {
     if (s.median <= 0 || s.mad / s.median <= bound) return;
-    warnings.push_back(
-        {"high_variation", Format("%s kernel: %s vary by %.1f%% of the median (scaled MAD); add runs (--runs or "
-                                  "--precision) or pin the thread (--pin) on an idle machine",
-                                  kernel, unit, Percent(s.mad / s.median))});
+    warnings.push_back({"high_variation",
+                        Format("%s kernel: %s vary by %.1f%% of the median (scaled MAD); add runs (--runs or "
+                               "--precision), or %s",
+                               kernel, unit, Percent(s.mad / s.median), ElsewhereAdvice(pinned, "an idle core").c_str())});
 }
 
 }  // namespace
 
-std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs, const Thresholds& thresholds) {
+std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs, const Thresholds& thresholds, bool pinned) {
     std::vector<Warning> warnings;
     if (a.siblingBusy && *a.siblingBusy > thresholds.siblingBusyBound) {
         std::string siblings;
         for (unsigned sibling : a.siblings) siblings += (siblings.empty() ? "" : ", ") + std::to_string(sibling);
         warnings.push_back({"sibling_busy", Format("processor %u's SMT sibling (processor %s) was busy %.0f%% of the "
-                                                   "time during the runs and shares the core's units with them; pin "
-                                                   "the thread (--pin) to a core whose sibling is idle, or stop the "
-                                                   "other work",
-                                                   a.cpu, siblings.c_str(), Percent(*a.siblingBusy))});
+                                                   "time during the runs and shares the core's units with them; %s, "
+                                                   "or stop the other work",
+                                                   a.cpu, siblings.c_str(), Percent(*a.siblingBusy),
+                                                   ElsewhereAdvice(pinned, "a core whose sibling is idle").c_str())});
     }
     if (a.steal && *a.steal > thresholds.stealBound)
         warnings.push_back({"steal", Format("the hypervisor gave %.1f%% of processor %u's time during the runs to "
@@ -45,9 +51,10 @@ std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs, const T
     if (a.involuntarySwitches && runs > 0 && *a.involuntarySwitches >= thresholds.preemptedLeast &&
         *a.involuntarySwitches > thresholds.preemptedShareBound * runs)
         warnings.push_back({"preempted", Format("the thread was preempted %lld times in %d runs (involuntary context "
-                                                "switches): other work ran on its processor; pin the thread (--pin) to "
-                                                "an idle processor, or stop the other work",
-                                                static_cast<long long>(*a.involuntarySwitches), runs)});
+                                                "switches): other work ran on its processor; %s, or stop the other "
+                                                "work",
+                                                static_cast<long long>(*a.involuntarySwitches), runs,
+                                                ElsewhereAdvice(pinned, "an idle processor").c_str())});
     return warnings;
 }
 
@@ -89,38 +96,49 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
     std::vector<Warning> warnings;
     const ClockAnalysis& clock = report.clock;
     const CoreAnalysis& core = report.core;
+    const bool pinned = report.options.pinCpu.has_value();
+    const std::vector<const RoutineResult*> kernels = report.Kernels();
+    // Where every figure stood, what the core or the clock did is a note:
+    // the figures are right all the same.
+    const bool everyFigure =
+        std::all_of(kernels.begin(), kernels.end(), [](const RoutineResult* kernel) { return kernel->cycles; });
+    const Warning::Level standing = everyFigure ? Warning::Level::Note : Warning::Level::Warning;
     if (clock.median > 0 && (clock.highest - clock.lowest) / clock.median > thresholds.clockWanderBound)
         warnings.push_back(
             {"clock_wander",
-             Format("the core clock wandered from %.3f to %.3f cycles per tick (%.1f%%) during the "
-                    "runs; compare cycles per product rather than ticks",
-                    clock.lowest, clock.highest, Percent((clock.highest - clock.lowest) / clock.median))});
+             Format("the clock wandered from %.3f to %.3f cycles per tick (%.1f%%): compare cycles, not ticks",
+                    clock.lowest, clock.highest, Percent((clock.highest - clock.lowest) / clock.median)),
+             Warning::Level::Note});
     if (clock.runs > 0 && clock.unstableRuns > thresholds.unstableShareBound * clock.runs)
         warnings.push_back(
-            {"clock_unstable", Format("%d of %d runs (%.0f%%) were clock-unstable and are left out of the cycle "
-                                      "figures; pin the thread (--pin) on an idle machine, or add runs",
-                                      clock.unstableRuns, clock.runs, 100.0 * clock.unstableRuns / clock.runs)});
+            {"clock_unstable",
+             Format("%d of %d runs (%.0f%%) were clock-unstable and are left out of the cycle figures; %s, or add runs",
+                    clock.unstableRuns, clock.runs, 100.0 * clock.unstableRuns / clock.runs,
+                    ElsewhereAdvice(pinned, "an idle core").c_str()),
+             standing});
     // How long the core was shared, as the share of the runs' wall time.
     const double sharedSeconds = core.clockStableRuns > 0 ? report.seconds * core.sharedRuns / core.clockStableRuns : 0;
-    const std::vector<const RoutineResult*> kernels = report.Kernels();
-    const bool everyFigure =
-        std::all_of(kernels.begin(), kernels.end(), [](const RoutineResult* kernel) { return kernel->cycles; });
     if (core.verdict == CoreVerdict::BusyThroughout)
         warnings.push_back(
             {"busy_throughout",
              Format("other work on the core slowed every run of a kernel: no quiet spell to stand on, and its figure "
-                    "is withheld (%d of %d clock-stable runs slowed above a floor, by %+.1f%%); run again later, pin "
-                    "the thread (--pin) to another core, or stop the other work",
-                    core.sharedRuns, core.clockStableRuns, Percent(core.slowedBy))});
+                    "is withheld (%d of %d clock-stable runs slowed above a floor, by %+.1f%%); run again later, %s, "
+                    "or stop the other work",
+                    core.sharedRuns, core.clockStableRuns, Percent(core.slowedBy),
+                    ElsewhereAdvice(pinned, "another core").c_str())});
     if (core.verdict == CoreVerdict::Shared)
         warnings.push_back(
             {"shared_core",
-             Format("other work on the core slowed the kernels in %d of %d clock-stable runs (about %.1f of %.1f s, "
-                    "by %+.1f%%); %s; run again later, pin the thread (--pin) to another core, or stop the other "
-                    "work",
-                    core.sharedRuns, core.clockStableRuns, sharedSeconds, report.seconds, Percent(core.slowedBy),
-                    everyFigure ? "they are left out, and the cycle figures stand on the runs at the quiet floor"
-                                : "the runs left no quiet floor to stand on for every kernel")});
+             everyFigure
+                 ? Format("other work slowed %d of %d clock-stable runs by %+.1f%% (about %.1f of %.1f s): left out, "
+                          "the figures stand on the quiet floor's runs",
+                          core.sharedRuns, core.clockStableRuns, Percent(core.slowedBy), sharedSeconds, report.seconds)
+                 : Format("other work on the core slowed the kernels in %d of %d clock-stable runs (about %.1f of %.1f "
+                          "s, by %+.1f%%); the runs left no quiet floor to stand on for every kernel; run again later, "
+                          "%s, or stop the other work",
+                          core.sharedRuns, core.clockStableRuns, sharedSeconds, report.seconds, Percent(core.slowedBy),
+                          ElsewhereAdvice(pinned, "another core").c_str()),
+             standing});
     for (std::size_t k = 0; k < kernels.size() && k < measured.kernels.size(); ++k) {
         const RoutineResult& kernel = *kernels[k];
         const char* name = kernel.name.c_str();
@@ -136,8 +154,8 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
                         "min to the max, which covers the median with %.0f%% confidence; add runs (--runs)",
                         name, sample.count, kFewestForMedianInterval, Percent(sample.medianCi.confidence))});
         if (kernel.cycles)
-            WarnOfVariation(name, "cycles per product", *kernel.cycles, thresholds.relativeMadBound, warnings);
-        WarnOfVariation(name, "ticks per product", *kernel.ticks, thresholds.relativeMadBound, warnings);
+            WarnOfVariation(name, "cycles per product", *kernel.cycles, thresholds.relativeMadBound, pinned, warnings);
+        WarnOfVariation(name, "ticks per product", *kernel.ticks, thresholds.relativeMadBound, pinned, warnings);
         if (!report.options.precisionPercent || !kernel.cycles) continue;
         const std::optional<Drift> drift =
             DriftOf(measured.kernels[k], kernel.judged, measured.blockEnds, *kernel.cycles);
@@ -147,11 +165,15 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
                                                 "figure depends on when it was taken: run again on an idle machine",
                                                 name, drift->lowest, drift->highest, Percent(drift->departure))});
     }
-    for (Warning& warning : ActivityWarnings(report.activity, clock.runs, thresholds))
+    for (Warning& warning : ActivityWarnings(report.activity, clock.runs, thresholds, pinned)) {
+        warning.level = standing;
         warnings.push_back(std::move(warning));
+    }
     if (report.hypervisor)
         warnings.push_back({"hypervisor",
-                            "running under a hypervisor (CPUID.1:ECX bit 31): other guests move the clock and "
-                            "the ticks; compare cycles rather than ticks, and pin the thread (--pin)"});
+                            std::string("under a hypervisor: other guests move the clock and the ticks; compare "
+                                        "cycles, not ticks") +
+                                (pinned ? "" : ", and pin the thread (--pin)"),
+                            Warning::Level::Note});
     return warnings;
 }

@@ -11,7 +11,8 @@
 
 // The warnings from what the system saw of the core during runs runs,
 // beyond the thresholds' bounds.
-std::vector<Warning> ActivityWarnings(const ActivityDuring& activity, int runs, const Thresholds& thresholds);
+std::vector<Warning> ActivityWarnings(const ActivityDuring& activity, int runs, const Thresholds& thresholds,
+                                      bool pinned = false);
 
 // With --precision, whether the figure moved during the invocation: a
 // block whose median cycles' own interval excludes the final median (at a

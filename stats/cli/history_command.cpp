@@ -69,7 +69,8 @@ History OpenHistory(const StatsOptions& options, unsigned cpu, const Thresholds&
     std::string why;
     history.folder = HistoryFolder(options.historyFolder, options.noHistory, why);
     if (history.folder.empty()) {
-        if (why.rfind("no folder", 0) == 0) history.warnings.push_back({"history", "no history kept: " + why});
+        if (why.rfind("no folder", 0) == 0)
+            history.warnings.push_back({"history", "no history kept: " + why, Warning::Level::Note});
         return history;
     }
     history.identity = IdentityOn(cpu);
@@ -83,7 +84,8 @@ History OpenHistory(const StatsOptions& options, unsigned cpu, const Thresholds&
     }
     if (read.skipped.Count() > 0)
         history.warnings.push_back(
-            {"history", "the history " + Printable(path) + ": " + read.skipped.Text() + ": skipped, and kept in the file"});
+            {"history", "the history " + Printable(path) + ": " + read.skipped.Text() + ": skipped, and kept in the file",
+             Warning::Level::Note});
     for (const std::string& doubt : read.record.doubts) history.warnings.push_back({"record", doubt});
     history.record = std::move(read.record);
     return history;
@@ -98,7 +100,7 @@ void KeepInHistory(const History& history, Report& report, const Thresholds& thr
     if (!appended.kept)
         report.warnings.push_back({"history", "this invocation is not kept in the history: " + appended.problem});
     else if (!appended.problem.empty())
-        report.warnings.push_back({"history", "the history " + appended.problem});
+        report.warnings.push_back({"history", "the history " + appended.problem, Warning::Level::Note});
 }
 
 namespace {

@@ -77,7 +77,7 @@ int RunCompare(const CompareOptions& options) {
 // one; none when a signal came before the first counted run.
 std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedResult* baseline,
                                   const ProcessorRecord* record) {
-    const bool onTerminal = IsTerminal(stderr);
+    const bool onTerminal = IsTerminal(stderr) && !options.quiet;
     const Measurements measured = Measure(
         options, KernelsJudge(kThresholds, record),
         onTerminal ? [&](const Progress& p) { ShowProgress(options, p); } : std::function<void(const Progress&)>());

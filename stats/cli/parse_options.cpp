@@ -157,6 +157,9 @@ void AddOutputOptions(CLI::App& app, StatsOptions& options, CommandLine& line) {
         app.add_flag("--json", line.json, "Write one JSON document to stdout instead of text")->group("Output");
     line.formatGiven = AddFormatOption(app, line.format)->group("Output")->excludes(json);
     app.add_flag("--profile", options.profile, "Print the whole processor and machine profile")->group("Output");
+    app.add_flag("--quiet", options.quiet,
+                 "No notes and no progress line on stderr: only warnings (a figure in doubt or withheld) and errors")
+        ->group("Output");
     line.histogramGiven =
         app.add_flag("--histogram", options.histogram, "Draw the per-run cycles as a histogram (text only)")
             ->group("Output")

@@ -74,9 +74,16 @@ struct ResultHeading {
     bool busyThroughout = false;  // its core was busy throughout
 };
 
+// What a reader should know of a comparison: a fixed word for programs,
+// and the sentence.
+struct ComparisonNote {
+    std::string kind;  // "no_core_probe", "different_processors"
+    std::string message;
+};
+
 struct ResultsComparison {
     std::vector<ResultHeading> results;  // in order, the first the one compared against
-    std::vector<std::string> notes;      // what a reader should know of the comparison
+    std::vector<ComparisonNote> notes;   // what a reader should know of the comparison
     std::vector<RoutineAcrossResults> routines;
     Thresholds thresholds;  // the bounds each verdict was reached by
 

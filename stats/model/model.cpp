@@ -132,6 +132,8 @@ std::string SkippedLines::Text() const {
     return text;
 }
 
+const char* WarningLevelName(Warning::Level level) { return level == Warning::Level::Note ? "note" : "warning"; }
+
 std::string RunMetadata::Label(const std::string& key) const {
     for (const auto& [name, value] : labels)
         if (name == key) return value;

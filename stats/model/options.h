@@ -54,6 +54,7 @@ struct StatsOptions {
     std::vector<FailCondition> failOn;  // --fail-on
     std::vector<OutputFile> outputs;    // --output
     std::vector<std::pair<std::string, std::string>> labels;  // --meta KEY=VALUE, in order
+    bool quiet = false;  // --quiet: no notes, no progress line; warnings and errors still
 
     bool Sweep() const { return allCpus || !cpus.empty(); }
 };

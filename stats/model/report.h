@@ -212,10 +212,18 @@ struct RoutineResult {
     std::string RowName() const { return IsKernel() ? name : MethodRowName(name, operands); }
 };
 
+// What a user should read beside the figures: a warning when a figure is
+// in doubt or missing, a note when the figures stand and this is only
+// worth knowing.
 struct Warning {
+    enum class Level { Note, Warning };
     std::string kind;     // a fixed word, for programs reading the JSON
     std::string message;  // one line: what happened and what to do
+    Level level = Level::Warning;
 };
+
+// "note", "warning".
+const char* WarningLevelName(Warning::Level level);
 
 // A signal that stopped the runs before they were all done.
 struct Interruption {

@@ -20,3 +20,22 @@ std::string WithInterval(double median, double low, double high) {
 std::string SignedPercent(double ratio, int decimals) { return Format("%+.*f%%", decimals, 100 * (ratio - 1)); }
 
 std::string Hex32(unsigned value) { return Format("%08x", value); }
+
+std::string Wrapped(const std::string& text, const std::string& indent) {
+    std::string wrapped;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        while (line.size() > kTextColumns) {
+            const std::size_t space = line.rfind(' ', kTextColumns);
+            if (space == std::string::npos || space <= indent.size()) break;
+            wrapped += line.substr(0, space) + "\n";
+            line = indent + line.substr(space + 1);
+        }
+        wrapped += line;
+        if (end < text.size()) wrapped += "\n";
+        start = end + 1;
+    }
+    return wrapped;
+}

@@ -25,6 +25,14 @@ std::string SignedPercent(double ratio, int decimals = 2);
 // An unsigned 32-bit value as eight hex digits: "0000abcd".
 std::string Hex32(unsigned value);
 
+// The columns that text output keeps its lines within, where it can.
+constexpr std::size_t kTextColumns = 100;
+
+// Each line of the text wrapped at its spaces to at most kTextColumns, the
+// lines it is broken into after the first indented by indent; a word
+// longer than a line stays whole.
+std::string Wrapped(const std::string& text, const std::string& indent = "  ");
+
 // The items, in order, with the separator between them: "0, 2, 3".
 template <typename Items>
 std::string Joined(const Items& items, const std::string& separator = ", ") {

@@ -74,7 +74,8 @@ std::string ComparisonPage(const ResultsComparison& c) {
         if (!result.coreKnown) line += "; core state not known (schema_version 2)";
         body += "<p class=\"context\">" + Escaped(line) + "</p>\n";
     }
-    for (const std::string& note : c.notes) body += "<p class=\"warning\">" + Escaped("note: " + note) + "</p>\n";
+    for (const ComparisonNote& note : c.notes)
+        body += "<p class=\"warning\">" + Escaped("note: " + note.message) + "</p>\n";
     body += Section("Each routine in each result, and each ratio to the first", ComparisonFigures(c));
     return HtmlPage("test64-stats: " + std::to_string(c.results.size()) + " results compared", body);
 }

@@ -161,7 +161,8 @@ json InterruptedJson(const std::optional<Interruption>& interrupted) {
 json ReportJson(const Report& r) {
     json warnings = json::array();
     for (const Warning& warning : r.warnings)
-        warnings.push_back({{"kind", warning.kind}, {"message", warning.message}});
+        warnings.push_back(
+            {{"kind", warning.kind}, {"level", WarningLevelName(warning.level)}, {"message", warning.message}});
     json kernels = json::object();
     json precision = nullptr;
     json reached = json::object();

@@ -30,9 +30,20 @@ std::string HistoryListText(const HistoryListing& listing) {
 
 const Renderer kTextRenderer = {RunText, SweepText, ComparisonText, HistoryTableText, HistoryListText};
 
+namespace {
+
+// "test64-stats: note: ..." or "test64-stats: processor 3: warning: ...";
+// none for a note with --quiet.
+std::string WarningLine(const std::string& where, const Warning& warning, const StatsOptions& options) {
+    if (options.quiet && warning.level == Warning::Level::Note) return "";
+    return "test64-stats: " + where + WarningLevelName(warning.level) + ": " + Printable(warning.message) + "\n";
+}
+
+}  // namespace
+
 std::string FormatWarnings(const Report& report) {
     std::string text;
-    for (const Warning& warning : report.warnings) text += "test64-stats: warning: " + Printable(warning.message) + "\n";
+    for (const Warning& warning : report.warnings) text += WarningLine("", warning, report.options);
     return text;
 }
 
@@ -40,7 +51,6 @@ std::string FormatWarnings(const Sweep& sweep) {
     std::string text;
     for (const ProcessorRun& processor : sweep.processors)
         for (const Warning& warning : processor.report.warnings)
-            text += "test64-stats: processor " + std::to_string(processor.cpu) + ": warning: " +
-                    Printable(warning.message) + "\n";
+            text += WarningLine("processor " + std::to_string(processor.cpu) + ": ", warning, processor.report.options);
     return text;
 }

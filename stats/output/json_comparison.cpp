@@ -7,6 +7,17 @@
 
 using nlohmann::json;
 
+namespace {
+
+// A comparison's notes, each with its kind.
+json NotesJson(const std::vector<ComparisonNote>& notes) {
+    json list = json::array();
+    for (const ComparisonNote& note : notes) list.push_back({{"kind", note.kind}, {"message", note.message}});
+    return list;
+}
+
+}  // namespace
+
 json BaselineJson(const Report& r) {
     if (!r.comparison) return nullptr;
     const ResultsComparison& c = *r.comparison;
@@ -16,8 +27,10 @@ json BaselineJson(const Report& r) {
         (routine.IsKernel() ? kernels[routine.name] : methods[routine.RowName()]) =
             ComparisonJson(across ? across->cells.back().against : std::nullopt);
     }
+    std::vector<std::string> notes;
+    for (const ComparisonNote& note : c.notes) notes.push_back(note.message);
     json comparison = {{"baseline", c.results.front().label},
-                       {"note", TextOrNull(Joined(c.notes, "; "))},
+                       {"note", TextOrNull(Joined(notes, "; "))},
                        {"noise_threshold", c.thresholds.noiseThreshold},
                        {"significance", c.thresholds.significance},
                        {"bootstrap_resamples", c.thresholds.bootstrapResamples},
@@ -44,7 +57,7 @@ std::string ComparisonJsonText(const ResultsComparison& c) {
     return JsonText({{document_keys::kSchema, kSchemaVersion},
                      {"version", TEST64_VERSION},
                      {"files", files},
-                     {"notes", c.notes},
+                     {"notes", NotesJson(c.notes)},
                      {"routines", routines},
                      {"noise_threshold", c.thresholds.noiseThreshold},
                      {"significance", c.thresholds.significance},

@@ -49,7 +49,7 @@ void AppendBaselineCells(Table::Row& row, std::vector<std::string>& notes, const
         notes.push_back("not compared: this run: " + across->cells.back().missing);
     else if (!across->cells.back().against)
         notes.push_back("not compared: the baseline: " + across->cells.front().missing);
-    for (const std::string& note : comparison.notes) notes.push_back(note);
+    for (const ComparisonNote& note : comparison.notes) notes.push_back(note.message);
 }
 
 // "interrupted by SIGINT during the methods' runs, after 40 runs of each
@@ -147,7 +147,7 @@ Table ComparisonTable(const ResultsComparison& comparison) {
             row.cells.push_back(text);
         }
     }
-    for (const std::string& note : comparison.notes) table.notes.push_back(note);
+    for (const ComparisonNote& note : comparison.notes) table.notes.push_back(note.message);
     return table;
 }
 
@@ -184,6 +184,6 @@ Table ComparisonLongTable(const ResultsComparison& comparison) {
             row.note = Joined(notes, "; ");
         }
     }
-    table.notes = comparison.notes;
+    for (const ComparisonNote& note : comparison.notes) table.notes.push_back(note.message);
     return table;
 }

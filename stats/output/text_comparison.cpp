@@ -13,7 +13,7 @@ std::string ComparisonText(const ResultsComparison& c) {
     for (const ResultHeading& result : c.results)
         text += "  " + Printable(result.label) + ": " +
                 (result.processor.empty() ? "processor not named" : Printable(result.processor)) + "\n";
-    for (const std::string& note : c.notes) text += "  note: " + Printable(note) + "\n";
+    for (const ComparisonNote& note : c.notes) text += "  note: " + Printable(note.message) + "\n";
     Table table = ComparisonTable(c);
     table.notes.clear();  // said above
     table.columns.front().header = "routine";

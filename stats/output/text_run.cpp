@@ -16,13 +16,13 @@
 namespace {
 
 std::string SummaryRow(std::string_view label, const Summary& s) {
-    return Format("  %-6.*s %-28s %9.3f %9.3f %8.3f %9.3f %9.3f %7zu %5d/%d\n", static_cast<int>(label.size()),
+    return Format("  %-6.*s %-24s %9.3f %9.3f %8.3f %9.3f %9.3f %7zu %5d/%d\n", static_cast<int>(label.size()),
                   label.data(), WithCi(s).c_str(), s.min, s.trimmedMean, s.mad, s.p90, s.max, s.count, s.outliers.mild,
                   s.outliers.severe);
 }
 
 constexpr char kTableHeader[] =
-    "         median [95% CI]               min(*)   trimmed      MAD       p90       max    runs  outliers\n";
+    "         median [95% CI]           min(*)   trimmed      MAD       p90       max    runs  outliers\n";
 
 // "short 84, long 83": a count for each kernel.
 template <typename Count>
@@ -111,7 +111,7 @@ std::string ContextText(const Report& r) {
                 (r.precisionMet.value_or(false) ? "met" : "not met") + " after " + std::to_string(r.runsEach) +
                 " runs in " + Fixed(r.seconds, 1) + " s\n";
     }
-    return text;
+    return Wrapped(text);
 }
 
 std::string RunText(const Report& r) {
@@ -121,13 +121,14 @@ std::string RunText(const Report& r) {
     text += kTableHeader;
     for (const RoutineResult* kernel : r.Kernels())
         text += kernel->cycles ? SummaryRow(kernel->name, *kernel->cycles)
-                               : "  " + kernel->name + "  " + "no figure: " + NoFigureReason(*kernel) + "\n";
+                               : Wrapped("  " + kernel->name + "  " + "no figure: " + NoFigureReason(*kernel) + "\n",
+                                         "         ");
     text += "\nTicks per product (every run)\n";
     text += kTableHeader;
     for (const RoutineResult* kernel : r.Kernels()) text += SummaryRow(kernel->name, *kernel->ticks);
     text +=
-        "(*) the min is a lower bound, not a typical figure; MAD is 1.4826 times the median absolute deviation;\n"
-        "    outliers are mild/severe beyond Tukey's fences (1.5/3 IQR), and are kept\n";
+        "(*) the min is a lower bound, not a typical figure; MAD is 1.4826 times the median absolute\n"
+        "    deviation; outliers are mild/severe beyond Tukey's fences (1.5/3 IQR), and are kept\n";
     if (r.comparison) text += "\n" + ComparisonText(*r.comparison);
     if (r.options.histogram) text += HistogramsText(r, "");
     if (r.options.compareMethods) text += MethodsText(r);

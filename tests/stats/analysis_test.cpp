@@ -146,7 +146,7 @@ TEST(Warnings, AReasonLongerThanAnyBufferComesOutWhole) {
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front().message, "short kernel: no cycle figure: " + reason +
                                             "; add runs (--runs, --max-seconds) or run again on an idle core");
-    EXPECT_NE(Render(OutputFormat::Text, report).find(reason), std::string::npos);
+    EXPECT_NE(Unwrapped(Render(OutputFormat::Text, report)).find(reason), std::string::npos);
 }
 
 TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {

@@ -225,8 +225,10 @@ TEST(CompareResults, MissingRoutinesAreSaidAndTheRestCompares) {
     EXPECT_EQ(compared.routines[1].cells[1].missing, "not measured");
     EXPECT_EQ(compared.routines[1].cells[2].missing, "no clock-stable run");
     EXPECT_FALSE(compared.routines[1].cells[2].against);
-    EXPECT_EQ(compared.notes, std::vector<std::string>{
-                                  "b has no core probe (schema_version 2): whether its core was shared is not known"});
+    ASSERT_EQ(compared.notes.size(), 1u);
+    EXPECT_EQ(compared.notes[0].kind, "no_core_probe");
+    EXPECT_EQ(compared.notes[0].message,
+              "b has no core probe (schema_version 2): whether its core was shared is not known");
 
     const nlohmann::json json = nlohmann::json::parse(Render(OutputFormat::Json, compared));
     EXPECT_EQ(json.at("routines")[1].at("cycles_per_product")[1], nullptr);

@@ -60,6 +60,21 @@ inline ProcessorIdentity ExampleIdentity(const std::string& brand = "Example 16-
     return identity;
 }
 
+// Text as it reads with its lines joined where they were wrapped to fit
+// the terminal (a line break and the indent of the line it continues).
+inline std::string Unwrapped(const std::string& text) {
+    std::string joined;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && i + 1 < text.size() && text[i + 1] == ' ') {
+            while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+            joined += ' ';
+            continue;
+        }
+        joined += text[i];
+    }
+    return joined;
+}
+
 // The kinds of the report's warnings, in order.
 inline std::vector<std::string> WarningKinds(const Report& report) {
     std::vector<std::string> kinds;

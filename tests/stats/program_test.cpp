@@ -494,3 +494,32 @@ TEST(StatsProgram, OutputsAndLabelsTravelWithTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// --quiet keeps the warnings (one run cannot give a median's interval) and
+// drops the notes: its stderr holds the run's warnings, those its JSON
+// marks so, and none of its notes; the JSON keeps both, each with its level.
+TEST(StatsProgram, QuietKeepsWarningsAndDropsNotes) {
+    char directory[] = "/tmp/test64-quiet-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string json = std::string(directory) + "/run.json";
+    const ProcessResult quiet = RunProcess({TEST64_STATS, "--runs", "1", "--warmup", "0", "--max-seconds", "0.001",
+                                            "--quiet", "--output", "json=" + json});
+    ASSERT_EQ(quiet.exitStatus, 0) << quiet.err;
+    std::ifstream file(json);
+    const nlohmann::json document = nlohmann::json::parse(file);
+    std::vector<std::string> warnings, shown;
+    for (const nlohmann::json& warning : document.at("warnings")) {
+        const std::string level = warning.at("level");
+        EXPECT_TRUE(level == "note" || level == "warning") << warning;
+        if (level == "warning") warnings.push_back("test64-stats: warning: " + warning.at("message").get<std::string>());
+    }
+    std::istringstream stream(quiet.err);
+    for (std::string line; std::getline(stream, line);) shown.push_back(line);
+    EXPECT_FALSE(warnings.empty());
+    EXPECT_EQ(shown, warnings) << quiet.err;
+    std::filesystem::remove_all(directory);
+}
+
+}  // namespace

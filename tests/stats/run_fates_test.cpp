@@ -267,13 +267,13 @@ TEST(QuietFloor, ABusySpellGivesTheQuietRunsFigureOrNone) {
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), "no_figure"), kinds.end());
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), "busy_throughout"), kinds.end());
     EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "shared_core"), kinds.end());
-    const std::string text = Render(OutputFormat::Text, none);
+    const std::string text = Unwrapped(Render(OutputFormat::Text, none));
     EXPECT_NE(text.find("Core: busy throughout: no quiet spell for the short and long kernels, whose figures are "
                         "withheld; other work slowed the kernels in 208 of 208 clock-stable runs"),
               std::string::npos)
         << text;
     EXPECT_NE(Render(OutputFormat::Json, none).find("\"verdict\": \"busy throughout\""), std::string::npos);
-    EXPECT_NE(text.find("  short  no figure: slowed throughout: no 5% of the 104 runs within a quiet core's band"),
+    EXPECT_NE(text.find(" short  no figure: slowed throughout: no 5% of the 104 runs within a quiet core's band"),
               std::string::npos)
         << text;
     // Nothing compares with it, and the cell says why.
@@ -462,7 +462,7 @@ TEST(SharedCore, AFigureOnItsOwnFloorComparesWhateverTheProbeRead) {
     const Report withOld = Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds, nullptr, &old);
     EXPECT_EQ(withOld.comparison->Routine("short")->cells[1].against->verdict, Verdict::NoChange);
     ASSERT_EQ(withOld.comparison->notes.size(), 1u);
-    EXPECT_NE(withOld.comparison->notes[0].find("no core probe"), std::string::npos);
+    EXPECT_NE(withOld.comparison->notes[0].message.find("no core probe"), std::string::npos);
 }
 
 TEST(HonestMin, RunsFasterThanTheirClockAllowsAreLeftOutAndCounted) {
