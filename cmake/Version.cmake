@@ -21,33 +21,38 @@ if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
     endif()
 endif()
 
-# The kernels' identity for test64-stats' history: a digest of their
-# source, so that a changed kernel starts a new record.
-set(kernel_sources ${PROJECT_SOURCE_DIR}/kernels/kernels.S ${PROJECT_SOURCE_DIR}/kernels/kernel_sequences.inc
+# A digest of the files' text, after a first line of context if any: a build's
+# identity in test64-stats' history. CMake runs again when one changes.
+function(digest_of result context)
+    set(text "")
+    if(context)
+        set(text "${context}\n")
+    endif()
+    foreach(source ${ARGN})
+        file(READ ${source} part)
+        string(APPEND text "${part}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    endforeach()
+    string(SHA256 digest "${text}")
+    string(SUBSTRING ${digest} 0 16 digest)
+    set(${result} ${digest} PARENT_SCOPE)
+endfunction()
+
+# The kernels' identity: a digest of their source, so that a changed kernel
+# starts a new record. (Their context is empty, as it always was: the
+# digest of unchanged kernels, and so every history's key, stays the same.)
+digest_of(TEST64_KERNELS_DIGEST ""
+    ${PROJECT_SOURCE_DIR}/kernels/kernels.S ${PROJECT_SOURCE_DIR}/kernels/kernel_sequences.inc
     ${PROJECT_SOURCE_DIR}/kernels/asm_platform.inc)
-set(kernels_text "")
-foreach(source ${kernel_sources})
-    file(READ ${source} text)
-    string(APPEND kernels_text "${text}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
-endforeach()
-string(SHA256 kernels_digest "${kernels_text}")
-string(SUBSTRING ${kernels_digest} 0 16 TEST64_KERNELS_DIGEST)
 
 # The methods' identity for the records of their rows: their figures
 # depend on the code the compiler made of them, so a digest of their
 # source, of the loop that times them, and of the compiler and its flags.
 file(GLOB method_sources ${PROJECT_SOURCE_DIR}/methods/*.cpp ${PROJECT_SOURCE_DIR}/methods/*.h)
 list(SORT method_sources)
-list(APPEND method_sources ${PROJECT_SOURCE_DIR}/stats/engine/method_runs.cpp)
-set(methods_text "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_BUILD_TYPE} ${CMAKE_CXX_FLAGS} ${TEST64_SANITIZE}\n")
-foreach(source ${method_sources})
-    file(READ ${source} text)
-    string(APPEND methods_text "${text}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
-endforeach()
-string(SHA256 methods_digest "${methods_text}")
-string(SUBSTRING ${methods_digest} 0 16 TEST64_METHODS_DIGEST)
+digest_of(TEST64_METHODS_DIGEST
+    "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_BUILD_TYPE} ${CMAKE_CXX_FLAGS} ${TEST64_SANITIZE}"
+    ${method_sources} ${PROJECT_SOURCE_DIR}/stats/engine/method_runs.cpp)
 
 set(TEST64_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${TEST64_GENERATED_DIR}/version.h @ONLY)

@@ -63,6 +63,10 @@ CLI::Option* AddHistoryFolderOption(CLI::App& app, std::optional<std::string>& f
     return app.add_option("--history", folder, help)->type_name("DIR")->check(kFolderName);
 }
 
+CLI::Option* EachOccurrence(CLI::Option* option) {
+    return option->expected(1)->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
 std::optional<std::pair<std::string, std::string>> LabelNamed(const std::string& text) {
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0 || equals > 100) return std::nullopt;
@@ -75,11 +79,8 @@ std::optional<std::pair<std::string, std::string>> LabelNamed(const std::string&
 }
 
 CLI::Option* AddLabelOption(CLI::App& app, std::vector<std::string>& labels, const std::string& help) {
-    return app.add_option("--meta", labels, help)
+    return EachOccurrence(app.add_option("--meta", labels, help))
         ->type_name("KEY=VALUE")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
                 return LabelNamed(text) ? "" : "not KEY=VALUE with a KEY of letters, digits and ._-: '" + text + "'";
@@ -88,15 +89,12 @@ CLI::Option* AddLabelOption(CLI::App& app, std::vector<std::string>& labels, con
 }
 
 void ScriptChoices::Add(CLI::App& app) {
-    app.add_option("--fail-on", failOn,
+    EachOccurrence(app.add_option("--fail-on", failOn,
                    "Exit with status 3, and why on stderr, when the result meets a condition: slower (a routine "
                    "slower than the reference, by the verdict's rule), slower:PCT (by more than PCT%), busy (the "
-                   "core was busy throughout) or missing (a routine without a figure); several with commas")
+                   "core was busy throughout) or missing (a routine without a figure); several with commas"))
         ->type_name("CONDITION[,...]")
         ->group("Scripts")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
                 std::string error;
@@ -105,14 +103,11 @@ void ScriptChoices::Add(CLI::App& app) {
                 return "";
             },
             "", "conditions"));
-    app.add_option("--output", outputs,
-                   "Also write the result in FORMAT to FILE, replaced whole (json=run.json, html=run.html); "
-                   "repeatable; stdout keeps --format's")
+    EachOccurrence(app.add_option("--output", outputs,
+                                  "Also write the result in FORMAT to FILE, replaced whole (json=run.json, "
+                                  "html=run.html); repeatable; stdout keeps --format's"))
         ->type_name("FORMAT=FILE")
         ->group("Scripts")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
                 const std::size_t equals = text.find('=');

@@ -45,6 +45,10 @@ struct ScriptChoices {
     void Apply(std::vector<FailCondition>& conditions, std::vector<OutputFile>& files) const;
 };
 
+// An option that takes one value each time it is given, so that "--label
+// a --label b a.json" leaves the file to the positional arguments.
+CLI::Option* EachOccurrence(CLI::Option* option);
+
 // A label KEY=VALUE (--meta): a key of letters, digits and ._-, at most
 // 100 bytes, and any value; the pair, or none.
 std::optional<std::pair<std::string, std::string>> LabelNamed(const std::string& text);

@@ -14,14 +14,10 @@ ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
     // file such as /data/a.json as an option "/data".
     app.allow_windows_style_options(false);
     app.add_option("FILE", options.files, "--json documents; the first is the reference")->required();
-    // One value an occurrence, so that "--label a --label b a.json b.json"
-    // leaves the files to FILE.
     CLI::Option* label =
-        app.add_option("--label", options.labels, "A label for each file, in order (default: the files' names)")
-            ->type_name("LABEL")
-            ->expected(1)
-            ->allow_extra_args(false)
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        EachOccurrence(
+            app.add_option("--label", options.labels, "A label for each file, in order (default: the files' names)"))
+            ->type_name("LABEL");
     app.add_option("--label-by", options.labelBy,
                    "Name each file by its --meta label of KEY (commit, branch), or its name where it has none")
         ->type_name("KEY")
