@@ -25,9 +25,7 @@ namespace {
 // This processor as its history knows it, read on cpu, the calling
 // thread's: its microcode, and on a hybrid processor the kind of its core.
 ProcessorIdentity IdentityOn(unsigned cpu) {
-    const CoreType type = CurrentCoreType(cpu);
-    const bool hybrid = type == CoreType::Performance || type == CoreType::Efficiency;
-    return IdentityOf(GlobalProfile, Microcode(cpu), RunsUnderHypervisor(), hybrid ? CoreTypeName(type) : "");
+    return IdentityOf(GlobalProfile, Microcode(cpu), RunsUnderHypervisor(), CoreKindOfRecord(CurrentCoreType(cpu)));
 }
 
 // history --forget: the record starts afresh after a line that says so.

@@ -49,6 +49,10 @@ CoreType AmdCoreType(const CoreTypeLeaves& leaves) {
 
 }  // namespace
 
+std::string CoreKindOfRecord(CoreType type) {
+    return type == CoreType::Performance || type == CoreType::Efficiency ? CoreTypeName(type) : "";
+}
+
 const char* CoreTypeName(CoreType type) {
     switch (type) {
         case CoreType::NotHybrid:

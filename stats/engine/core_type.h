@@ -20,6 +20,11 @@ enum class CoreType {
 // "not hybrid", "performance", "efficiency", "unknown".
 const char* CoreTypeName(CoreType type);
 
+// The kind of core as a processor's history tells its records apart:
+// "performance" or "efficiency" on a hybrid processor, "" on any other (so
+// that its key stays what it was) and where the kind is not known.
+std::string CoreKindOfRecord(CoreType type);
+
 // The CPUID answers that name a core's kind, read on that processor.
 struct CoreTypeLeaves {
     std::string vendor;                 // "GenuineIntel", "AuthenticAMD", ...

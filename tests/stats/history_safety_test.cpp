@@ -31,6 +31,7 @@
 #include "analysis/processor_record.h"
 #include "documents/history_file.h"
 #include "documents/history_folder.h"
+#include "engine/core_type.h"
 #include "engine/state_files.h"
 #include "model/history_json.h"
 #include "output/formats.h"
@@ -178,6 +179,14 @@ TEST_F(HistoryFiles, HostileAndAccidentalLinesSetNoRecord) {
         EXPECT_LT(history.skipped.Text().size(), 120u) << history.skipped.Text();  // a summary, however many lines
         const RecordFigure* record = history.record.Figure("short");
         EXPECT_EQ(record ? std::optional(record->quiet) : std::nullopt, c.shortRecord);
+        if (c.skipped == 2) {
+            EXPECT_EQ(history.skipped.Text(), "2 damaged lines (lines 1, 2)");
+        }
+        // A repeated line is said once, on the history's own page.
+        if (history.repeated > 0) {
+            EXPECT_NE(Render(OutputFormat::Text, history).find("1 repeated line of an invocation counted once"),
+                      std::string::npos);
+        }
     }
 }
 
@@ -350,11 +359,16 @@ TEST_F(HistoryFiles, AFilePastTwiceItsBoundIsNotReadAndTheNextAppendCutsItBack) 
     std::string error;
     EXPECT_FALSE(ReadHistory(Path(), Identity(), kThresholds, history, error));
     EXPECT_NE(error.find("larger than 8 MiB"), std::string::npos) << error;
+    // The invocation repeated in every line is one invocation after the
+    // rewrite too: once in the file, and once in its record.
     const Appended appended = AppendHistory(Folder(), Invocation(2, 6.0), kThresholds);
     EXPECT_TRUE(appended.kept) << appended.problem;
     EXPECT_LE(std::filesystem::file_size(Path()), kMaxHistoryBytes);
     ASSERT_TRUE(ReadHistory(Path(), Identity(), kThresholds, history, error)) << error;
     EXPECT_EQ(history.entries.size(), 2u);  // the one line of all those, and the new one
+    EXPECT_EQ(history.repeated, 0u);
+    ASSERT_TRUE(history.record.Figure("short"));
+    EXPECT_EQ(history.record.Figure("short")->invocations, 2);
 }
 
 // Text from a history file reaches no terminal raw: routine names, the
@@ -423,6 +437,10 @@ TEST_F(HistoryFiles, AKeyNamesOneProcessorsFileOrIsRefused) {
 // it stays as it was for a processor of one kind of core; a hybrid one's
 // kinds of core each have their own.
 TEST(ProcessorKey, AHybridProcessorsKindOfCoreMakesARecordOfItsOwn) {
+    EXPECT_EQ(CoreKindOfRecord(CoreType::NotHybrid), "");
+    EXPECT_EQ(CoreKindOfRecord(CoreType::Unknown), "");
+    EXPECT_EQ(CoreKindOfRecord(CoreType::Performance), "performance");
+    EXPECT_EQ(CoreKindOfRecord(CoreType::Efficiency), "efficiency");
     ProcessorIdentity identity = ExampleIdentity();
     EXPECT_EQ(identity.Key(), "86a092fdc9487ba9");
     identity.coreType = "efficiency";
@@ -532,7 +550,7 @@ TEST_F(HistoryFiles, AForgottenRecordStartsAfreshAndKeepsTheLines) {
     ASSERT_TRUE(history.record.Figure("short"));
     EXPECT_EQ(history.record.Figure("short")->quiet, 6.0);
     EXPECT_EQ(history.record.Figure("short")->invocations, 2);
-    EXPECT_NE(Render(OutputFormat::Text, history).find("started afresh on 2026-12-01"), std::string::npos);
+    EXPECT_NE(Render(OutputFormat::Text, history).find("(started afresh on 2026-12-01)"), std::string::npos);
 }
 
 }  // namespace

@@ -148,6 +148,33 @@ TEST(MethodsOnRecord, ARowWhoseRecordIsForgedLowWithholdsOnlyThatRow) {
     EXPECT_GE(standing, 15);
 }
 
+// A saved document whose probe's legs read far above the record it carries
+// was busy throughout, though its kernels' floors stand: its rows without a
+// record give no figure; the same document under a record of its kernels
+// alone keeps them.
+TEST(MethodsOnRecord, ASavedDocumentsProbeAboveItsRecordWithholdsTheRowsWithoutOne) {
+    const std::string text = Unpacked(kMethodsDocuments[0]);
+    const nlohmann::json document = nlohmann::json::parse(text);
+    const double add = document.at("core").at("probe_legs").at(0).at("quiet_cycles_per_op").get<double>();
+    ProcessorRecord record;
+    for (const char* kernel : {"short", "long"}) {
+        const double median = document.at("kernels").at(kernel).at("estimated_cycles_per_product").at("median");
+        record.figures.push_back({kernel, median * 0.999, 0.01, median * 0.999, median * 1.001, 5,
+                                  "2026-12-20T10:00:00Z", "", false});
+    }
+    const ComparedResult kernelsOnly = JudgedBy(text, record);
+    record.figures.push_back({"add", add / 1.2, 0.05, add / 1.2, add / 1.2, 5, "2026-12-20T10:00:00Z", "", true});
+    const ComparedResult busy = JudgedBy(text, record);
+    EXPECT_TRUE(busy.busyThroughout);
+    EXPECT_FALSE(kernelsOnly.busyThroughout);
+    const RoutineCycles* shoup = busy.Routine("shoup (random, 50-bit m)");
+    ASSERT_TRUE(shoup);
+    EXPECT_TRUE(shoup->cycles.empty());
+    EXPECT_EQ(shoup->missing, kBusyWithoutRecord);
+    EXPECT_FALSE(kernelsOnly.Routine("shoup (random, 50-bit m)")->cycles.empty());
+    EXPECT_FALSE(busy.Routine("short")->cycles.empty());
+}
+
 // On a core busy throughout (the probe's ADD leg 10% above its record), a
 // row stands on its record when it matches it, and gives no figure without
 // one or above it; the speed relative to div stands only where both rows do.
@@ -241,9 +268,12 @@ TEST(KernelsOnRecord, TheRecordDecidesWhereTheRunsGiveNoBandOfTheirOwn) {
     EXPECT_EQ(atRecord.noFigure, "");
     EXPECT_TRUE(atRecord.onRecord);
     EXPECT_EQ(atRecord.counted.size(), 30u);
-    // Too few at the record, or as many below it (runs that read their
-    // clock wrong scatter below as above): no figure.
-    std::vector<RunObservation> few(moments.begin(), moments.end() - 15);
+    // As few at the record as recordLeastRuns stand; one fewer, or as many
+    // below them (runs that read their clock wrong scatter below as
+    // above), give no figure.
+    std::vector<RunObservation> least(moments.begin(), moments.end() - 10);
+    EXPECT_EQ(CountRuns("short", least, kThresholds, &record).noFigure, "");
+    std::vector<RunObservation> few(moments.begin(), moments.end() - 11);
     EXPECT_NE(CountRuns("short", few, kThresholds, &record).noFigure, "");
     std::vector<RunObservation> misread = moments;
     for (int run = 0; run < 15; ++run) misread.push_back({5.9 - 0.01 * run, true, true});

@@ -265,7 +265,10 @@ TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
          "methods[0].every_run_cycles is not an array of runs"},
         // A row of today's document without its every run: the runs it
         // counted by its writer's rule are not to be taken as they stand.
-        {edited([](auto& d) { d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", {5.0, 5.0}}}}; }),
+        {edited([](auto& d) {
+             d["schema_version"] = 6;
+             d["methods"] = {{{"name", "div"}, {"operands", "x"}, {"run_cycles", {5.0, 5.0}}}};
+         }),
          "methods[0] has no every_run_cycles"},
         {edited([](auto& d) {
              d["methods"] = {
