@@ -126,7 +126,10 @@ Imported ImportHistories(const std::string& folder, const std::vector<std::strin
         imported.error = "cannot make " + Printable(folder) + ": " + failed.message();
         return imported;
     }
-    for (const auto& [key, lines] : byKey) {
+    for (const auto& processor : byKey) {
+        // Named apart: a lambda may not capture a structured binding (Clang 14).
+        const std::string& key = processor.first;
+        const std::vector<Travelling>& lines = processor.second;
         // A forgetting alone names no processor that has a history to join.
         const auto identity = identities.find(key);
         const std::string path = identity != identities.end() ? HistoryFile(folder, identity->second)

@@ -354,8 +354,20 @@ TEST(StatsProgram, FailOnGivesStatus3ForEachConditionMetAndOnlyThen) {
     ASSERT_EQ(measured.exitStatus, 0) << measured.err;
     std::ifstream baseFile(dir + "/base.json");
     nlohmann::json base = nlohmann::json::parse(baseFile);
-    // Judged by no record, whatever history the run kept.
+    // Judged by no record, whatever history the run kept, and of runs of a
+    // quiet core whatever load the host had: the cases below are the
+    // documents', not the host's.
     base["record"] = nullptr;
+    for (const auto& [kernel, cycles] : {std::pair{"short", 6.0}, std::pair{"long", 6.08}}) {
+        nlohmann::json& runs = base["kernels"][kernel];
+        const std::size_t n = runs["run_ticks"].size();
+        for (std::size_t run = 0; run < n; ++run) {
+            runs["run_ticks"][run] = std::llround(cycles * (1 + 0.0001 * (run % 7)) * 70000 / 1.5);
+            runs["run_cycles_per_tick"][run] = 1.5;
+            runs["run_clock_stable"][run] = true;
+            runs["run_core_quiet"][run] = true;
+        }
+    }
     std::ofstream(dir + "/base.json") << base.dump();
     const auto variant = [&](const std::string& name, auto edit) {
         nlohmann::json document = base;
@@ -405,7 +417,7 @@ TEST(StatsProgram, FailOnGivesStatus3ForEachConditionMetAndOnlyThen) {
         {{"compare", "--fail-on", "faster", baseline, slower}, 2, "unknown condition 'faster'"},
         {{"compare", "--fail-on", "slower:x", baseline, slower}, 2, "slower:PCT takes a percentage"},
         {{"--fail-on", "slower", "--runs", "5"}, 2, "--fail-on slower compares with a reference: give --baseline"},
-        {{"--fail-on", "slower", "--runs", "20", "--warmup", "0", "--baseline", muchSlower}, 0, ""},
+        {{"--fail-on", "slower", "--runs", "20", "--warmup", "0", "--max-seconds", "2", "--baseline", muchSlower}, 0, ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {TEST64_STATS};
