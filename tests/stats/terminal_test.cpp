@@ -79,12 +79,13 @@ TEST(StatsTerminal, TheProgressLineLeavesNothingBehind) {
     for (const auto& [options, first] : cases) {
         SCOPED_TRACE(options);
         const Terminal terminal(std::string(TEST64_STATS) + " " + options);
-        const std::string screen = terminal.ScreenWhenDone();
-        ASSERT_NE(screen, "") << terminal.Screen();
-        EXPECT_FALSE(HasProgressLine(screen)) << screen;
+        ASSERT_NE(terminal.ScreenWhenDone(), "") << terminal.Screen();
+        // A busy core's report can outgrow the screen: read the scrollback too.
+        const std::string history = terminal.History();
+        EXPECT_FALSE(HasProgressLine(history)) << history;
         // The report starts on the first row: no empty line before it.
-        EXPECT_EQ(screen.rfind(first, 0), 0u) << screen;
-        EXPECT_NE(screen.find("status=0"), std::string::npos) << screen;
+        EXPECT_EQ(history.rfind(first, 0), 0u) << history;
+        EXPECT_NE(history.find("status=0"), std::string::npos) << history;
     }
 }
 
