@@ -58,6 +58,7 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
         if (record) row.recordNote = RecordNote(row, onRecord);
         if (row.cycles && onRecord) StandOnRecord(*row.cycles, *onRecord);
         row.methodOnly.latency = CycleSummary(CountRuns(run.latency, quiet, thresholds), thresholds);
+        row.methodOnly.latencyRuns = EveryRun(run.latency, quiet, thresholds);
         row.clock = AnalyzeClock(std::array{run.throughput, run.latency}, thresholds);
         row.methodOnly.clockChange = ClockChange(row.clock, scalarClock);
         if (!run.throughput.ticks.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());

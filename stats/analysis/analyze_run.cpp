@@ -169,6 +169,7 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     report.options = options;
     report.profile = &profile;
     report.runsEach = measured.kernels.empty() ? 0 : static_cast<int>(measured.kernels.front().ticks.size());
+    report.blockEnds = measured.blockEnds;
     report.seconds = measured.seconds;
     report.ticksPerSecond = measured.ticksPerSecond;
     report.hypervisor = measured.hypervisor;

@@ -255,9 +255,13 @@ std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProb
         each.ticks = samples.ticks[run];
         each.cycles = samples.RunCycles(run);
         each.cyclesPerTick = samples.clocks[run].CyclesPerTick();
+        each.clockBefore = samples.clocks[run].before;
+        each.clockAfter = samples.clocks[run].after;
         each.clockStable = samples.clocks[run].Stable();
-        for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
+        for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
+            each.probeTicks.push_back(samples.probeTicks[run][leg]);
             each.probeLegCycles.push_back(samples.probeTicks[run][leg] > 0 ? samples.RunProbeCycles(run, leg) : 0);
+        }
         each.probeExcess = ProbeExcess(samples, run, quietProbe);
         each.probeQuiet = ProbeQuiet(samples, run, quietProbe, thresholds);
     }

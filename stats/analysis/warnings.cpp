@@ -16,6 +16,12 @@ std::string ElsewhereAdvice(bool pinned, const char* where) {
     return pinned ? std::string("run on ") + where : std::string("pin the thread (--pin) to ") + where;
 }
 
+// "run again later, pin the thread (--pin) to another core", or for a
+// pinned run "run again later or on another core".
+const char* RunAgainAdvice(bool pinned) {
+    return pinned ? "run again later or on another core" : "run again later, pin the thread (--pin) to another core";
+}
+
 void WarnOfVariation(const char* kernel, const char* unit, const Summary& s, double bound, bool pinned,
                      std::vector<Warning>& warnings) {
     if (s.median <= 0 || s.mad / s.median <= bound) return;
@@ -122,10 +128,9 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
         warnings.push_back(
             {"busy_throughout",
              Format("other work on the core slowed every run of a kernel: no quiet spell to stand on, and its figure "
-                    "is withheld (%d of %d clock-stable runs slowed above a floor, by %+.1f%%); run again later, %s, "
-                    "or stop the other work",
-                    core.sharedRuns, core.clockStableRuns, Percent(core.slowedBy),
-                    ElsewhereAdvice(pinned, "another core").c_str())});
+                    "is withheld (%d of %d clock-stable runs slowed above a floor, by %+.1f%%); %s, or stop the other "
+                    "work",
+                    core.sharedRuns, core.clockStableRuns, Percent(core.slowedBy), RunAgainAdvice(pinned))});
     if (core.verdict == CoreVerdict::Shared)
         warnings.push_back(
             {"shared_core",
@@ -134,10 +139,10 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
                           "the figures stand on the quiet floor's runs",
                           core.sharedRuns, core.clockStableRuns, Percent(core.slowedBy), sharedSeconds, report.seconds)
                  : Format("other work on the core slowed the kernels in %d of %d clock-stable runs (about %.1f of %.1f "
-                          "s, by %+.1f%%); the runs left no quiet floor to stand on for every kernel; run again later, "
-                          "%s, or stop the other work",
+                          "s, by %+.1f%%); the runs left no quiet floor to stand on for every kernel; %s, or stop "
+                          "the other work",
                           core.sharedRuns, core.clockStableRuns, sharedSeconds, report.seconds, Percent(core.slowedBy),
-                          ElsewhereAdvice(pinned, "another core").c_str()),
+                          RunAgainAdvice(pinned)),
              standing});
     for (std::size_t k = 0; k < kernels.size() && k < measured.kernels.size(); ++k) {
         const RoutineResult& kernel = *kernels[k];

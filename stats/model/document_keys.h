@@ -44,6 +44,16 @@ inline constexpr std::array<const char*, 4> kKernelRunFields = {kRunTicks, kRunC
                                                                 kRunCoreQuiet};
 inline constexpr std::array<const char*, 3> kMethodRunFields = {kEveryRunCycles, kRunClockStable, kRunCoreQuiet};
 
+// Every run as the engine measured it (schema 7 on), from which `show`
+// analyses a run again: the calibrations before and after it, and each
+// probe leg's raw ticks (by the leg's name); a methods row's latency runs
+// the same under kLatencyRuns; the runs of each kernel after each block.
+inline constexpr const char* kRunClockBefore = "run_clock_before";
+inline constexpr const char* kRunClockAfter = "run_clock_after";
+inline constexpr const char* kRunProbeTicks = "run_probe_ticks";
+inline constexpr const char* kLatencyRuns = "latency_runs";
+inline constexpr const char* kBlockEnds = "block_ends";
+
 }  // namespace document_keys
 
 // A processor's history: the keys of its lines (one invocation each) and of

@@ -142,7 +142,9 @@ struct MeasuredRun {
     std::int64_t ticks = 0;  // the raw count
     double cycles = 0;       // per product at the run's own clock
     double cyclesPerTick = 0;
+    double clockBefore = 0, clockAfter = 0;  // the calibrations just before and just after it
     bool clockStable = true;
+    std::vector<std::int64_t> probeTicks;  // each probe leg's raw ticks, in the order of CoreAnalysis::legs
     // Each probe leg's cycles per operation, in the order of
     // CoreAnalysis::legs (0 where a leg was not measured); how far the
     // slowest leg read over its quiet figure; and whether every leg read
@@ -183,6 +185,7 @@ struct MethodOnly {
     std::optional<Summary> latency;     // cycles per dependent product
     std::optional<double> clockChange;  // from the scalar routines' clock, when it differs
     bool reference = false;             // the row the others' speed is given against
+    std::vector<MeasuredRun> latencyRuns;  // the dependent products' runs, in order
 };
 
 // One routine's result: a kernel on its fixed operands, or a method on one
@@ -241,6 +244,7 @@ struct Report {
     RunMetadata metadata;                    // when, where, by what, and the user's labels
     const SystemProfile* profile = nullptr;  // outlives the report
     int runsEach = 0;                        // runs of each kernel
+    std::vector<int> blockEnds;              // runs of each kernel after each block
     double seconds = 0;                      // wall time of the counted runs
     double ticksPerSecond = 0;               // estimated time-stamp-counter rate
     bool hypervisor = false;

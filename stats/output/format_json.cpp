@@ -37,7 +37,6 @@ json ProbeLegsJson(const RoutineResult& k, const CoreAnalysis& core) {
     return legs;
 }
 
-// The quiet floor of a routine's runs and why it gives no figure, if so.
 // What the runs stood on: the floor, why there is no figure, and the
 // record's word on it.
 void AddFloor(json& routine, const RoutineResult& result) {
@@ -45,6 +44,21 @@ void AddFloor(json& routine, const RoutineResult& result) {
     routine["floor"] = runs.floor ? json{{"low", runs.floor->low}, {"high", runs.floor->high}} : json(nullptr);
     routine["no_figure"] = TextOrNull(runs.noFigure);
     routine["record_note"] = TextOrNull(result.recordNote);
+}
+
+// The runs as the engine measured them: ticks, the calibrations around
+// each, and each probe leg's raw ticks, by the leg's name.
+json RawRunsJson(const std::vector<MeasuredRun>& runs, const CoreAnalysis& core) {
+    json probe = json::object();
+    for (std::size_t leg = 0; leg < core.legs.size(); ++leg) {
+        std::vector<std::int64_t> ticks;
+        for (const MeasuredRun& run : runs) ticks.push_back(leg < run.probeTicks.size() ? run.probeTicks[leg] : 0);
+        probe[core.legs[leg].name] = ticks;
+    }
+    return {{document_keys::kRunTicks, Column(runs, &MeasuredRun::ticks)},
+            {document_keys::kRunClockBefore, Column(runs, &MeasuredRun::clockBefore)},
+            {document_keys::kRunClockAfter, Column(runs, &MeasuredRun::clockAfter)},
+            {document_keys::kRunProbeTicks, probe}};
 }
 
 json KernelJson(const RoutineResult& k, const CoreAnalysis& core) {
@@ -62,6 +76,9 @@ json KernelJson(const RoutineResult& k, const CoreAnalysis& core) {
         {"run_probe_leg_cycles", ProbeLegsJson(k, core)},
         {"run_probe_excess", Column(k.everyRun, &MeasuredRun::probeExcess)},
         {document_keys::kRunCoreQuiet, Column(k.everyRun, &MeasuredRun::probeQuiet)},
+        {document_keys::kRunClockBefore, Column(k.everyRun, &MeasuredRun::clockBefore)},
+        {document_keys::kRunClockAfter, Column(k.everyRun, &MeasuredRun::clockAfter)},
+        {document_keys::kRunProbeTicks, RawRunsJson(k.everyRun, core).at(document_keys::kRunProbeTicks)},
     };
 }
 
@@ -120,7 +137,7 @@ json CoreJson(const Report& r) {
 // A percentage that may be infinite (no stable run): null in JSON.
 json PercentOrNull(double value) { return OrNull(std::isfinite(value), value); }
 
-json MethodsJson(const std::vector<RoutineResult>& rows) {
+json MethodsJson(const std::vector<RoutineResult>& rows, const CoreAnalysis& core) {
     json methods = json::array();
     for (const RoutineResult& row : rows) {
         json& method = methods.emplace_back(json{
@@ -137,6 +154,11 @@ json MethodsJson(const std::vector<RoutineResult>& rows) {
             {document_keys::kEveryRunCycles, Column(row.everyRun, &MeasuredRun::cycles)},
             {document_keys::kRunClockStable, Column(row.everyRun, &MeasuredRun::clockStable)},
             {document_keys::kRunCoreQuiet, Column(row.everyRun, &MeasuredRun::probeQuiet)},
+            {document_keys::kRunTicks, Column(row.everyRun, &MeasuredRun::ticks)},
+            {document_keys::kRunClockBefore, Column(row.everyRun, &MeasuredRun::clockBefore)},
+            {document_keys::kRunClockAfter, Column(row.everyRun, &MeasuredRun::clockAfter)},
+            {document_keys::kRunProbeTicks, RawRunsJson(row.everyRun, core).at(document_keys::kRunProbeTicks)},
+            {document_keys::kLatencyRuns, RawRunsJson(row.methodOnly.latencyRuns, core)},
             {"latency_cycles_per_product", SummaryOrNull(row.methodOnly.latency)},
             {"ticks_per_product", SummaryOrNull(row.ticks)},
             {"relative_to_div", OrNull(row.relativeToDiv)},
@@ -181,6 +203,7 @@ json ReportJson(const Report& r) {
         {"version", TEST64_VERSION},
         {document_keys::kMetadata, MetadataJson(r.metadata)},
         {"runs", r.runsEach},
+        {document_keys::kBlockEnds, r.blockEnds},
         {"interrupted", InterruptedJson(r.interrupted)},
         {"warmup", r.options.warmup},
         {"runs_to_count", r.options.runsToCount},
@@ -208,7 +231,7 @@ json ReportJson(const Report& r) {
         {"warnings", warnings},
         {document_keys::kProfile, ProfileJson(*r.profile)},
     };
-    if (r.options.compareMethods) document[document_keys::kMethods] = MethodsJson(r.routines);
+    if (r.options.compareMethods) document[document_keys::kMethods] = MethodsJson(r.routines, r.core);
     return document;
 }
 

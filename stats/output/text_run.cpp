@@ -111,11 +111,11 @@ std::string ContextText(const Report& r) {
                 (r.precisionMet.value_or(false) ? "met" : "not met") + " after " + std::to_string(r.runsEach) +
                 " runs in " + Fixed(r.seconds, 1) + " s\n";
     }
-    return Wrapped(text);
+    return text;
 }
 
 std::string RunText(const Report& r) {
-    std::string text = ContextText(r);
+    std::string text = Wrapped(ContextText(r));
     if (r.options.profile) text += "\n" + ProfileText(*r.profile);
     text += "\nCore cycles per product (each run at its own clock; counted runs only)\n";
     text += kTableHeader;
