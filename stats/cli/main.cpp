@@ -18,6 +18,7 @@
 #include "cli/history_command.h"
 #include "cli/parse_options.h"
 #include "cli/progress.h"
+#include "cli/show_command.h"
 #include "cli/stdout_check.h"
 #include "cli/write_result.h"
 #include "documents/saved_document.h"
@@ -152,6 +153,7 @@ int Run(int argc, char** argv) {
     const StatsOptions& options = parsed.options;
     if (parsed.compare) return RunCompare(*parsed.compare);
     if (parsed.history) return RunHistory(*parsed.history, kThresholds);
+    if (parsed.show) return RunShow(*parsed.show, kThresholds);
 
     std::optional<ComparedResult> baseline;
     if (options.baselinePath) {

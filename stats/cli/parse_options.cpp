@@ -7,6 +7,7 @@
 #include "cli/option_parts.h"
 #include "cli/parse_compare.h"
 #include "cli/parse_history.h"
+#include "cli/parse_show.h"
 #include "documents/history_file.h"
 #include "method.h"
 #include "version.h"
@@ -224,6 +225,8 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
         return ParseCompareOptions(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
     if (!arguments.empty() && arguments.front() == "history")
         return ParseHistoryOptions(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    if (!arguments.empty() && arguments.front() == "show")
+        return ParseShowOptions(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
     ParsedOptions parsed;
     CLI::App app{kDescription, "test64-stats"};
     app.allow_windows_style_options(false);
@@ -232,6 +235,8 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
         "                     [--output FORMAT=FILE]... FILE...\n"
         "  compares saved --json documents without measuring: a column per file, ratios to the first\n"
         "  (see test64-stats compare --help)\n"
+        "test64-stats show [--format FORMAT] FILE\n"
+        "  renders a saved --json document as its run did, its runs judged again, without measuring\n"
         "test64-stats history [--since TIME] [--processor KEY | --cpu CPU] [--history DIR] [--forget]\n"
         "                     [--format FORMAT]\n"
         "  this processor's record and its invocations: how often and how much other work slowed its core\n"

@@ -18,6 +18,7 @@ struct ParsedOptions {
     StatsOptions options;
     std::optional<CompareOptions> compare;
     std::optional<HistoryOptions> history;
+    std::optional<ShowOptions> show;
     std::optional<int> exitStatus;  // set when the program should stop here
     std::string out;                // what to print on stdout (--help)
     std::string err;                // what to print on stderr (errors)

@@ -69,6 +69,13 @@ struct CompareOptions {
     std::vector<OutputFile> outputs;    // --output
 };
 
+// test64-stats show FILE: a saved run's or sweep's document rendered as its
+// invocation rendered it, its runs judged again, no runs.
+struct ShowOptions {
+    std::string file;
+    OutputFormat format = OutputFormat::Text;
+};
+
 // test64-stats history: a processor's record and invocations, no runs;
 // the processors of a folder (list), other histories merged in (import),
 // one processor's lines (export).

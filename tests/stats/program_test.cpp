@@ -473,6 +473,18 @@ TEST(StatsProgram, OutputsAndLabelsTravelWithTheDocument) {
     EXPECT_NE(markdown.find("| short |"), std::string::npos) << markdown.substr(0, 400);
     // Nothing is left beside them.
     EXPECT_EQ(FilesIn(dir).size(), 3u);
+    // The document shows as the run showed, byte for byte: its text and
+    // its warnings, and its page.
+    const ProcessResult shown = RunProcess({TEST64_STATS, "show", dir + "/run.json"});
+    ASSERT_EQ(shown.exitStatus, 0) << shown.err;
+    EXPECT_EQ(shown.out, run.out);
+    EXPECT_EQ(shown.err, run.err);
+    const ProcessResult page = RunProcess({TEST64_STATS, "show", "--format", "html", dir + "/run.json"});
+    ASSERT_EQ(page.exitStatus, 0) << page.err;
+    EXPECT_EQ(page.out, html);
+    const ProcessResult notThere = RunProcess({TEST64_STATS, "show", dir + "/none.json"});
+    EXPECT_EQ(notThere.exitStatus, 2);
+    EXPECT_EQ(notThere.err, "test64-stats: show: " + dir + "/none.json: No such file or directory\n");
 
     const ProcessResult compared =
         RunProcess({TEST64_STATS, "compare", "--label-by", "commit", "--format", "markdown", dir + "/run.json",

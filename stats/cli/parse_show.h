@@ -1,0 +1,10 @@
+// test64-stats show's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/parse_options.h"
+
+// The arguments after "show".
+ParsedOptions ParseShowOptions(const std::vector<std::string>& arguments);

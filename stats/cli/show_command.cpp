@@ -1,0 +1,24 @@
+#include "cli/show_command.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "cli/parse_options.h"
+#include "cli/shown_report.h"
+#include "cli/write_result.h"
+#include "documents/saved_run.h"
+#include "model/printable_text.h"
+
+int RunShow(const ShowOptions& options, const Thresholds& thresholds) {
+    std::string error;
+    const std::optional<SavedDocument> saved = ReadSavedRun(options.file, error);
+    if (saved && saved->run) {
+        if (const std::optional<Report> report = ShownReport(*saved->run, thresholds, error))
+            return WriteResult(options.format, *report);
+    } else if (saved) {
+        if (const std::optional<Sweep> sweep = ShownSweep(*saved, thresholds, error))
+            return WriteResult(options.format, *sweep);
+    }
+    std::fprintf(stderr, "test64-stats: show: %s: %s\n", Printable(options.file).c_str(), error.c_str());
+    return kUsageError;
+}

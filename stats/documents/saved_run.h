@@ -1,0 +1,53 @@
+// A saved --json document of a run or a sweep (schema 7 on) as the runs it
+// measured: every run's ticks, the calibrations around it and its probe's
+// raw ticks, the methods' rows' runs, what the system saw of the core, the
+// profile, the record, the metadata. `show` analyses them again by today's
+// rules, and renders what a live invocation that measured them renders.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/measure.h"
+#include "engine/method_runs.h"
+#include "model/history.h"
+#include "model/metadata.h"
+#include "model/report.h"
+#include "system_profile.h"
+
+// The oldest document that holds every run as the engine measured it.
+constexpr int kOldestShownSchema = 7;
+
+struct SavedRun {
+    RunMetadata metadata;                    // its command line among it: the options it ran with
+    std::shared_ptr<SystemProfile> profile;  // as the document gives it
+    Measurements measured;
+    std::optional<MethodsMeasured> methods;  // with --methods
+    std::optional<ProcessorRecord> record;   // with a history
+    // The warnings that the analysis does not make, in order: the
+    // history's and the record's.
+    std::vector<Warning> kept;
+};
+
+struct SavedProcessor {
+    unsigned cpu = 0;
+    std::string coreType;
+    SavedRun run;
+};
+
+// A run's document, or a sweep's: one run, or a run a processor with the
+// processors a signal kept from being measured.
+struct SavedDocument {
+    std::optional<SavedRun> run;
+    std::vector<SavedProcessor> processors;
+    std::vector<unsigned> notReached;
+    int signal = 0;  // the one that stopped the sweep, or 0
+};
+
+// The document at path (within kMaxBaselineBytes), or its text; none, with
+// why in a few words, for what is not a run's or a sweep's document of
+// schema kOldestShownSchema on.
+std::optional<SavedDocument> ReadSavedRun(const std::string& path, std::string& error);
+std::optional<SavedDocument> ParseSavedRun(const std::string& text, std::string& error);
