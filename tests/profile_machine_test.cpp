@@ -43,8 +43,11 @@ unsigned Bit(unsigned value, int bit) { return (value >> bit) & 1; }
 std::set<unsigned> InitialApicIds() {
     std::set<unsigned> ids;
 #ifdef _WIN32
+    // The process's mask, not processor 0: under taskset the process may not
+    // be allowed there.
+    DWORD_PTR all = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &all, &system)) return ids;
     const HANDLE thread = GetCurrentThread();
-    const DWORD_PTR all = SetThreadAffinityMask(thread, 1);
     for (unsigned cpu = 0; cpu < 64; ++cpu) {
         if ((all >> cpu & 1) && SetThreadAffinityMask(thread, DWORD_PTR{1} << cpu)) ids.insert(Cpuid(1).ebx >> 24);
     }
