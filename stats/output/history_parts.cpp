@@ -37,6 +37,10 @@ std::string ProcessorLine(const ProcessorHistory& history) {
 }
 
 // "commit=abc123 branch=main": an invocation's labels.
+// A record figure as the history shows it: a probe leg's, below one cycle,
+// with a digit more.
+std::string RecordFigureText(double figure, double quiet) { return Fixed(figure, quiet < 1 ? 4 : 3); }
+
 std::string LabelsText(const RunMetadata& metadata) {
     std::vector<std::string> labels;
     for (const auto& [key, value] : metadata.labels) labels.push_back(key + "=" + value);
@@ -48,8 +52,8 @@ std::string LabelsText(const RunMetadata& metadata) {
 std::string RecordText(const ProcessorHistory& history) {
     std::vector<std::string> figures;
     for (const RecordFigure& f : history.record.figures)
-        figures.push_back(f.name + " " + Fixed(f.quiet, f.quiet < 1 ? 4 : 3) + " [" +
-                          Fixed(f.spreadLow, f.quiet < 1 ? 4 : 3) + ", " + Fixed(f.spreadHigh, f.quiet < 1 ? 4 : 3) +
+        figures.push_back(f.name + " " + RecordFigureText(f.quiet, f.quiet) + " [" +
+                          RecordFigureText(f.spreadLow, f.quiet) + ", " + RecordFigureText(f.spreadHigh, f.quiet) +
                           "] (" + std::to_string(f.invocations) + " invocations since " + f.since.substr(0, 10) + ")");
     const std::string afresh =
         history.forgotten.empty() ? "" : " (started afresh on " + history.forgotten.substr(0, 10) + ")";
@@ -109,13 +113,13 @@ Table HistoryTable(const ProcessorHistory& history) {
 
 Table HistoryListTable(const HistoryListing& listing) {
     Table table;
-    table.columns = {{"key"},  {"processor"}, {"invocations", true}, {"first (UTC)"},
-                     {"last (UTC)"}, {"hosts"},     {"record"}};
+    table.columns = {{"key"},   {"processor"}, {"invocations", true}, {"first (UTC)"}, {"last (UTC)"},
+                     {"hosts"}, {"record"}};
     for (const HistoryListing::Processor& p : listing.processors) {
         Table::Row& row = table.rows.emplace_back();
         std::vector<std::string> record;
         for (const RecordFigure& f : p.record.figures)
-            if (!f.probeLeg) record.push_back(f.name + " " + Fixed(f.quiet, f.quiet < 1 ? 4 : 3));
+            if (!f.probeLeg) record.push_back(f.name + " " + RecordFigureText(f.quiet, f.quiet));
         row.cells = {p.record.key.empty() ? p.path : p.record.key,
                      p.identity.brand,
                      std::to_string(p.invocations),

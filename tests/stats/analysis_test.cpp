@@ -58,8 +58,10 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
 
     Measurements unsteadyClock = steady;  // 5 of 80 runs unstable is fine, 9 is not
     for (int run = 0; run < 9; ++run) unsteadyClock.kernels[1].clocks[static_cast<std::size_t>(run)] = {1.4, 1.45};
-    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, unsteadyClock, FixedProfile(), kThresholds)),
-              std::vector<std::string>{"clock_unstable"});
+    const Report unsteady = Analyze(StatsOptions{}, unsteadyClock, FixedProfile(), kThresholds);
+    EXPECT_EQ(WarningKinds(unsteady), std::vector<std::string>{"clock_unstable"});
+    EXPECT_EQ(unsteady.warnings.at(0).message.rfind("9 of 80 runs (11%) were clock-unstable", 0), 0u)
+        << unsteady.warnings.at(0).message;
 
     // Half the short runs slowed by 20%: left out of the cycles, which
     // stand on the floor, and the ticks spread.

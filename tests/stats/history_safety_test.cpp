@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -581,15 +582,20 @@ TEST_F(HistoryFiles, HistoriesOfTwoHostsTravelIntoAThirdFolder) {
         }
     }
     const std::string alpha = HistoryFile(folder("alpha"), Identity()), beta = HistoryFile(folder("beta"), Identity());
+    // The third folder's file begins with a damaged line, which it keeps.
+    std::filesystem::create_directories(folder("both"));
+    std::ofstream(HistoryFile(folder("both"), Identity())) << "{\"damaged\n";
     const Imported imported = ImportHistories(folder("both"), {beta, alpha});
     ASSERT_EQ(imported.error, "");
     EXPECT_EQ(imported.invocations, 6u);  // 4 and 3 lines, one of them twice
     EXPECT_EQ(imported.already, 1u);
+    EXPECT_EQ(imported.skipped, 0u);
     ProcessorHistory merged;
     std::string error;
     ASSERT_TRUE(ReadHistory(HistoryFile(folder("both"), Identity()), Identity(), kThresholds, merged, error)) << error;
     ASSERT_EQ(merged.entries.size(), 6u);
     EXPECT_EQ(merged.repeated, 0u);
+    EXPECT_EQ(merged.skipped.damaged, 1u);
     for (std::size_t i = 0; i < merged.entries.size(); ++i) {
         EXPECT_EQ(merged.entries[i].time, all[i].time);
         EXPECT_EQ(merged.entries[i].metadata.host, all[i].metadata.host);
@@ -609,6 +615,11 @@ TEST_F(HistoryFiles, HistoriesOfTwoHostsTravelIntoAThirdFolder) {
     EXPECT_EQ(listing.processors[0].invocations, 6u);
     EXPECT_EQ(listing.processors[0].first, all.front().time);
     EXPECT_EQ(listing.processors[0].last, all.back().time);
+    char record[64];
+    std::snprintf(record, sizeof record, "short %.3f, long %.3f\n", whole.figures.at(0).quiet,
+                  whole.figures.at(1).quiet);
+    const std::string listText = Render(OutputFormat::Text, listing);
+    EXPECT_NE(listText.find(record), std::string::npos) << listText;
     for (const OutputFormat format : {OutputFormat::Text, OutputFormat::Html}) {
         const std::string list = Render(format, listing), page = Render(format, merged);
         for (const char* host : {"alpha", "beta"}) {
@@ -623,6 +634,11 @@ TEST_F(HistoryFiles, HistoriesOfTwoHostsTravelIntoAThirdFolder) {
     EXPECT_EQ(ImportHistories(folder("again"), {(folder_ / "exported.jsonl").string()}).invocations, 6u);
     std::ifstream copy(HistoryFile(folder("again"), Identity()));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), exported);
+    // A line of no processor in a file to import is counted, not taken.
+    std::ofstream(folder_ / "mixed.jsonl") << "not a line\n" << exported;
+    const Imported mixed = ImportHistories(folder("mixed"), {(folder_ / "mixed.jsonl").string()});
+    EXPECT_EQ(mixed.invocations, 6u);
+    EXPECT_EQ(mixed.skipped, 1u);
 }
 
 }  // namespace

@@ -318,6 +318,13 @@ TEST(StatsProgram, AHistoryKeepsEveryInvocationAndItsRecordJudgesTheNext) {
     ASSERT_EQ(none.exitStatus, 0) << none.err;
     EXPECT_TRUE(nlohmann::json::parse(none.out).at("record").is_null());
     EXPECT_FALSE(std::filesystem::exists(unused));
+    EXPECT_EQ(none.err.find("no history kept"), std::string::npos) << none.err;  // asked for: no news
+    // No folder to keep it in: a note says so, and the run stands.
+    const ProcessResult homeless = RunProcess({"/usr/bin/env", "-u", "XDG_STATE_HOME", "-u", "TEST64_STATS_NO_HISTORY",
+                                               "HOME=relative", TEST64_STATS, "--runs", "10", "--warmup", "0"});
+    ASSERT_EQ(homeless.exitStatus, 0) << homeless.err;
+    EXPECT_NE(homeless.err.find("test64-stats: note: no history kept: no folder for it"), std::string::npos)
+        << homeless.err;
 
     // A folder its user cannot write to.
     const std::string locked = std::string(directory) + "/locked";

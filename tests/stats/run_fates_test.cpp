@@ -111,6 +111,29 @@ TEST(PerRunClock, ARunsFactorIsTheMeanOfItsTwoChains) {
     for (const RoutineResult& kernel : a.routines) EXPECT_NEAR(kernel.cycles->median, 6, 1e-4);
 }
 
+// Each run as the report keeps it holds what the engine measured: its
+// ticks, its two calibrations and one count of ticks for each probe leg.
+TEST(PerRunClock, EveryRunKeepsItsRawTicksAndCalibrations) {
+    Measurements m = KernelMeasurements();
+    for (int run = 0; run < 9; ++run) {
+        AddRun(m.kernels[0], 6, 1.4, 1.41);
+        AddRun(m.kernels[1], 6.2, 1.41 + 0.001 * run, 1.4);
+    }
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
+    for (std::size_t k = 0; k < m.kernels.size(); ++k) {
+        const std::vector<MeasuredRun>& runs = a.routines.at(k).everyRun;
+        ASSERT_EQ(runs.size(), 9u);
+        for (std::size_t run = 0; run < runs.size(); ++run) {
+            EXPECT_EQ(runs[run].ticks, m.kernels[k].ticks[run]);
+            EXPECT_EQ(runs[run].clockBefore, m.kernels[k].clocks[run].before);
+            EXPECT_EQ(runs[run].clockAfter, m.kernels[k].clocks[run].after);
+            EXPECT_EQ(runs[run].probeTicks, std::vector<std::int64_t>(m.kernels[k].probeTicks[run].begin(),
+                                                                      m.kernels[k].probeTicks[run].end()));
+            EXPECT_EQ(runs[run].probeLegCycles.size(), kProbeLegCount);
+        }
+    }
+}
+
 TEST(PerRunClock, StabilityBoundIsOnePercentOfTheRunsFactor) {
     const std::pair<RunClock, bool> cases[] = {
         {{1.4, 1.4}, true},     {{1.4, 1.41}, true}, {{1.0, 1.0099}, true},

@@ -37,14 +37,18 @@ Report Live(const std::vector<std::string>& commandLine, const Measurements& run
     const StatsOptions options = ParseStatsOptions(commandLine).options;
     Report report = Analyze(options, runs, FixedProfile(), kThresholds, methods, nullptr, record);
     report.metadata = {"2026-12-20T10:00:00Z", "example-host", "1.0.0", commandLine, {{"commit", "abc123"}}};
-    if (record) report.warnings.push_back({"history", "the history h: 1 damaged line (line 2): skipped, and kept in the "
-                                                      "file", Warning::Level::Note});
+    if (record)
+        report.warnings.push_back({"history",
+                                   "the history h: 1 damaged line (line 2): skipped, and kept in the "
+                                   "file",
+                                   Warning::Level::Note});
     return report;
 }
 
 template <typename Result>
 void ExpectSameInEveryFormat(const Result& shown, const Result& live) {
-    for (const FormatEntry& entry : kFormats) EXPECT_EQ(Render(entry.format, shown), Render(entry.format, live)) << entry.name;
+    for (const FormatEntry& entry : kFormats)
+        EXPECT_EQ(Render(entry.format, shown), Render(entry.format, live)) << entry.name;
     EXPECT_EQ(FormatWarnings(shown), FormatWarnings(live));
 }
 
@@ -72,7 +76,11 @@ TEST(Show, ASavedRunRendersInEveryFormatAsItsInvocationDid) {
     const Measurements fixed = FixedRuns();
     const Case cases[] = {
         {"a run", {}, &fixed, nullptr, nullptr},
-        {"pinned, with its histogram and profile", {"--pin", "1", "--histogram", "--profile"}, &fixed, nullptr, nullptr},
+        {"pinned, with its histogram and profile",
+         {"--pin", "1", "--histogram", "--profile"},
+         &fixed,
+         nullptr,
+         nullptr},
         {"with --precision", {"--precision", "0.5"}, &fixed, nullptr, nullptr},
         {"judged by a record, with the history's words", {"--history", "h"}, &fixed, nullptr, &record},
         {"with the methods' rows", {"--methods"}, &fixed, &rows, nullptr},
@@ -91,32 +99,35 @@ TEST(Show, ASavedRunRendersInEveryFormatAsItsInvocationDid) {
     }
 }
 
-// A sweep of two processors, SMT siblings of one core, the second cut
-// short and two more not reached.
+// A sweep of two processors, SMT siblings of one core: whole, and with the
+// second cut short and two more not reached.
 TEST(Show, ASavedSweepRendersInEveryFormatAsItsInvocationDid) {
-    std::vector<ProcessorRun> measured;
-    for (unsigned cpu : {0u, 1u}) {
-        StatsOptions options = ParseStatsOptions({"--cpus", "all", "--histogram"}).options;
-        options.pinCpu = cpu;
-        Measurements runs = FixedRuns();
-        runs.activity.siblings = {cpu ^ 1u};
-        if (cpu == 1) {
-            for (RoutineSamples& kernel : runs.kernels)
-                kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
-            runs.stopSignal = SIGINT;
+    for (const bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "interrupted" : "whole");
+        std::vector<ProcessorRun> measured;
+        for (unsigned cpu : {0u, 1u}) {
+            StatsOptions options = ParseStatsOptions({"--cpus", "all", "--histogram"}).options;
+            options.pinCpu = cpu;
+            Measurements runs = FixedRuns();
+            runs.activity.siblings = {cpu ^ 1u};
+            if (interrupted && cpu == 1) {
+                for (RoutineSamples& kernel : runs.kernels)
+                    kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
+                runs.stopSignal = SIGINT;
+            }
+            Report report = Analyze(options, runs, FixedProfile(), kThresholds);
+            report.metadata.commandLine = {"--cpus", "all", "--histogram"};
+            measured.push_back(ProcessorResult(cpu, "not hybrid", std::move(report)));
         }
-        Report report = Analyze(options, runs, FixedProfile(), kThresholds);
-        report.metadata.commandLine = {"--cpus", "all", "--histogram"};
-        measured.push_back(ProcessorResult(cpu, "not hybrid", std::move(report)));
+        const std::vector<unsigned> notReached = interrupted ? std::vector<unsigned>{2, 3} : std::vector<unsigned>{};
+        const Sweep live = AnalyzeSweep(std::move(measured), notReached, interrupted ? SIGINT : 0, kThresholds);
+        std::string error;
+        const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
+        ASSERT_TRUE(saved && !saved->run) << error;
+        const std::optional<Sweep> shown = ShownSweep(*saved, kThresholds, error);
+        ASSERT_TRUE(shown) << error;
+        ExpectSameInEveryFormat(*shown, live);
     }
-    const std::vector<unsigned> notReached = {2, 3};
-    const Sweep live = AnalyzeSweep(std::move(measured), notReached, SIGINT, kThresholds);
-    std::string error;
-    const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
-    ASSERT_TRUE(saved && !saved->run) << error;
-    const std::optional<Sweep> shown = ShownSweep(*saved, kThresholds, error);
-    ASSERT_TRUE(shown) << error;
-    ExpectSameInEveryFormat(*shown, live);
 }
 
 // What show cannot read, with why: no JSON, another kind of document, one
