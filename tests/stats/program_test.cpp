@@ -492,6 +492,14 @@ TEST(StatsProgram, OutputsAndLabelsTravelWithTheDocument) {
     const ProcessResult notThere = RunProcess({TEST64_STATS, "show", dir + "/none.json"});
     EXPECT_EQ(notThere.exitStatus, 2);
     EXPECT_EQ(notThere.err, "test64-stats: show: " + dir + "/none.json: No such file or directory\n");
+    // A run against a baseline shows with its comparison, the baseline read again.
+    const ProcessResult against = RunProcess({TEST64_STATS, "--runs", "20", "--warmup", "0", "--baseline",
+                                              dir + "/run.json", "--output", "json=" + dir + "/against.json"});
+    ASSERT_EQ(against.exitStatus, 0) << against.err;
+    EXPECT_NE(against.out.find("Compared:"), std::string::npos) << against.out;
+    const ProcessResult againstShown = RunProcess({TEST64_STATS, "show", dir + "/against.json"});
+    EXPECT_EQ(againstShown.out, against.out);
+    EXPECT_EQ(againstShown.err, against.err);
 
     const ProcessResult compared =
         RunProcess({TEST64_STATS, "compare", "--label-by", "commit", "--format", "markdown", dir + "/run.json",
