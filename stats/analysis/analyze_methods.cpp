@@ -55,7 +55,7 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
         if (report.core.verdict == CoreVerdict::BusyThroughout && !onRecord && row.judged.noFigure.empty())
             WithholdAll(row.judged, kBusyWithoutRecord);
         row.cycles = CycleSummary(row.judged, thresholds);
-        if (record) row.recordNote = RecordNote(row, onRecord);
+        if (record) row.recordNote = RecordNote(row, *record);
         if (row.cycles && onRecord) StandOnRecord(*row.cycles, *onRecord);
         row.methodOnly.latency = CycleSummary(CountRuns(run.latency, quiet, thresholds), thresholds);
         row.methodOnly.latencyRuns = EveryRun(run.latency, quiet, thresholds);

@@ -76,7 +76,7 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
     const bool counted = judged && judged->fates.size() == samples.ticks.size();
     kernel.judged = counted ? *judged : CountRuns(samples, quietProbe, thresholds, onRecord);
     kernel.cycles = CycleSummary(kernel.judged, thresholds);
-    if (record) kernel.recordNote = RecordNote(kernel, onRecord);
+    if (record) kernel.recordNote = RecordNote(kernel, *record);
     if (kernel.cycles && onRecord) StandOnRecord(*kernel.cycles, *onRecord);
     kernel.kernelOnly.histogram = HistogramOf(kernel.judged.counted);
     kernel.everyRun = EveryRun(samples, quietProbe, thresholds);

@@ -161,11 +161,16 @@ void StandOnRecord(Summary& figure, const RecordFigure& record) {
     figure.interval.high = std::max(record.spreadHigh, figure.median);
 }
 
-std::string RecordNote(const RoutineResult& routine, const RecordFigure* record) {
+std::string RecordNote(const RoutineResult& routine, const ProcessorRecord& record) {
     if (!routine.cycles) return "";
-    if (!record) return "first on this processor";
-    return Format("as on record: %.3f [%.3f, %.3f] (%d invocations since %s)", record->quiet, record->spreadLow,
-                  record->spreadHigh, record->invocations, Day(record->since).c_str());
+    const RecordFigure* figure = record.Figure(routine.RowName());
+    if (!figure) {
+        // A record takes two invocations that agree: this one may be the second.
+        if (record.invocations == 0) return "no record yet (no earlier invocation)";
+        return Format("no record yet (%d earlier invocation%s)", record.invocations, record.invocations == 1 ? "" : "s");
+    }
+    return Format("as on record: %.3f [%.3f, %.3f] (%d invocations since %s)", figure->quiet, figure->spreadLow,
+                  figure->spreadHigh, figure->invocations, Day(figure->since).c_str());
 }
 
 ProcessorIdentity IdentityOf(const SystemProfile& profile, const std::string& microcode, bool hypervisor,

@@ -40,8 +40,8 @@ std::string AboveRecord(double figure, const RecordFigure& record);
 void StandOnRecord(Summary& figure, const RecordFigure& record);
 
 // What the record says of a figure that stood: "as on record ..." or
-// "first on this processor".
-std::string RecordNote(const RoutineResult& routine, const RecordFigure* record);
+// "no record yet (1 earlier invocation)".
+std::string RecordNote(const RoutineResult& routine, const ProcessorRecord& record);
 
 // The processor the program runs on, as its history knows it: these
 // kernels, the profile's signature and brand, the microcode the system

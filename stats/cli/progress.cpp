@@ -32,15 +32,24 @@ void ShowLine(const std::string& text) {
 }
 
 std::string ProgressText(const StatsOptions& options, const Progress& progress) {
-    std::string shown;
+    // Runs go on past the target until the least span: the count shown
+    // stops at the target, and what is left is the least span's time. Before
+    // the target, or with --precision, it is at most the budget's.
+    const bool counted = !options.precisionPercent && progress.counted >= options.runsToCount;
+    std::string shown =
+        options.precisionPercent
+            ? Format("test64-stats: %d runs, %.1f s", progress.runs, progress.seconds)
+            : Format("test64-stats: %d of %d runs counted, %.1f s", std::min(progress.counted, options.runsToCount),
+                     options.runsToCount, progress.seconds);
+    const double left = (counted ? std::min(progress.minSeconds, options.maxSeconds) : options.maxSeconds) -
+                        progress.seconds;
+    if (left >= 0.05) shown += Format(counted ? ", %.1f s to go" : ", at most %.1f s to go", left);
     if (options.precisionPercent) {
         std::vector<std::string> reached;
         for (const double precision : progress.precision)
             reached.push_back("+/-" + PercentDigits(100 * precision) + "%");
-        shown = Format("test64-stats: %d runs, %.1f s; median within %s (target %s%%)", progress.runs, progress.seconds,
-                       Joined(reached, " and ").c_str(), PercentDigits(*options.precisionPercent).c_str());
-    } else {
-        shown = Format("test64-stats: %d of %d runs, %.1f s", progress.counted, options.runsToCount, progress.seconds);
+        shown += Format("; median within %s (target %s%%)", Joined(reached, " and ").c_str(),
+                        PercentDigits(*options.precisionPercent).c_str());
     }
     // What stops the runs early: figures that their record confirms.
     if (!progress.onRecord.empty()) shown += "; " + Joined(progress.onRecord, " and ") + " as on record";

@@ -11,8 +11,10 @@
 // One line, cut or padded to three less than the terminal's width now.
 void ShowLine(const std::string& text);
 
-// Where the runs stand: "test64-stats: 40 of 101 runs, 0.3 s", or with
-// --precision each routine's reach against the target; the routines whose
+// Where the runs stand: "test64-stats: 40 of 101 runs counted, 0.3 s, at
+// most 9.7 s to go" (never more counted than the target; then the time to
+// the least span), or with --precision each routine's reach against the
+// target and the time to the budget; the routines whose
 // figure stands on their record ("short and long as on record"); and, when
 // more than 5% of the runs were left out, why.
 std::string ProgressText(const StatsOptions& options, const Progress& progress);

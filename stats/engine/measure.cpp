@@ -86,6 +86,7 @@ Progress RunBlocks(const StatsOptions& options, const std::vector<const RoutineS
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Progress progress;
+    progress.minSeconds = minSeconds;
     while (!StopSignal()) {
         runBlock(NextBlock(options, progress));
         progress.runs = static_cast<int>(samples.front()->ticks.size());

@@ -205,7 +205,7 @@ struct RoutineResult {
     // The reference row's median cycles over this row's, on the same
     // operand set (a kernel's on the 50-bit one): above 1 is faster.
     std::optional<double> relativeToDiv;
-    std::string recordNote;  // with a history: "as on record ...", "first on this processor"
+    std::string recordNote;  // with a history: "as on record ...", "no record yet (1 earlier invocation)"
 
     KernelOnly kernelOnly;  // a kernel's; empty for a methods row
     MethodOnly methodOnly;  // a methods row's; a kernel's says only that it runs

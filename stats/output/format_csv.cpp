@@ -51,7 +51,7 @@ std::string Csv(const Table& table) {
 std::string RunCsv(const Report& report) { return Csv(RoutineTable(report)); }
 std::string SweepCsv(const Sweep& sweep) { return Csv(RoutineTable(sweep)); }
 std::string ComparisonCsv(const ResultsComparison& comparison) { return Csv(ComparisonLongTable(comparison)); }
-std::string HistoryCsv(const ProcessorHistory& history) { return Csv(HistoryTable(history)); }
+std::string HistoryCsv(const ProcessorHistory& history) { return Csv(HistoryTable(history, HistoryCells::Numbers)); }
 std::string HistoryListCsv(const HistoryListing& listing) { return Csv(HistoryListTable(listing)); }
 
 }  // namespace

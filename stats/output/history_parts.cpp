@@ -62,10 +62,13 @@ std::string RecordText(const ProcessorHistory& history) {
     return Printable("Record: " + Joined(figures, "; ") + afresh);
 }
 
-Table HistoryTable(const ProcessorHistory& history) {
+Table HistoryTable(const ProcessorHistory& history, HistoryCells cells) {
+    const bool apart = cells == HistoryCells::Numbers;
     Table table;
-    table.columns = {{"time (UTC)"},        {"processor"},       {"verdict"},
-                     {"slowed runs", true}, {"slowed by", true}, {"seconds", true}};
+    table.columns = {{"time (UTC)"}, {"processor"}, {"verdict"}, {"slowed runs", true}};
+    if (apart) table.columns.push_back({"clock-stable runs", true});
+    table.columns.push_back({apart ? "slowed by (%)" : "slowed by", true});
+    table.columns.push_back({"seconds", true});
     // Where and under which labels each ran, once any line says.
     const bool hosts = std::any_of(history.entries.begin(), history.entries.end(),
                                    [](const HistoryEntry& e) { return !e.metadata.host.empty(); });
@@ -74,25 +77,35 @@ Table HistoryTable(const ProcessorHistory& history) {
     if (hosts) table.columns.push_back({"host"});
     if (labels) table.columns.push_back({"labels"});
     const std::vector<std::string> names = RoutineNames(history);
-    for (const std::string& name : names) table.columns.push_back({name + " (cycles per product)", true});
+    for (const std::string& name : names) {
+        table.columns.push_back({name + " (cycles per product)", true});
+        if (apart) table.columns.insert(table.columns.end(), {{name + " low", true}, {name + " high", true}});
+    }
     table.columns.push_back({"probe add floor", true});
     for (const HistoryEntry& entry : history.entries) {
         Table::Row& row = table.rows.emplace_back();
-        row.cells = {entry.time,
-                     entry.cpu ? std::to_string(*entry.cpu) : "",
-                     entry.verdict,
-                     std::to_string(entry.slowedRuns) + " of " + std::to_string(entry.clockStableRuns),
-                     entry.slowedRuns > 0 ? SignedPercent(1 + entry.slowedBy, 1) : "",
-                     Fixed(entry.seconds, 2)};
+        row.cells = {entry.time, entry.cpu ? std::to_string(*entry.cpu) : "", entry.verdict};
+        if (apart) {
+            row.cells.push_back(std::to_string(entry.slowedRuns));
+            row.cells.push_back(std::to_string(entry.clockStableRuns));
+            row.cells.push_back(entry.slowedRuns > 0 ? Fixed(100 * entry.slowedBy, 1) : "");
+        } else {
+            row.cells.push_back(std::to_string(entry.slowedRuns) + " of " + std::to_string(entry.clockStableRuns));
+            row.cells.push_back(entry.slowedRuns > 0 ? SignedPercent(1 + entry.slowedBy, 1) : "");
+        }
+        row.cells.push_back(Fixed(entry.seconds, 2));
         if (hosts) row.cells.push_back(entry.metadata.host);
         if (labels) row.cells.push_back(LabelsText(entry.metadata));
         std::vector<std::string> notes;
         for (const std::string& name : names) {
             const HistoryFigure* f = FigureNamed(entry.routines, name);
-            if (f && f->figure) {
+            if (f && f->figure && apart) {
+                row.cells.insert(row.cells.end(), {Fixed(*f->figure, 3), Fixed(f->low, 3), Fixed(f->high, 3)});
+            } else if (f && f->figure) {
                 row.cells.push_back(WithInterval(*f->figure, f->low, f->high));
             } else {
-                row.cells.push_back("no figure");
+                row.cells.push_back(apart ? "" : "no figure");
+                if (apart) row.cells.insert(row.cells.end(), {"", ""});
                 if (f && !f->noFigure.empty()) notes.push_back(name + ": " + f->noFigure);
             }
         }

@@ -12,8 +12,13 @@
 // "Record: short 6.001 [5.999, 6.004] (17 invocations since 2026-12-14); ...".
 std::string RecordText(const ProcessorHistory& history);
 
+// How a figure and a count go into cells: one cell each for people to read
+// ("6.001 [5.999, 6.004]", "12 of 120"), or each number in a cell of its
+// own, for a spreadsheet (CSV).
+enum class HistoryCells { Combined, Numbers };
+
 // A row per invocation, in order.
-Table HistoryTable(const ProcessorHistory& history);
+Table HistoryTable(const ProcessorHistory& history, HistoryCells cells = HistoryCells::Combined);
 
 // A row per processor of a folder of histories: its key, brand, how many
 // invocations from when to when, its hosts and its record.

@@ -164,25 +164,42 @@ TEST(OutputOptions, TheFormatsHelpNamesEachFormatFromTheTable) {
     for (const FormatEntry& entry : kFormats) EXPECT_EQ(FormatNamed(entry.name), entry.format) << entry.name;
 }
 
-// The progress line: each routine's reach under --precision, whatever
-// the number of routines, and why runs are left out.
+// The progress line: counted runs against their target, never past it,
+// and the time left (up to the budget while runs still have to count, then
+// to the least span); each routine's reach under --precision, whatever the
+// number of routines; and why runs are left out.
 TEST(Progress, TheLineSaysHowFarEachRoutineHasGot) {
     StatsOptions options;
     options.runsToCount = 101;
+    options.maxSeconds = 10;
     Progress progress;
     progress.runs = 60;
     progress.counted = 40;
     progress.seconds = 0.34;
-    EXPECT_EQ(ProgressText(options, progress), "test64-stats: 40 of 101 runs, 0.3 s");
+    progress.minSeconds = 1.5;
+    EXPECT_EQ(ProgressText(options, progress), "test64-stats: 40 of 101 runs counted, 0.3 s, at most 9.7 s to go");
+    progress.runs = 357;
+    progress.counted = 357;
+    progress.seconds = 0.8;
+    EXPECT_EQ(ProgressText(options, progress), "test64-stats: 101 of 101 runs counted, 0.8 s, 0.7 s to go");
+    options.maxSeconds = 1;  // a budget below the least span ends the runs first
+    EXPECT_EQ(ProgressText(options, progress), "test64-stats: 101 of 101 runs counted, 0.8 s, 0.2 s to go");
+    progress.seconds = 1.2;
+    EXPECT_EQ(ProgressText(options, progress), "test64-stats: 101 of 101 runs counted, 1.2 s");
+    options.maxSeconds = 10;
+    progress.runs = 60;
+    progress.counted = 40;
+    progress.seconds = 0.34;
     progress.leftOut = 0.25;
     progress.mostlyShared = true;
     EXPECT_EQ(ProgressText(options, progress),
-              "test64-stats: 40 of 101 runs, 0.3 s; core shared: 25% of runs left out");
+              "test64-stats: 40 of 101 runs counted, 0.3 s, at most 9.7 s to go; core shared: 25% of runs left out");
     options.precisionPercent = 0.1;
     progress.leftOut = 0;
     progress.precision = {0.0012, 0.0005, 0.002};
     EXPECT_EQ(ProgressText(options, progress),
-              "test64-stats: 60 runs, 0.3 s; median within +/-0.12% and +/-0.050% and +/-0.20% (target 0.10%)");
+              "test64-stats: 60 runs, 0.3 s, at most 9.7 s to go; median within +/-0.12% and +/-0.050% and +/-0.20% "
+              "(target 0.10%)");
 }
 
 // The line is rewritten at most ten times a second, and at once when a new

@@ -62,6 +62,17 @@ TEST(Report, HistogramShowsClustersAndOutliers) {
     EXPECT_EQ(std::accumulate(h.counts.begin(), h.counts.end(), 0), 200);
     EXPECT_NE(HistogramText(h, 6.004).find("(1 of them lie beyond these bins and are in the end ones)"),
               std::string::npos);
+    // Bins 0.00064 wide: each label differs from the next.
+    std::vector<std::string> labels;
+    for (const std::string& row : Lines(HistogramText(h, 6.004))) {
+        if (row.find('|') == std::string::npos) continue;
+        labels.push_back(row.substr(0, 12));
+        if (labels.size() > 1) {
+            EXPECT_NE(labels.back(), labels[labels.size() - 2]);
+        }
+    }
+    EXPECT_EQ(labels.size(), h.counts.size());
+    EXPECT_EQ(labels.front(), "      6.0000");
 }
 
 TEST(StatsJson, DocumentOfARealRunParsesAndIsConsistent) {

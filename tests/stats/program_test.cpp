@@ -248,9 +248,11 @@ TEST(StatsProgram, AHistoryKeepsEveryInvocationAndItsRecordJudgesTheNext) {
         const nlohmann::json document = nlohmann::json::parse(measured.out);
         ASSERT_TRUE(document.at("record").is_object()) << document.at("record");
         EXPECT_EQ(document.at("record").at("invocations"), run);
+        // One invocation sets no record: the second has none yet either.
+        const char* note = run == 0 ? "no record yet (no earlier invocation)" : "no record yet (1 earlier invocation)";
         for (const char* kernel : {"short", "long"}) {
-            if (run == 0 && !document.at("kernels").at(kernel).at("estimated_cycles_per_product").is_null()) {
-                EXPECT_EQ(document.at("kernels").at(kernel).at("record_note"), "first on this processor");
+            if (!document.at("kernels").at(kernel).at("estimated_cycles_per_product").is_null()) {
+                EXPECT_EQ(document.at("kernels").at(kernel).at("record_note"), note);
             }
         }
     }

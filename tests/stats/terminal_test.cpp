@@ -64,9 +64,9 @@ private:
 };
 
 // A row that a progress line left: "test64-stats: 120 runs, 0.3 s; ...",
-// "test64-stats: 40 of 101 runs, 0.1 s" or "test64-stats: methods: ...".
+// "test64-stats: 40 of 101 runs counted, 0.1 s" or "test64-stats: methods: ...".
 bool HasProgressLine(const std::string& screen) {
-    static const std::regex progress(R"((^|\n)test64-stats: (\d+ (of \d+ )?runs, |methods: ))");
+    static const std::regex progress(R"((^|\n)test64-stats: (\d+ (of \d+ )?runs( counted)?, |methods: ))");
     return std::regex_search(screen, progress);
 }
 
