@@ -101,7 +101,8 @@ private:
             if (here.key == kName) row.name = std::move(value);
             if (here.key == kOperands) row.operands = std::move(value);
             if (here.key == kRunCycles) row.runCycles = true;
-            if (IsOneOf(kMethodRunFields, here.key)) row.runFields[here.key].reset();  // there, and no array
+            if (IsOneOf(kMethodRunFields, here.key) || IsOneOf(kRejudgeFields, here.key))
+                row.runFields[here.key].reset();  // there, and no array
         }
         return true;
     }
@@ -126,13 +127,15 @@ private:
             fields_.recordFigures.emplace_back();
         } else if (depth == 3 && top == kCore && Key(1) == kProbeLegs && frames_[2].array && !array) {
             fields_.probeLegs.emplace_back();
-        } else if (depth == 3 && top == kKernels && array && IsOneOf(kKernelRunFields, Key(2))) {
+        } else if (depth == 3 && top == kKernels && array &&
+                   (IsOneOf(kKernelRunFields, Key(2)) || IsOneOf(kRejudgeFields, Key(2)))) {
             frame.collect = &fields_.kernels[Key(1)][Key(2)];
         } else if (depth == 3 && top == kMethods && frames_[1].array && Key(2) == kRunCycles) {
             fields_.methodRows.back().runCycles = true;
             fields_.methodRows.back().runCyclesArray = array;
             if (array) frame.collect = &fields_.methodRows.back().cycles;
-        } else if (depth == 3 && top == kMethods && frames_[1].array && IsOneOf(kMethodRunFields, Key(2))) {
+        } else if (depth == 3 && top == kMethods && frames_[1].array &&
+                   (IsOneOf(kMethodRunFields, Key(2)) || IsOneOf(kRejudgeFields, Key(2)))) {
             std::optional<DocumentFields::Values>& field = fields_.methodRows.back().runFields[Key(2)];
             field.reset();
             if (array) frame.collect = &field.emplace();

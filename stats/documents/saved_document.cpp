@@ -14,6 +14,7 @@
 #include "documents/document_fields.h"
 #include "documents/read_within.h"
 #include "documents/saved_methods.h"
+#include "documents/todays_bounds.h"
 #include "engine/measure.h"
 #include "model/document_keys.h"
 #include "model/printable_text.h"
@@ -45,7 +46,8 @@ std::string Indexed(const std::string& field, std::size_t run, const json& value
 
 // One kernel's counted runs, rebuilt by the one rule (CountRuns) from
 // run_ticks, run_cycles_per_tick, run_clock_stable and (schema 3 on)
-// run_core_quiet, the probe's word on each run.
+// run_core_quiet, the probe's word on each run, each flag worked out again
+// by today's bounds where the document holds what it came from.
 std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const char* kernel, bool withCore,
                                           const ProcessorRecord& record, const Thresholds& thresholds,
                                           bool& slowedThroughout, std::string& error) {
@@ -99,6 +101,11 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
         }
         runs.push_back({cycles, stable.get<bool>(), !quiet || quiet->get<bool>()});
     }
+    const RunField field = [&](const char* name) -> const DocumentFields::Values* {
+        const auto at = arrays->second.find(name);
+        return at == arrays->second.end() ? nullptr : &at->second;
+    };
+    if (!JudgeByTodaysBounds(runs, field, where, thresholds, error)) return std::nullopt;
     const JudgedRuns counted = CountRuns(kernel, runs, thresholds, record.Figure(kernel));
     slowedThroughout = slowedThroughout || counted.slowedThroughout;
     const std::vector<double> none;
@@ -107,7 +114,8 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
 
 // The record the document's figures were judged against (record.figures);
 // none, with why, for figures no record holds.
-std::optional<ProcessorRecord> CarriedRecord(const DocumentFields& document, std::string& error) {
+std::optional<ProcessorRecord> CarriedRecord(const DocumentFields& document, const Thresholds& thresholds,
+                                            std::string& error) {
     using namespace history_keys;
     ProcessorRecord record;
     for (std::size_t i = 0; i < document.recordFigures.size(); ++i) {
@@ -134,6 +142,9 @@ std::optional<ProcessorRecord> CarriedRecord(const DocumentFields& document, std
             return std::nullopt;
         }
         figure.name = name->second.get<std::string>();
+        // One judgement, one band: today's, not the one the writer had.
+        figure.probeLeg = FindProbeLeg(figure.name) != nullptr;
+        figure.band = figure.probeLeg ? thresholds.probeRecordBound : QuietBand(figure.name, thresholds);
         record.figures.push_back(std::move(figure));
     }
     return record;
@@ -188,12 +199,18 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
             return std::nullopt;
         }
     }
-    const std::optional<ProcessorRecord> carried = CarriedRecord(document, error);
+    const std::optional<ProcessorRecord> carried = CarriedRecord(document, thresholds, error);
     if (!carried) return std::nullopt;
     const ProcessorRecord none;
     const ProcessorRecord& record = !carried->figures.empty() ? *carried : given ? *given : none;
     bool busyThroughout = false;
+    if (document.kernels.empty()) {
+        error = "no kernels' runs";
+        return std::nullopt;
+    }
     for (const KernelRoutine& kernel : kKernels) {
+        // A kernel the document does not have compares as not measured.
+        if (!document.kernels.contains(kernel.name)) continue;
         std::optional<RoutineCycles> cycles =
             KernelCycles(document, kernel.name, withCore, record, thresholds, busyThroughout, error);
         if (!cycles) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "analysis/run_fates.h"
 #include "documents/document_bounds.h"
+#include "documents/todays_bounds.h"
 #include "engine/measure.h"
 #include "model/document_keys.h"
 
@@ -12,10 +13,11 @@ namespace {
 using nlohmann::json;
 
 // A methods row's every run (every_run_cycles, run_clock_stable,
-// run_core_quiet), for the one rule to count; none, with why, where they
-// are not three arrays of one length of cycles and flags.
+// run_core_quiet), for the one rule to count, its flags worked out again by
+// today's bounds where the row holds what they came from; none, with why,
+// where they are not three arrays of one length of cycles and flags.
 std::optional<std::vector<RunObservation>> MethodRuns(const DocumentFields::MethodRow& row, const std::string& where,
-                                                      std::string& error) {
+                                                      const Thresholds& thresholds, std::string& error) {
     using namespace document_keys;
     std::vector<const DocumentFields::Values*> fields;
     for (const char* name : kMethodRunFields) {
@@ -44,6 +46,11 @@ std::optional<std::vector<RunObservation>> MethodRuns(const DocumentFields::Meth
         }
         runs.push_back({cycles[run].get<double>(), stable.get<bool>(), quiet.get<bool>()});
     }
+    const RunField field = [&](const char* name) -> const DocumentFields::Values* {
+        const auto at = row.runFields.find(name);
+        return at == row.runFields.end() || !at->second ? nullptr : &*at->second;
+    };
+    if (!JudgeByTodaysBounds(runs, field, where + ".", thresholds, error)) return std::nullopt;
     return runs;
 }
 
@@ -91,7 +98,7 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
                         std::to_string(kEveryMethodRunSchema) + " on gives every row";
                 return std::nullopt;
             }
-            const std::optional<std::vector<RunObservation>> runs = MethodRuns(row, where, error);
+            const std::optional<std::vector<RunObservation>> runs = MethodRuns(row, where, thresholds, error);
             if (!runs) return std::nullopt;
             methods.push_back(Counted(name, method, *runs, record, busyThroughout, thresholds));
             continue;

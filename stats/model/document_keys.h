@@ -54,6 +54,13 @@ inline constexpr const char* kRunProbeTicks = "run_probe_ticks";
 inline constexpr const char* kLatencyRuns = "latency_runs";
 inline constexpr const char* kBlockEnds = "block_ends";
 
+// The per-run fields from which a reader judges each saved run again by its
+// own bounds, where a document has them for every run: the probe's slowest
+// leg over its quiet figure (a kernel's from schema 3, a methods row's from
+// 7), and the two calibrations around the run (schema 7 on).
+inline constexpr const char* kRunProbeExcess = "run_probe_excess";
+inline constexpr std::array<const char*, 3> kRejudgeFields = {kRunProbeExcess, kRunClockBefore, kRunClockAfter};
+
 }  // namespace document_keys
 
 // A processor's history: the keys of its lines (one invocation each) and of

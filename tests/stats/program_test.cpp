@@ -369,6 +369,8 @@ TEST(StatsProgram, FailOnGivesStatus3ForEachConditionMetAndOnlyThen) {
     base["record"] = nullptr;
     for (const auto& [kernel, cycles] : {std::pair{"short", 6.0}, std::pair{"long", 6.08}}) {
         nlohmann::json& runs = base["kernels"][kernel];
+        // Without what the flags came from, the reader takes the flags.
+        for (const char* measured : {"run_probe_excess", "run_clock_before", "run_clock_after"}) runs.erase(measured);
         const std::size_t n = runs["run_ticks"].size();
         for (std::size_t run = 0; run < n; ++run) {
             runs["run_ticks"][run] = std::llround(cycles * (1 + 0.0001 * (run % 7)) * 70000 / 1.5);

@@ -18,6 +18,7 @@
 #include "analysis/analysis.h"
 #include "analysis/compare_results.h"
 #include "analysis/compare_samples.h"
+#include "analysis/processor_record.h"
 #include "analysis/run_fates.h"
 #include "analysis/warnings.h"
 #include "documents/saved_document.h"
@@ -622,4 +623,76 @@ TEST(QuietFloor, RunsEnoughForAFloorWithNoneAreSlowedNotTooFew) {
               "slowed throughout: no 5% of the 6 runs within a quiet core's band");
     spreadOut.pop_back();
     EXPECT_EQ(CountRuns("short", spreadOut, kThresholds).noFigure, "only 5 clock-stable runs, 6 needed");
+}
+
+// Each bound reaches every path that judges by it (the live one is
+// EachRuleJudgesByTheValueItIsGiven's): a saved document read back (judged again from its runs' probe excess and
+// calibrations, not from the flags its writer set), a history's record and
+// a comparison. Each row changes one bound; its effect must change with it.
+TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
+    // A saved short kernel of 130 runs: 6 at 6.000 beside a quiet probe,
+    // the rest 0.33% up beside a probe 3% over its quiet figure. By a 2%
+    // bound the 6 are too few to stand on, and the floor is a slowed state;
+    // by 5% every run is quiet and the floor stands. The writer flagged
+    // every run quiet: the reader judges them again from their excess.
+    nlohmann::json kernel = {{"run_ticks", nlohmann::json::array()},
+                             {"run_cycles_per_tick", nlohmann::json::array()},
+                             {"run_clock_stable", nlohmann::json::array()},
+                             {"run_core_quiet", nlohmann::json::array()},
+                             {"run_probe_excess", nlohmann::json::array()}};
+    for (int run = 0; run < 130; ++run) {
+        kernel["run_ticks"].push_back(run < 6 ? 420000 + run : 421400 + run);
+        kernel["run_cycles_per_tick"].push_back(1.0);
+        kernel["run_clock_stable"].push_back(true);
+        kernel["run_core_quiet"].push_back(true);
+        kernel["run_probe_excess"].push_back(run < 6 ? 0.0 : 0.03);
+    }
+    const nlohmann::json saved = {{"schema_version", 7},
+                                  {"core", {{"quiet_probe_cycles_per_op", 0.2}}},
+                                  {"kernels", {{"short", kernel}, {"long", kernel}}}};
+    const auto countedRuns = [&](const std::string&, const Thresholds& t) -> double {
+        std::string error;
+        const std::optional<ComparedResult> result = ParseSavedResult(saved.dump(), t, error);
+        EXPECT_TRUE(result) << error;
+        return result ? static_cast<double>(result->routines[0].cycles.size()) : -1;
+    };
+    // Two invocations of a methods row 0.5% apart: one record within a 1% band.
+    const auto recordStands = [](const std::string&, const Thresholds& t) -> double {
+        std::vector<HistoryEntry> entries(2);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            entries[i].time = "2026-12-1" + std::to_string(i) + "T00:00:00Z";
+            HistoryFigure& f = entries[i].routines.emplace_back();
+            f.name = "div (random, 50-bit m)";
+            f.figure = 10.0 * (1 + 0.005 * static_cast<double>(i));
+            entries[i].methodsBuild = "build";
+        }
+        return RecordOf(entries, t, {}, "build").Figure("div (random, 50-bit m)") != nullptr;
+    };
+    // Two results 3% apart.
+    const auto verdict = [](const std::string&, const Thresholds& t) -> double {
+        std::vector<double> a, b;
+        for (int run = 0; run < 40; ++run) a.push_back(6 + 0.001 * (run % 7)), b.push_back(a.back() * 1.03);
+        return static_cast<double>(Compare(a, b, t).verdict);
+    };
+    Thresholds looseShared = kThresholds, narrowBand = kThresholds, widerNoise = kThresholds;
+    looseShared.sharedCoreBound = 0.05;
+    narrowBand.otherBand = 0.002;
+    widerNoise.noiseThreshold = 0.05;
+    const struct {
+        const char* bound;
+        const Thresholds& changed;
+        const char* path;
+        std::function<double(const std::string&, const Thresholds&)> effect;
+    } cases[] = {
+        {"sharedCoreBound 2% -> 5%", looseShared, "saved", countedRuns},
+        {"otherBand 1% -> 0.2%", narrowBand, "history", recordStands},
+        {"noiseThreshold 1% -> 5%", widerNoise, "compare", verdict},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bound) + " on the " + c.path + " path");
+        EXPECT_NE(c.effect(c.path, kThresholds), c.effect(c.path, c.changed));
+    }
+    // The flags the writer set are not what counts: by today's 2% bound,
+    // the floor does not stand.
+    EXPECT_EQ(countedRuns("saved", kThresholds), 0);
 }
