@@ -11,8 +11,13 @@ a file whose probe read 30% higher, a hostile label and a hostile processor bran
 which must show as text. A screenshot of every page goes to the output
 directory.
 
+Each page is also laid out by the browser with a measuring script added to
+a copy: every text of a chart must lie inside its picture, no two texts of
+one chart may overlap, and no text may cover a mark (a run's dot, a bar).
+
 usage: check_html_pages.py TEST64_STATS GOLDEN_MATRIX_DIR OUTPUT_DIR
 """
+import html
 import html.parser
 import json
 import pathlib
@@ -24,6 +29,8 @@ import tempfile
 
 HOSTILE_LABEL = "<img src=x onerror=alert(1)>"
 HOSTILE_BRAND = "<script>alert(2)</script>"
+# A branch and a runner, as CI labels a result: 60 characters.
+LONG_LABEL = "feature/faster-barrett-reductions@2026-12-15 (ci-runner-007)"
 failures = []
 
 
@@ -88,6 +95,7 @@ def load(browser, page, out):
         shutil.rmtree(profile, ignore_errors=True)
     if run.returncode != 0:
         fail(page.name, f"chromium exited with {run.returncode}: {run.stderr[-500:]}")
+    check_layout(browser, page)
     for line in run.stderr.splitlines():
         if ":CONSOLE" in line or "Uncaught" in line:
             fail(page.name, "console: " + line)
@@ -107,6 +115,64 @@ def load(browser, page, out):
         if tag in dom.tags:
             fail(page.name, f"a <{tag}> element in the DOM")
     return dom
+
+
+# Added to a copy of a page, with the page's policy let it run: the boxes as
+# the browser laid them out, each fault a line in <pre id="layout">.
+MEASURE = """<script>
+for (const details of document.querySelectorAll("details")) details.open = true;
+const faults = [];
+const inside = (r, box) => r.left >= box.left - 0.5 && r.right <= box.right + 0.5 &&
+    r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;
+const overlap = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) > 0.5 &&
+    Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 0.5;
+for (const svg of document.querySelectorAll("svg.chart")) {
+  const name = svg.dataset.chart, box = svg.getBoundingClientRect();
+  const texts = [...svg.querySelectorAll("text")].filter(t => t.textContent.trim())
+      .map(t => [t.textContent.trim(), t.getBoundingClientRect(), t]);
+  const marks = [...svg.querySelectorAll(".mark")];
+  texts.forEach(([text, r, element], i) => {
+    if (!inside(r, box)) faults.push(`${name}: "${text}" lies outside its picture`);
+    texts.slice(i + 1).forEach(([other, q]) => {
+      if (overlap(r, q)) faults.push(`${name}: "${text}" and "${other}" overlap`);
+    });
+    const covered = marks.filter(m => !m.contains(element) && overlap(r, m.getBoundingClientRect())).length;
+    if (covered) faults.push(`${name}: "${text}" covers ${covered} marks`);
+  });
+}
+const pre = document.createElement("pre");
+pre.id = "layout";
+pre.textContent = faults.join("\\n");
+document.body.appendChild(pre);
+</script>"""
+
+
+def check_layout(browser, page):
+    """The page laid out at 1200 px: the faults MEASURE finds."""
+    text = page.read_text()
+    # A golden page keeps its style sheet in a file of its own.
+    sheet = page.parent / "page_style.css"
+    if sheet.exists():
+        text = text.replace("<style>/* matrix/page_style.css */</style>", "<style>" + sheet.read_text() + "</style>")
+    policy = "default-src 'none'; style-src 'unsafe-inline'"
+    if policy not in text:
+        fail(page.name, "the page's policy is not the one the layout check expects")
+        return
+    with tempfile.TemporaryDirectory(prefix="layout-") as scratch:
+        copy = pathlib.Path(scratch) / page.name
+        copy.write_text(text.replace(policy, policy + "; script-src 'unsafe-inline'")
+                        .replace("</body>", MEASURE + "</body>"))
+        run = subprocess.run(
+            [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+             "--user-data-dir=" + str(pathlib.Path(scratch) / "profile"), "--window-size=1200,2600",
+             "--dump-dom", copy.as_uri()],
+            capture_output=True, text=True, timeout=120)
+    found = re.search(r'<pre id="layout">(.*?)</pre>', run.stdout, re.S)
+    if found is None:
+        fail(page.name, "the layout was not measured")
+        return
+    for fault in html.unescape(found.group(1)).splitlines():
+        fail(page.name, "layout: " + fault)
 
 
 def expect_marks(page, dom, name, count, occurrence=0):
@@ -164,7 +230,9 @@ def check_golden(browser, golden, out):
     for page in sorted(golden.glob("*.html")):
         doc = json.loads(page.with_suffix(".json").read_text())
         dom = load(browser, page, out)
-        if "files" in doc:
+        if "invocations" in doc:
+            expect_marks(page.name, dom, "slowed", len(doc["invocations"]))
+        elif "files" in doc:
             files = len(doc["files"])
             for routine in doc["routines"]:
                 marks = expect_marks(page.name, dom, "figures " + routine["name"], files)
@@ -228,12 +296,13 @@ def check_program(browser, stats, out):
         fail(page.name, "the page does not say how many invocations it shows")
 
     # Three files: the second has no clock-stable run of the long kernel
+    # (each run's calibrations 5% apart)
     # and a hostile brand, the third's probe floor is 30% over the first's
     # on the same processor (its figures still stand on their own floors,
     # and compare).
     documents = [json.loads(program(stats, "--runs", "10", *short, "--json")) for _ in range(3)]
     long = documents[1]["kernels"]["long"]
-    long["run_clock_stable"] = [False] * len(long["run_clock_stable"])
+    long["run_clock_after"] = [1.05 * before for before in long["run_clock_before"]]
     documents[2]["core"]["quiet_probe_cycles_per_op"] = 1.3 * documents[0]["core"]["quiet_probe_cycles_per_op"]
     documents[1]["profile"]["brand"] = HOSTILE_BRAND
     paths = []
@@ -241,21 +310,26 @@ def check_program(browser, stats, out):
         paths.append(out / f"file{i}.json")
         paths[-1].write_text(json.dumps(doc))
     page = out / "program_compare.html"
-    labels = ["--label", HOSTILE_LABEL, "--label", "file1.json", "--label", "file2.json"]
+    labels = ["--label", HOSTILE_LABEL, "--label", LONG_LABEL, "--label", "file2.json"]
     program(stats, "compare", "--format", "html", *labels, *map(str, paths), stdout=page)
     dom = load(browser, page, out)
     for routine in ("short", "long"):
         expect_marks(page.name, dom, "figures " + routine, 3)
     # The second file's long kernel is missing; a busy core may have left
     # another without a figure of its own.
-    missing = sum(1 for d in documents if d["kernels"]["long"]["estimated_cycles_per_product"] is None
-                  or not any(d["kernels"]["long"]["run_clock_stable"]))
+    missing = sum(1 for i, d in enumerate(documents)
+                  if i == 1 or d["kernels"]["long"]["estimated_cycles_per_product"] is None)
     if sum(1 for _, classes, _ in dom.chart("figures long") or [] if "missing" in classes) != missing:
         fail(page.name, f"the long kernel's {missing} missing cells are not marked")
     ratios = expect_marks(page.name, dom, "ratios", 4)
     verdicts = {"no-change", "faster", "slower", "missing"}
     if not all(verdicts & set(classes) for _, classes, _ in ratios):
         fail(page.name, "a ratio is not marked by its verdict")
+    # A long label is cut in its middle: each ratio's row still says its routine.
+    if not any(text.startswith("long - feature/") and text.endswith("(ci-runner-007)") for text in dom.text):
+        fail(page.name, "the long label's ratio row lost its routine or its runner")
+    if not any(text.startswith("Against ") for text in dom.text):
+        fail(page.name, "no summary line")
     text = "".join(dom.text)
     for hostile in (HOSTILE_LABEL, HOSTILE_BRAND):
         if hostile not in text:

@@ -132,21 +132,22 @@ void ScriptChoices::Apply(std::vector<FailCondition>& conditions, std::vector<Ou
     }
 }
 
-CLI::Option* AddFormatOption(CLI::App& app, std::string& format) {
+CLI::Option* AddFormatOption(CLI::App& app, std::string& format, const std::string& row) {
     std::vector<std::string> names;
     std::string help = "Write the results as ";
     for (const FormatEntry& entry : kFormats) {
         if (!names.empty()) help += &entry == std::end(kFormats) - 1 ? " or " : ", ";
         names.push_back(entry.name);
-        help += entry.name + (*entry.what ? " (" + std::string(entry.what) + ")" : "");
+        const std::string what = entry.format == OutputFormat::Csv ? "a header line and a row per " + row : entry.what;
+        help += entry.name + (what.empty() ? "" : " (" + what + ")");
     }
     return app.add_option("--format", format, help + "; --json is --format json")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(names));
 }
 
-void AddFormatChoice(CLI::App& app, FormatChoice& choice) {
-    choice.format = AddFormatOption(app, choice.name);
+void AddFormatChoice(CLI::App& app, FormatChoice& choice, const std::string& row) {
+    choice.format = AddFormatOption(app, choice.name, row);
     app.add_flag("--json", choice.json, "Write one JSON document to stdout instead of text")->excludes(choice.format);
 }
 

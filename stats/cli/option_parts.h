@@ -57,7 +57,8 @@ std::optional<std::pair<std::string, std::string>> LabelNamed(const std::string&
 CLI::Option* AddLabelOption(CLI::App& app, std::vector<std::string>& labels, const std::string& help);
 
 // --format FORMAT, one of the formats' names.
-CLI::Option* AddFormatOption(CLI::App& app, std::string& format);
+// row: what a CSV line is of ("routine", "invocation", "processor").
+CLI::Option* AddFormatOption(CLI::App& app, std::string& format, const std::string& row = "routine");
 OutputFormat FormatNamed(const std::string& name);
 
 // A sub-command's --format FORMAT or --json, which exclude each other.
@@ -70,7 +71,7 @@ struct FormatChoice {
     OutputFormat Chosen(OutputFormat fallback) const;
 };
 // Adds both options; the choice must outlive the parse.
-void AddFormatChoice(CLI::App& app, FormatChoice& choice);
+void AddFormatChoice(CLI::App& app, FormatChoice& choice, const std::string& row = "routine");
 
 // Runs the parser, turning help, version and errors into what to print;
 // false when the program should stop there. Unexpected arguments are

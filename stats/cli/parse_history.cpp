@@ -31,7 +31,7 @@ ParsedOptions ParseList(const std::vector<std::string>& arguments) {
     app.allow_windows_style_options(false);
     AddHistoryFolderOption(app, options.historyFolder, kFolderHelp);
     FormatChoice format;
-    AddFormatChoice(app, format);
+    AddFormatChoice(app, format, "processor");
     if (!Parsed(app, arguments, "test64-stats history list", parsed)) return parsed;
     options.format = format.Chosen(options.format);
     return parsed;
@@ -103,7 +103,7 @@ ParsedOptions ParseHistoryOptions(const std::vector<std::string>& arguments) {
                  "Start the record afresh: later invocations make a new one; the earlier ones stay in the "
                  "file, and are shown");
     FormatChoice format;
-    AddFormatChoice(app, format);
+    AddFormatChoice(app, format, "invocation");
     if (!Parsed(app, arguments, "test64-stats history", parsed)) return parsed;
     options.format = format.Chosen(options.format);
     if (!labels.empty()) options.label = LabelNamed(labels.front());

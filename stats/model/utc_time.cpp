@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 
 namespace {
 
@@ -60,4 +61,18 @@ std::optional<std::int64_t> UtcSeconds(std::string_view text) {
                                         std::chrono::day(static_cast<unsigned>(*Digits(text, 8, 2))));
     return static_cast<std::int64_t>(day.time_since_epoch() / seconds(1)) + *Digits(text, 11, 2) * 3600 +
            *Digits(text, 14, 2) * 60 + *Digits(text, 17, 2);
+}
+
+std::string UtcText(std::int64_t seconds) {
+    using namespace std::chrono;
+    const sys_seconds at{std::chrono::seconds(seconds)};
+    const sys_days day = floor<days>(at);
+    const year_month_day date(day);
+    const hh_mm_ss time(at - day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
 }

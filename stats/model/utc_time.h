@@ -21,3 +21,6 @@ std::optional<std::string> TimePrefix(std::string_view text);
 // Seconds since 1970 of a time as the history writes it; none for a text
 // that is not one.
 std::optional<std::int64_t> UtcSeconds(std::string_view text);
+
+// A time of seconds since 1970 as the history writes it.
+std::string UtcText(std::int64_t seconds);

@@ -11,6 +11,7 @@
 #include "output/html_charts_run.h"
 #include "output/html_charts_sweep.h"
 #include "output/table.h"
+#include "output/text_comparison.h"
 #include "output/text_parts.h"
 #include "output/text_run.h"
 
@@ -67,7 +68,7 @@ std::string SweepPage(const Sweep& sweep) {
 }
 
 std::string ComparisonPage(const ResultsComparison& c) {
-    std::string body;
+    std::string body = "<p class=\"summary\">" + Escaped(ComparisonSummary(c)) + "</p>\n";
     for (const ResultHeading& result : c.results) {
         std::string line = result.label + ": " + result.processor;
         if (&result == &c.results.front()) line += " (the reference)";

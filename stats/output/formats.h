@@ -32,16 +32,17 @@ extern const Renderer kHtmlRenderer;      // format_html.cpp
 struct FormatEntry {
     OutputFormat format;
     const char* name;  // as --format takes it
-    const char* what;  // for --help: what it writes, or ""
+    const char* what;       // for --help: what it writes, or ""
+    const char* extension;  // a file's of this format
     const Renderer* renderer;
 };
 
 inline constexpr FormatEntry kFormats[] = {
-    {OutputFormat::Text, "text", "", &kTextRenderer},
-    {OutputFormat::Json, "json", "", &kJsonRenderer},
-    {OutputFormat::Markdown, "markdown", "a GitHub table", &kMarkdownRenderer},
-    {OutputFormat::Csv, "csv", "a header line and a row per routine", &kCsvRenderer},
-    {OutputFormat::Html, "html", "one page of charts and tables that needs no network", &kHtmlRenderer},
+    {OutputFormat::Text, "text", "", "txt", &kTextRenderer},
+    {OutputFormat::Json, "json", "", "json", &kJsonRenderer},
+    {OutputFormat::Markdown, "markdown", "a GitHub table", "md", &kMarkdownRenderer},
+    {OutputFormat::Csv, "csv", "a header line and a row per routine", "csv", &kCsvRenderer},
+    {OutputFormat::Html, "html", "one page of charts and tables that needs no network", "html", &kHtmlRenderer},
 };
 
 // The format of that name, or none.

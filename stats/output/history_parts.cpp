@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/utc_time.h"
 #include "output/display_text.h"
 #include "output/html.h"
 #include "output/svg_plot.h"
@@ -160,22 +161,35 @@ std::string HistoryText(const ProcessorHistory& history) {
 std::string HistoryCharts(const ProcessorHistory& history) {
     if (history.entries.empty()) return "";
     const std::size_t n = history.entries.size();
-    const PlotAxis when = PlotAxis::Linear(
-        0, static_cast<double>(std::max<std::size_t>(n, 2) - 1),
-        "invocation, in order (" + history.entries.front().time + " to " + history.entries.back().time + ")");
+    // Each invocation at its time, so that a week apart and a minute apart
+    // look it; by its place in order where a time is not one.
+    std::vector<double> at;
+    for (const HistoryEntry& e : history.entries)
+        if (const std::optional<std::int64_t> seconds = UtcSeconds(e.time)) at.push_back(static_cast<double>(*seconds));
+    const bool timed = at.size() == n;
+    if (!timed)
+        for (std::size_t i = 0; i < n; ++i) at[i] = static_cast<double>(i);
+    at.resize(n);
+    const PlotAxis when =
+        timed ? PlotAxis::Time(at.front(), at.back(), "time of the invocation (UTC)")
+              : PlotAxis::Around(0, static_cast<double>(n - 1),
+                                 "invocation, in order (" + history.entries.front().time + " to " +
+                                     history.entries.back().time + ")");
+    const std::vector<std::pair<std::string, std::string>> verdicts = {
+        {"verdict-quiet", "quiet"}, {"verdict-shared", "shared"}, {"verdict-busy-throughout", "busy throughout"}};
     // How often and how much: the share of each invocation's runs slowed,
     // marked by its verdict.
     SvgPlot share("slowed", 640, 180, when, PlotAxis::Linear(0, 1, "share of the runs slowed"));
     for (std::size_t i = 0; i < n; ++i) {
         const HistoryEntry& e = history.entries[i];
-        share.Dot(static_cast<double>(i), SlowedShare(e), "verdict-" + ClassName(e.verdict), 3,
+        share.Dot(at[i], SlowedShare(e), "verdict-" + ClassName(e.verdict), 3,
                   e.time + ": " + e.verdict + ", " + std::to_string(e.slowedRuns) + " of " +
                       std::to_string(e.clockStableRuns) + " runs slowed by " + SignedPercent(1 + e.slowedBy, 1));
     }
-    share.Legend(
-        {{"verdict-quiet", "quiet"}, {"verdict-shared", "shared"}, {"verdict-busy-throughout", "busy throughout"}});
+    share.Legend(verdicts);
     std::string charts = share.Svg("The share of each invocation's runs that other work slowed");
-    // Each kernel's figure against its record.
+    // Each kernel's figure with its interval against its record, coloured
+    // by the invocation's verdict.
     for (const std::string& name : RoutineNames(history)) {
         std::vector<double> values;
         for (const HistoryEntry& e : history.entries)
@@ -189,16 +203,18 @@ std::string HistoryCharts(const ProcessorHistory& history) {
                         PlotAxis::Spanning(values, include, name + ": cycles per product"));
         if (record) {
             figures.LineY(record->quiet, "record", "record " + Fixed(record->quiet));
-            figures.LineY(record->quiet * (1 + record->band), "band", "its band");
+            figures.LineY(record->quiet * (1 + record->band), "band",
+                          "slowed above (record +" + PercentDigits(100 * record->band) + "%)");
         }
         for (std::size_t i = 0; i < n; ++i) {
             const HistoryEntry& e = history.entries[i];
             const HistoryFigure* f = FigureNamed(e.routines, name);
             if (!f || !f->figure) continue;
-            figures.Dot(static_cast<double>(i), *f->figure, "figure", 3,
-                        e.time + ": " + WithInterval(*f->figure, f->low, f->high));
+            figures.WhiskerY(at[i], f->low, *f->figure, f->high, "verdict-" + ClassName(e.verdict),
+                             e.time + " (" + e.verdict + "): " + WithInterval(*f->figure, f->low, f->high));
         }
-        charts += figures.Svg("The " + name + " kernel's figure in each invocation, and its record");
+        figures.Legend(verdicts);
+        charts += figures.Svg("The " + name + " kernel's figure in each invocation, with its interval, and its record");
     }
     return charts;
 }

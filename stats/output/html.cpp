@@ -31,7 +31,10 @@ svg.chart { font: 12px system-ui, sans-serif; background: #fff; }
 .shared circle.figure, .key.shared { stroke: #d55e00; stroke-width: 3; fill: #fff; }
 .bar { fill: #0072b2; }
 .verdict-quiet { fill: #0072b2; } .verdict-shared { fill: #e69f00; } .verdict-busy-throughout { fill: #d55e00; }
+.verdict-quiet circle.figure { fill: #0072b2; } .verdict-shared circle.figure { fill: #e69f00; }
+.verdict-busy-throughout circle.figure { fill: #d55e00; }
 .mark.figure { fill: #0072b2; }
+.summary { font-weight: bold; }
 )";
 
 namespace {

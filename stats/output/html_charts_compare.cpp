@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr std::size_t kMostChartLabel = 160;
+
 // The kind of a later result's cell: its verdict, or the first result's.
 std::string CellKind(std::size_t result, const ComparedCell& cell) {
     if (result == 0) return "reference";
@@ -27,7 +29,10 @@ const std::vector<std::pair<std::string, std::string>> kVerdictLegend = {{"refer
 
 std::string ComparisonFigures(const ResultsComparison& c) {
     std::vector<std::string> labels;
-    for (const ResultHeading& result : c.results) labels.push_back(ShortLabel(result.label));
+    // Whole, as the charts cut a label to the room they have, in its middle;
+    // only a label too long for any chart is cut first.
+    for (const ResultHeading& result : c.results)
+        labels.push_back(result.label.size() <= kMostChartLabel ? result.label : ShortLabel(result.label));
     std::string panels = "<div class=\"figure-row\">";
     std::vector<std::string> ratioNames;
     std::vector<Interval> ratioIntervals;
@@ -57,7 +62,7 @@ std::string ComparisonFigures(const ResultsComparison& c) {
     SvgPlot ratios =
         SvgPlot::Rows("ratios", 560,
                       IntervalAxis(ratioIntervals, {1 - c.thresholds.noiseThreshold, 1 + c.thresholds.noiseThreshold},
-                                   "median over the first result's"),
+                                   "each median over the first result's median"),
                       ratioNames);
     ratios.BandX(1 - c.thresholds.noiseThreshold, 1 + c.thresholds.noiseThreshold, "noise",
                  "within " + Fixed(100 * c.thresholds.noiseThreshold, 0) + "%: no change");

@@ -79,9 +79,21 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
     if (runs == 0) return "<p>" + Escaped(kernel.name + ": no run") + "</p>\n";
     const PlotAxis x = PlotAxis::Linear(0.5, static_cast<double>(runs) + 0.5, "run, in order");
 
-    std::vector<double> bounds;
-    if (kernel.cycles) bounds = {kernel.cycles->interval.low, kernel.cycles->interval.high};
-    const PlotAxis y = PlotAxis::Spanning(cycles, bounds, "cycles per product", true);
+    // The axis frames the counted runs, with room above them as wide again
+    // as they spread (and at least a figure's band): runs far above, the
+    // slowed ones, are drawn at its top edge.
+    std::vector<double> counted;
+    for (std::size_t run = 0; run < runs && run < kernel.judged.fates.size(); ++run)
+        if (kernel.judged.fates[run] == RunFate::Counted) counted.push_back(cycles[run]);
+    if (kernel.cycles) counted.insert(counted.end(), {kernel.cycles->interval.low, kernel.cycles->interval.high});
+    std::vector<double> frame = counted;
+    if (!counted.empty()) {
+        const auto [lowest, highest] = std::minmax_element(counted.begin(), counted.end());
+        const double spread = std::max(*highest - *lowest, 0.005 * *highest);
+        frame = {*lowest - spread / 2, *highest + spread};
+    }
+    const PlotAxis y = counted.empty() ? PlotAxis::Spanning(cycles, {}, "cycles per product", true)
+                                       : PlotAxis::Spanning(frame, {}, "cycles per product");
     SvgPlot plot("runs " + kernel.name, kWide, 240, x, y);
     if (const std::optional<Summary>& s = kernel.cycles) {
         plot.BandY(s->interval.low, s->interval.high, "interval", "95% CI of the median " + WithCi(*s));
@@ -97,13 +109,19 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
     const double bound = 100 * report.settings.thresholds.sharedCoreBound;
     const PlotAxis probeY = PlotAxis::Spanning(excess, {0, bound}, "probe: slowest leg, % over quiet", true);
     SvgPlot probe("probe " + kernel.name, kWide, 140, x, probeY);
-    probe.LineY(0, "quiet", "quiet", true);
+    probe.LineY(0, "quiet", "quiet");
     probe.LineY(bound, "shared-bound", "shared above +" + Fixed(bound, 0) + "%");
     const std::string probeCaption = RunDots(probe, probeY, excess, kernel.judged.fates);
 
-    const std::string charts = "<div class=\"charts\">" +
-                               plot.Svg("Cycles per product of every run of " + kernel.name) + runsCaption + "<br>" +
-                               probe.Svg("The core probe beside every run of " + kernel.name) + probeCaption + "</div>";
+    const std::string beyond = std::any_of(cycles.begin(), cycles.end(), [&](double v) { return !y.Holds(v); })
+                                   ? "<p class=\"caption\">Runs beyond the axis, slowed ones above it, are drawn at "
+                                     "its edge.</p>"
+                                   : "";
+    const std::string charts =
+        "<div class=\"charts\">" + plot.Svg("Cycles per product of every run of " + kernel.name) + runsCaption +
+        beyond + "<p class=\"caption\">" +
+        Escaped("The core probe beside each run of " + kernel.name + ": its slowest leg over the leg's quiet figure") +
+        "</p>" + probe.Svg("The core probe beside every run of " + kernel.name) + probeCaption + "</div>";
     return Figure(charts, "<div>" + HtmlTable(FatesTable(report, kernel)) + HistogramChart(kernel) + "</div>");
 }
 

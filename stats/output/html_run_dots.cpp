@@ -59,6 +59,6 @@ std::string RunDots(SvgPlot& plot, const PlotAxis& y, const std::vector<double>&
     if (cell == 0) return "";
     return "<p class=\"caption\">" +
            Escaped(std::to_string(runs.size()) + " runs drawn as " + std::to_string(drawn.size()) +
-                   " dots: the runs of one fate within " + Short(cell) + " px of each other share one") +
+                   " dots: runs of one fate that lie together share a dot") +
            "</p>";
 }

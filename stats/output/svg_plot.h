@@ -10,29 +10,8 @@
 #include <vector>
 
 #include "model/summary.h"
-
-struct PlotAxis {
-    double low = 0, high = 1;
-    bool log = false;
-    std::vector<std::string> categories;  // when not empty: a category per integer from 0, top to bottom
-    std::string label;
-
-    static PlotAxis Linear(double low, double high, std::string label);
-    static PlotAxis Log(double low, double high, std::string label);
-    static PlotAxis Categories(std::vector<std::string> names);
-    // A linear axis over the values, padded by a twentieth of their span
-    // (or of the value itself when they are all equal).
-    static PlotAxis Around(double lowest, double highest, std::string label);
-    // Around the finite values and the bounds to include. With wildAside,
-    // values beyond Tukey's outer fences (3 IQR past the quartiles) do not
-    // widen it: a few wild runs would flatten the rest, and are drawn at
-    // the edge instead.
-    static PlotAxis Spanning(std::vector<double> values, const std::vector<double>& include, std::string label,
-                             bool wildAside = false);
-};
-
-// An axis over every interval given, and the extra values.
-PlotAxis IntervalAxis(const std::vector<Interval>& intervals, const std::vector<double>& extra, std::string label);
+#include "output/plot_axis.h"
+#include "output/text_width.h"
 
 // The height of a row of a chart of rows (a routine, a processor, a file).
 constexpr int kPlotRowHeight = 22;
@@ -57,7 +36,10 @@ public:
     // dot; another figure of the same row may follow in the same mark.
     void Whisker(double low, double figure, double high, double y, std::string_view kind, std::string_view tip,
                  double offset = 0);
-    // A row without a figure: the reason, written at the row's start.
+    // A figure with its interval along y, at x: a whisker and a dot.
+    void WhiskerY(double x, double low, double figure, double high, std::string_view kind, std::string_view tip);
+    // A row without a figure: the reason, written at the row's start, cut
+    // to the plot's width (whole in its tooltip).
     void Missing(double y, std::string_view kind, std::string_view reason);
     // The elements added from here on belong to one mark, until EndMark.
     void BeginMark(std::string_view kind, std::string_view tip);
@@ -66,7 +48,9 @@ public:
     // Guides.
     void BandY(double low, double high, std::string_view kind, std::string_view label);
     void BandX(double low, double high, std::string_view kind, std::string_view label);
-    void LineY(double y, std::string_view kind, std::string_view label, bool labelAtStart = false);
+    // A line across the plot, labelled in the margin to its right, where no
+    // mark lies; labels of lines close together are set apart.
+    void LineY(double y, std::string_view kind, std::string_view label);
     void LineX(double x, std::string_view kind, std::string_view label);
     void Legend(const std::vector<std::pair<std::string, std::string>>& kindsAndNames);
 
@@ -74,10 +58,16 @@ public:
     std::string Svg(std::string_view title) const;
 
 private:
+    struct LineLabel {
+        double y;
+        std::string text;
+    };
     std::string name_;
     int width_, height_;
     PlotAxis x_, y_;
+    int left_;  // the margin left of the plot: the widest category's label, within bounds
     std::string marks_, guides_, legend_;
+    std::vector<LineLabel> lineLabels_;
     bool inMark_ = false;
 };
 

@@ -18,6 +18,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/compare_results.h"
+#include "analysis/processor_record.h"
 #include "documents/saved_document.h"
 #include "output/formats.h"
 #include "output/html.h"
@@ -154,17 +155,23 @@ std::string WithoutStyle(std::string page) {
     return page;
 }
 
-// The matrix: every kind of result in every format, from fixed runs.
+// The matrix: every kind of result in every format of the table, from
+// fixed runs. The text keeps its stderr beside it, the JSON drops the
+// program's version and the page its style sheet (a golden file of its own).
 void ExpectMatrix(const std::string& name, const auto& result) {
-    ExpectGolden("matrix/" + name + ".txt", FullText(result));
-    nlohmann::json document = nlohmann::json::parse(Render(OutputFormat::Json, result));
-    document.erase("version");
-    if (document.contains("cpus"))
-        for (auto& cpu : document["cpus"]) cpu.erase("version");
-    ExpectGolden("matrix/" + name + ".json", document.dump(2) + "\n");
-    ExpectGolden("matrix/" + name + ".md", Render(OutputFormat::Markdown, result));
-    ExpectGolden("matrix/" + name + ".csv", Render(OutputFormat::Csv, result));
-    ExpectGolden("matrix/" + name + ".html", WithoutStyle(Render(OutputFormat::Html, result)));
+    for (const FormatEntry& entry : kFormats) {
+        std::string shown = Render(entry.format, result);
+        if (entry.format == OutputFormat::Text) shown = FullText(result);
+        if (entry.format == OutputFormat::Html) shown = WithoutStyle(shown);
+        if (entry.format == OutputFormat::Json) {
+            nlohmann::json document = nlohmann::json::parse(shown);
+            document.erase("version");
+            if (document.contains("cpus"))
+                for (auto& cpu : document["cpus"]) cpu.erase("version");
+            shown = document.dump(2) + "\n";
+        }
+        ExpectGolden("matrix/" + name + "." + entry.extension, shown);
+    }
 }
 
 // Another processor's document, its kernels 5% slower and its probe 5% higher.
@@ -216,6 +223,14 @@ TEST(GoldenMatrix, RunWithMethods) {
     ExpectMatrix("run_methods", Analyze(WithMethods(), FixedRuns(), FixedProfile(), kThresholds, &methods));
 }
 
+// Methods against a baseline that has none: the rows are said missing there once.
+TEST(GoldenMatrix, RunWithMethodsAndABaselineWithout) {
+    const MethodsMeasured methods = MethodRows();
+    const ComparedResult baseline = OtherProcessor();
+    ExpectMatrix("run_methods_baseline",
+                 Analyze(WithMethods(), FixedRuns(), FixedProfile(), kThresholds, &methods, &baseline));
+}
+
 TEST(GoldenMatrix, InterruptedRun) {
     Measurements m = FixedRuns();
     for (RoutineSamples& kernel : m.kernels)
@@ -264,7 +279,10 @@ TEST(GoldenMatrix, CompareFourFiles) {
     schema2.erase("core");
     for (auto& kernel : schema2["kernels"]) kernel.erase("run_core_quiet");
     nlohmann::json emptyKernel = nlohmann::json::parse(Render(OutputFormat::Json, reference));
-    for (auto& stable : emptyKernel["kernels"]["long"]["run_clock_stable"]) stable = false;
+    // Every run's second calibration 5% above its first: no clock held.
+    nlohmann::json& longRuns = emptyKernel["kernels"]["long"];
+    for (std::size_t run = 0; run < longRuns["run_clock_after"].size(); ++run)
+        longRuns["run_clock_after"][run] = 1.05 * longRuns["run_clock_before"][run].get<double>();
     std::vector<ComparedResult> files = {Saved(reference, "reference.json"), OtherProcessor()};
     std::string error;
     for (const auto& [label, document] : {std::pair{"schema2.json", schema2}, {"empty-long.json", emptyKernel}}) {
@@ -274,5 +292,60 @@ TEST(GoldenMatrix, CompareFourFiles) {
     }
     ExpectMatrix("compare", CompareResults(files, kThresholds));
 }
+
+// A processor's history of four invocations: two that set the record, one
+// on a shared core, one busy throughout with no figure, on two hosts, one
+// labelled.
+ProcessorHistory FourInvocations() {
+    ProcessorHistory history;
+    history.identity.kernels = "0123456789abcdef";
+    history.identity.signature = "family 26 model 2 stepping 1";
+    history.identity.brand = "Example 16-Core Processor";
+    history.identity.hypervisor = true;
+    const struct {
+        const char* time;
+        const char* verdict;
+        double shortFigure, longFigure;
+        int slowed;
+        const char* host;
+    } invocations[] = {{"2026-12-14T09:00:00Z", "quiet", 6.001, 6.080, 0, "ci-runner-1"},
+                       {"2026-12-14T09:05:00Z", "quiet", 6.002, 6.082, 3, "ci-runner-1"},
+                       {"2026-12-15T17:30:00Z", "shared", 6.003, 6.085, 140, "laptop"},
+                       {"2026-12-21T08:00:00Z", "busy throughout", 0, 0, 300, "laptop"}};
+    for (const auto& i : invocations) {
+        HistoryEntry& entry = history.entries.emplace_back();
+        entry.time = i.time;
+        entry.invocation = std::string("id-") + i.time;
+        entry.identity = history.identity;
+        entry.cpu = 1;
+        entry.verdict = i.verdict;
+        entry.slowedRuns = i.slowed;
+        entry.clockStableRuns = 300;
+        entry.slowedBy = i.slowed ? 0.012 : 0;
+        entry.seconds = 1.52;
+        entry.metadata.host = i.host;
+        if (i.slowed == 140) entry.metadata.labels = {{"commit", "4f2a9c1"}};
+        for (const auto& [routine, figure] : {std::pair{"short", i.shortFigure}, {"long", i.longFigure}}) {
+            HistoryFigure& f = entry.routines.emplace_back();
+            f.name = routine;
+            if (figure > 0) {
+                f.figure = figure;
+                f.low = figure - 0.002;
+                f.high = figure + 0.003;
+                f.floor = figure - 0.002;
+            } else {
+                f.floor = 6.3;
+                f.noFigure = "slowed throughout: the floor 6.300 is 5.0% above this processor's quiet record";
+            }
+        }
+        HistoryFigure& add = entry.legs.emplace_back();
+        add.name = "add";
+        add.figure = i.slowed == 300 ? 0.2301 : 0.2001;
+    }
+    history.record = RecordOf(history.entries, kThresholds);
+    return history;
+}
+
+TEST(GoldenMatrix, History) { ExpectMatrix("history", FourInvocations()); }
 
 }  // namespace
