@@ -11,11 +11,11 @@
 
 namespace {
 
-// The step between a time axis's ticks, in seconds: a minute to a month,
+// The step between a time axis's ticks, in seconds: a second to a year,
 // for at most six ticks.
 double TimeStep(const PlotAxis& axis) {
     const double span = axis.high - axis.low;
-    for (double step : {60.0, 300.0, 900.0, 3600.0, 3 * 3600.0, 6 * 3600.0, 86400.0, 2 * 86400.0, 7 * 86400.0,
+    for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 300.0, 900.0, 3600.0, 3 * 3600.0, 6 * 3600.0, 86400.0, 2 * 86400.0, 7 * 86400.0,
                         14 * 86400.0, 30 * 86400.0, 91 * 86400.0, 365 * 86400.0})
         if (span / step <= 6) return step;
     return std::ceil(span / 6 / (365 * 86400.0)) * 365 * 86400.0;
@@ -62,9 +62,11 @@ std::vector<double> Ticks(const PlotAxis& axis) {
 // As many decimals as the ticks' step needs: 5000, 6.05, 0.2.
 std::string TickLabel(const PlotAxis& axis, double value, double width) {
     if (axis.time) {
-        // The day, and the time of day when the ticks are less than a day apart.
+        // The day; the time of day when the ticks are less than a day apart;
+        // the seconds, alone, when they are less than a minute apart.
         const std::string at = UtcText(static_cast<std::int64_t>(value));
-        return TimeStep(axis) >= 86400 ? at.substr(0, 10) : at.substr(5, 5) + " " + at.substr(11, 5);
+        const double step = TimeStep(axis);
+        return step >= 86400 ? at.substr(0, 10) : step >= 60 ? at.substr(5, 5) + " " + at.substr(11, 5) : at.substr(11, 8);
     }
     if (!axis.categories.empty()) {
         const std::string& name = axis.categories[static_cast<std::size_t>(value)];

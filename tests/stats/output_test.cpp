@@ -17,6 +17,8 @@
 
 #include "analysis/compare_results.h"
 #include "analysis/statistics.h"
+#include "model/utc_time.h"
+#include "output/plot_axis.h"
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/svg_plot.h"
@@ -357,3 +359,21 @@ TEST(HtmlPage, TheHistogramsCaptionCountsTheRunsBeyondEitherEnd) {
 }
 
 }  // namespace
+
+// A time axis ticks seconds, minutes or days as its span asks, and labels
+// each tick as a time of that grain; no span is too short for a tick.
+TEST(PlotAxis, ATimeAxisTicksItsSpanAtItsGrain) {
+    const double at = static_cast<double>(*UtcSeconds("2027-01-02T05:27:50Z"));
+    const struct {
+        double span;
+        const char* firstLabel;
+    } cases[] = {{3, "05:27:50"}, {3600, "01-02 05:30"}, {7 * 86400, "2027-01-02"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.span);
+        const PlotAxis axis = PlotAxis::Time(at, at + c.span, "time");
+        const std::vector<double> ticks = Ticks(axis);
+        ASSERT_GE(ticks.size(), 2u);
+        EXPECT_LE(ticks.size(), 7u);
+        EXPECT_EQ(TickLabel(axis, ticks.front()), c.firstLabel);
+    }
+}
