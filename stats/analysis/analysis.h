@@ -21,18 +21,15 @@
 Settings MeasurementSettings(const Thresholds& thresholds);
 
 // A kernel's result from its runs, each probe judged against the quiet
-// probe figure, and its floor against its processor's record, if any;
-// judged, where the engine's judge has already counted every one of these
-// runs by that rule, stands for counting them again.
+// probe figure, and its floor against its processor's record, if any.
 RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
-                            const ProcessorRecord* record = nullptr, const JudgedRuns* judged = nullptr);
+                            const ProcessorRecord* record = nullptr);
 
-// The core over the invocation from the kernels' runs (samples) and what
-// their results made of them (kernels, in the same order): the slowed
-// runs, the verdict, the probe's figures and where it disagreed, and each
-// probe leg's floor against its record, if any.
-CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<const RoutineResult> kernels,
-                         const QuietProbe& quiet, const Thresholds& thresholds,
+// The core over the invocation from what the kernels' results made of
+// their runs (each one's every run, with its fate): the slowed runs, the
+// verdict, the probe's figures and where it disagreed, and each probe
+// leg's floor against its record, if any.
+CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProbe& quiet, const Thresholds& thresholds,
                          const ProcessorRecord* record = nullptr);
 
 // The clock factor over the kernels' runs: its median and its range
@@ -49,7 +46,7 @@ ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels, const Thresh
 // the scalar routines' 5th to 95th percentiles (so that a host clock that
 // wanders during the invocation is not taken for a licence), or within
 // the clock's stability bound of their median.
-std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalysis& scalar);
+std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalysis& scalar, double bound);
 
 // Adds the methods' rows to the report of the kernels' runs (its core
 // analysed), and compares every row with div on the same operand set (the

@@ -10,11 +10,11 @@
 #include "analysis/statistics.h"
 #include "engine/core_clock.h"
 
-std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalysis& scalar) {
+std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalysis& scalar, double bound) {
     if (method.median <= 0 || scalar.median <= 0) return std::nullopt;
     const double change = method.median / scalar.median - 1;
     const bool withinRange = method.median >= scalar.lowest && method.median <= scalar.highest;
-    if (withinRange || std::abs(change) <= kClockStabilityBound) return std::nullopt;
+    if (withinRange || std::abs(change) <= bound) return std::nullopt;
     return change;
 }
 
@@ -46,22 +46,21 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
             row.methodOnly.needs = run.method->needs;
             continue;
         }
-        row.everyRun = EveryRun(run.throughput, quiet, thresholds);
         const RecordFigure* onRecord = record ? record->Figure(row.RowName()) : nullptr;
-        row.judged = CountRuns(run.throughput, quiet, thresholds, onRecord);
+        row.judged = CountRuns(run.throughput, quiet, thresholds, onRecord, row.everyRun);
         // A core busy throughout slows every routine on it, each by as much
         // as the other work takes of its units: a row's own runs cannot
         // tell that from its quiet figure, its record can.
         if (report.core.verdict == CoreVerdict::BusyThroughout && !onRecord && row.judged.noFigure.empty())
-            WithholdAll(row.judged, kBusyWithoutRecord);
+            WithholdAll(row.judged, row.everyRun, kBusyWithoutRecord);
         row.cycles = CycleSummary(row.judged, thresholds);
         if (record) row.recordNote = RecordNote(row, *record);
         if (row.cycles && onRecord) StandOnRecord(*row.cycles, *onRecord);
-        row.methodOnly.latency = CycleSummary(CountRuns(run.latency, quiet, thresholds), thresholds);
-        row.methodOnly.latencyRuns = EveryRun(run.latency, quiet, thresholds);
+        row.methodOnly.latency =
+            CycleSummary(CountRuns(run.latency, quiet, thresholds, nullptr, row.methodOnly.latencyRuns), thresholds);
         row.clock = AnalyzeClock(std::array{run.throughput, run.latency}, thresholds);
-        row.methodOnly.clockChange = ClockChange(row.clock, scalarClock);
-        if (!run.throughput.ticks.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());
+        row.methodOnly.clockChange = ClockChange(row.clock, scalarClock, thresholds.clockStabilityBound);
+        if (!run.throughput.runs.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());
         if (row.methodOnly.reference && row.cycles)
             (run.operands == OperandSet::Random50Bit ? reference50 : referenceLargest) = row.cycles->median;
     }

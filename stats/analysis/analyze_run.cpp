@@ -18,9 +18,9 @@
 
 namespace {
 
-void AppendClockFactors(const RoutineSamples& samples, bool stableOnly, std::vector<double>& factors) {
-    for (const RunClock& clock : samples.clocks)
-        if (!stableOnly || clock.Stable()) factors.push_back(clock.CyclesPerTick());
+void AppendClockFactors(const RoutineSamples& samples, bool stableOnly, double bound, std::vector<double>& factors) {
+    for (const SampledRun& run : samples.runs)
+        if (!stableOnly || run.clock.Stable(bound)) factors.push_back(run.clock.CyclesPerTick());
 }
 
 // What a signal cut short: the kernels' runs (and so every method row), or
@@ -49,13 +49,13 @@ Settings MeasurementSettings(const Thresholds& thresholds) {
     s.productsPerIteration = KERNEL_PRODUCTS_PER_ITERATION;
     s.imulLatencyCycles = kImulLatencyCycles;
     s.calibrationImuls = kCalibrationChainIterations * kImulsPerChainIteration;
-    s.clockStabilityBound = kClockStabilityBound;
+    s.clockStabilityBound = thresholds.clockStabilityBound;
     for (const ProbeLeg& leg : kProbeLegs) s.probe += std::string(s.probe.empty() ? "" : "; then ") + leg.block;
     s.probeAddsPerRun = kProbeLegs[0].iterations * static_cast<std::uint64_t>(kProbeLegs[0].opsPerIteration);
     s.calibrationSegments = static_cast<int>(kCalibrationSegments);
     s.probeSegments = static_cast<int>(kProbeSegments);
     s.thresholds = thresholds;
-    for (const KernelRoutine& kernel : kKernels) s.floorBands.emplace_back(kernel.name, kernel.band);
+    for (const KernelRoutine& kernel : kKernels) s.floorBands.emplace_back(kernel.name, thresholds.*kernel.band);
     s.floorBands.emplace_back("other", thresholds.otherBand);
     s.minSeconds = kMinSeconds;
     s.methodIterations = kMethodIterations;
@@ -64,56 +64,50 @@ Settings MeasurementSettings(const Thresholds& thresholds) {
 }
 
 RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
-                            const ProcessorRecord* record, const JudgedRuns* judged) {
+                            const ProcessorRecord* record) {
     const RecordFigure* onRecord = record ? record->Figure(samples.name) : nullptr;
     RoutineResult kernel;
     kernel.name = samples.name;
     kernel.domain = "the kernel";
     kernel.productsPerIteration = KERNEL_PRODUCTS_PER_ITERATION;
-    if (const KernelRoutine* routine = FindKernel(samples.name)) kernel.lanes = routine->lanes;
+    kernel.lanes = samples.lanes;
     kernel.ticks = Summarize(samples.TicksPerProduct());
     kernel.kernelOnly.ticksPerIteration = Summarize(samples.TicksPerIteration());
-    const bool counted = judged && judged->fates.size() == samples.ticks.size();
-    kernel.judged = counted ? *judged : CountRuns(samples, quietProbe, thresholds, onRecord);
+    kernel.judged = CountRuns(samples, quietProbe, thresholds, onRecord, kernel.everyRun);
     kernel.cycles = CycleSummary(kernel.judged, thresholds);
     if (record) kernel.recordNote = RecordNote(kernel, *record);
     if (kernel.cycles && onRecord) StandOnRecord(*kernel.cycles, *onRecord);
     kernel.kernelOnly.histogram = HistogramOf(kernel.judged.counted);
-    kernel.everyRun = EveryRun(samples, quietProbe, thresholds);
     return kernel;
 }
 
-CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<const RoutineResult> kernels,
-                         const QuietProbe& quiet, const Thresholds& thresholds, const ProcessorRecord* record) {
+CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProbe& quiet, const Thresholds& thresholds,
+                         const ProcessorRecord* record) {
     CoreAnalysis core;
     core.quietProbe = quiet[0];
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
         core.legs.push_back({kProbeLegs[leg].name, kProbeLegs[leg].block, quiet[leg], 0, 0});
     std::vector<double> probes, slowedBy;
     std::vector<std::vector<double>> legProbes(kProbeLegCount);
-    for (std::size_t k = 0; k < samples.size() && k < kernels.size(); ++k) {
-        const RoutineSamples& runs = samples[k];
-        const RoutineResult& kernel = kernels[k];
-        for (std::size_t run = 0; run < runs.ticks.size(); ++run) {
-            if (!runs.clocks[run].Stable()) continue;
-            probes.push_back(runs.RunProbeCycles(run));
+    for (const RoutineResult& kernel : kernels) {
+        for (const MeasuredRun& run : kernel.everyRun) {
+            if (!run.clockStable) continue;
+            probes.push_back(run.probeLegCycles[0]);
             for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
-                if (runs.probeTicks[run][leg] <= 0) continue;
-                legProbes[leg].push_back(runs.RunProbeCycles(run, leg));
+                if (run.probeTicks[leg] <= 0) continue;
+                legProbes[leg].push_back(run.probeLegCycles[leg]);
                 core.legs[leg].sharedRuns +=
                     quiet[leg] > 0 && OnSharedCore(legProbes[leg].back(), quiet[leg], thresholds);
             }
-            const RunFate fate = kernel.judged.fates[run];
-            const bool probeQuiet = kernel.everyRun[run].probeQuiet;
             // The probe's word against the kernel's, where the kernel has a
             // floor to be judged by.
             if (kernel.judged.floor) {
-                core.probeFalseAlarms += fate == RunFate::Counted && !probeQuiet;
-                core.probeMisses += fate == RunFate::SharedCore && probeQuiet;
+                core.probeFalseAlarms += run.fate == RunFate::Counted && !run.probeQuiet;
+                core.probeMisses += run.fate == RunFate::SharedCore && run.probeQuiet;
             }
             if (!SaysTheCoreWasShared(kernel.judged, run, thresholds)) continue;
             ++core.sharedRuns;
-            if (kernel.cycles) slowedBy.push_back(runs.RunCycles(run) / kernel.cycles->median - 1);
+            if (kernel.cycles) slowedBy.push_back(run.cycles / kernel.cycles->median - 1);
         }
     }
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
@@ -146,12 +140,13 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineSamples> samples, std::span<cons
 ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels, const Thresholds& thresholds) {
     ClockAnalysis clock;
     for (const RoutineSamples& kernel : kernels) {
-        clock.unstableRuns += kernel.UnstableRuns();
-        clock.runs += static_cast<int>(kernel.clocks.size());
+        clock.unstableRuns += kernel.UnstableRuns(thresholds.clockStabilityBound);
+        clock.runs += static_cast<int>(kernel.runs.size());
     }
     const bool anyStable = clock.unstableRuns < clock.runs;
     std::vector<double> factors;
-    for (const RoutineSamples& kernel : kernels) AppendClockFactors(kernel, anyStable, factors);
+    for (const RoutineSamples& kernel : kernels)
+        AppendClockFactors(kernel, anyStable, thresholds.clockStabilityBound, factors);
     if (factors.empty()) return clock;
     std::sort(factors.begin(), factors.end());
     clock.median = Percentile(factors, 0.5);
@@ -168,7 +163,7 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     report.settings.minSeconds = std::min(kMinSeconds, options.maxSeconds);
     report.options = options;
     report.profile = &profile;
-    report.runsEach = measured.kernels.empty() ? 0 : static_cast<int>(measured.kernels.front().ticks.size());
+    report.runsEach = measured.kernels.empty() ? 0 : static_cast<int>(measured.kernels.front().runs.size());
     report.blockEnds = measured.blockEnds;
     report.seconds = measured.seconds;
     report.ticksPerSecond = measured.ticksPerSecond;
@@ -178,10 +173,8 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     // narrowed to its ADD leg, the methods' rows.
     const QuietProbe quiet = QuietProbeCycles(measured.kernels, thresholds);
     report.clock = AnalyzeClock(measured.kernels, thresholds);
-    for (std::size_t k = 0; k < measured.kernels.size(); ++k) {
-        const RoutineSamples& samples = measured.kernels[k];
-        const JudgedRuns* judged = k < measured.judged.size() ? &measured.judged[k] : nullptr;
-        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet, thresholds, record, judged));
+    for (const RoutineSamples& samples : measured.kernels) {
+        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet, thresholds, record));
         kernel.clock = report.clock;
         if (measured.stopSignal) kernel.state = RoutineState::CutShort;
         if (!options.precisionPercent) continue;
@@ -189,7 +182,7 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
         report.precisionMet =
             report.precisionMet.value_or(true) && *kernel.kernelOnly.precisionPercent <= *options.precisionPercent;
     }
-    report.core = AnalyzeCore(measured.kernels, report.routines, quiet, thresholds, record);
+    report.core = AnalyzeCore(report.routines, quiet, thresholds, record);
     if (record) report.record = *record;
     if (methods) AddMethods(report, measured.kernels, quiet, methods->rows, thresholds, record);
     if (baseline) report.comparison = CompareWithBaseline(report, *baseline, thresholds);

@@ -20,7 +20,7 @@ Runs Within(const std::vector<double>& sorted, double low, double high) {
 
 double QuietBand(const std::string& routine, const Thresholds& thresholds) {
     const KernelRoutine* kernel = FindKernel(routine);
-    return kernel ? kernel->band : thresholds.otherBand;
+    return thresholds.*(kernel ? kernel->band : &Thresholds::otherBand);
 }
 
 std::optional<LowestWindow> FindLowestWindow(const std::vector<double>& sorted, double band,

@@ -14,10 +14,10 @@
 #include "model/report.h"
 #include "model/thresholds.h"
 
-// How widely a quiet core's runs of a routine spread, as a fraction of its
-// figure: the band the floor is, and so the bound on how far the runs a
-// figure stands on may disagree. A kernel's is its table entry's
-// (kKernels); every other routine's is the thresholds' otherBand.
+// The band of a routine known only by its name, as a history's line or a
+// saved record names it: a kernel's is its table entry's (kKernels), every
+// other routine's the thresholds' otherBand. Runs carry their own
+// (RoutineSamples::band).
 double QuietBand(const std::string& routine, const Thresholds& thresholds);
 
 // The lowest window of a band's width that holds enough of the sorted runs

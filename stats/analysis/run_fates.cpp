@@ -17,10 +17,12 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, const Thresholds& thre
     return [quietProbe, thresholds, everyRunCounts, record](const std::vector<const RoutineSamples*>& samples) {
         const QuietProbe quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples, thresholds);
         std::vector<RunsJudged> judged;
+        std::vector<MeasuredRun> everyRun;
         for (const RoutineSamples* routine : samples) {
-            JudgedRuns runs = CountRuns(*routine, quiet, thresholds, record ? record->Figure(routine->name) : nullptr);
+            JudgedRuns runs =
+                CountRuns(*routine, quiet, thresholds, record ? record->Figure(routine->name) : nullptr, everyRun);
             const std::optional<Summary> cycles = CycleSummary(runs, thresholds);
-            const int counted = everyRunCounts ? static_cast<int>(runs.fates.size())
+            const int counted = everyRunCounts ? runs.runs
                                 : cycles       ? static_cast<int>(runs.counted.size())
                                                : 0;
             const bool onRecord = runs.onRecord;
@@ -57,8 +59,9 @@ QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples, c
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
         std::vector<double> probes;
         for (const RoutineSamples* routine : samples)
-            for (std::size_t run = 0; run < routine->ticks.size(); ++run)
-                if (routine->clocks[run].Stable() && routine->probeTicks[run][leg] > 0)
+            for (std::size_t run = 0; run < routine->runs.size(); ++run)
+                if (routine->runs[run].clock.Stable(thresholds.clockStabilityBound) &&
+                    routine->runs[run].probe[leg] > 0)
                     probes.push_back(routine->RunProbeCycles(run, leg));
         if (probes.empty()) continue;
         std::sort(probes.begin(), probes.end());
@@ -71,7 +74,7 @@ QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples, c
             quiet[leg] = Percentile(std::vector<double>(low, high), 0.5);
         } else {
             // Where no floor stands out, the believable low end.
-            const std::vector<bool> tooFast = FasterThanTheClockAllows(probes);
+            const std::vector<bool> tooFast = FasterThanTheClockAllows(probes, thresholds);
             std::vector<double> believable;
             for (std::size_t i = 0; i < probes.size(); ++i)
                 if (!tooFast[i]) believable.push_back(probes[i]);
@@ -90,27 +93,22 @@ QuietProbe MethodsQuietProbe(const QuietProbe& kernels) {
 double ProbeExcess(const RoutineSamples& samples, std::size_t run, const QuietProbe& quietProbe) {
     double excess = 0;
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
-        if (quietProbe[leg] > 0 && samples.probeTicks[run][leg] > 0)
+        if (quietProbe[leg] > 0 && samples.runs[run].probe[leg] > 0)
             excess = std::max(excess, samples.RunProbeCycles(run, leg) / quietProbe[leg] - 1);
     return excess;
-}
-
-bool ProbeQuiet(const RoutineSamples& samples, std::size_t run, const QuietProbe& quietProbe,
-                const Thresholds& thresholds) {
-    return ProbeExcess(samples, run, quietProbe) <= thresholds.sharedCoreBound;
 }
 
 bool OnSharedCore(double probeCycles, double quietProbe, const Thresholds& thresholds) {
     return probeCycles > quietProbe * (1 + thresholds.sharedCoreBound);
 }
 
-std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles) {
+std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles, const Thresholds& thresholds) {
     std::vector<bool> tooFast(cycles.size(), false);
     if (cycles.empty()) return tooFast;
     std::vector<double> sorted = cycles;
     std::sort(sorted.begin(), sorted.end());
     const double q1 = Percentile(sorted, 0.25), q3 = Percentile(sorted, 0.75);
-    const double limit = std::min(q1 - 3 * (q3 - q1), (1 - kClockStabilityBound) * Percentile(sorted, 0.5));
+    const double limit = std::min(q1 - 3 * (q3 - q1), (1 - thresholds.clockStabilityBound) * Percentile(sorted, 0.5));
     for (std::size_t i = 0; i < cycles.size(); ++i) tooFast[i] = cycles[i] < limit;
     return tooFast;
 }
@@ -120,14 +118,16 @@ namespace {
 // Each clock-stable run's fate against the floor (none: the fence says
 // which are too fast), and the counted runs' cycles.
 void JudgeAgainst(const std::optional<FloorBounds>& floor, const std::vector<std::size_t>& stable,
-                  const std::vector<double>& cycles, JudgedRuns& counted) {
+                  const std::vector<double>& cycles, const Thresholds& thresholds, std::vector<MeasuredRun>& runs,
+                  JudgedRuns& counted) {
     counted.floor = floor;
     counted.counted.clear();
-    const std::vector<bool> fenced = floor ? std::vector<bool>(cycles.size()) : FasterThanTheClockAllows(cycles);
+    const std::vector<bool> fenced =
+        floor ? std::vector<bool>(cycles.size()) : FasterThanTheClockAllows(cycles, thresholds);
     for (std::size_t i = 0; i < stable.size(); ++i) {
         const bool below = floor ? cycles[i] < floor->low : fenced[i];
         const bool within = !below && floor && cycles[i] <= floor->high;
-        counted.fates[stable[i]] = below ? RunFate::TooFast : within ? RunFate::Counted : RunFate::SharedCore;
+        runs[stable[i]].fate = below ? RunFate::TooFast : within ? RunFate::Counted : RunFate::SharedCore;
         if (within) counted.counted.push_back(cycles[i]);
     }
 }
@@ -158,15 +158,15 @@ std::optional<FloorBounds> RunsAtRecord(const std::vector<double>& cycles, const
 
 }  // namespace
 
-void WithholdAll(JudgedRuns& runs, const std::string& why) {
-    runs.noFigure = why;
-    runs.onRecord = false;
-    for (RunFate& fate : runs.fates)
-        if (fate == RunFate::Counted) {
-            fate = RunFate::SharedCore;
-            ++runs.sharedCore;
+void WithholdAll(JudgedRuns& judged, std::vector<MeasuredRun>& runs, const std::string& why) {
+    judged.noFigure = why;
+    judged.onRecord = false;
+    for (MeasuredRun& run : runs)
+        if (run.fate == RunFate::Counted) {
+            run.fate = RunFate::SharedCore;
+            ++judged.sharedCore;
         }
-    runs.counted.clear();
+    judged.counted.clear();
 }
 
 bool ConfirmsRecord(const RecordFigure& record, double figure) {
@@ -174,19 +174,19 @@ bool ConfirmsRecord(const RecordFigure& record, double figure) {
     return figure >= record.quiet - width && figure <= record.spreadHigh;
 }
 
-JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs, const Thresholds& thresholds,
+JudgedRuns CountRuns(double band, std::vector<MeasuredRun>& runs, const Thresholds& thresholds,
                      const RecordFigure* record) {
     JudgedRuns counted;
-    counted.fates.resize(runs.size(), RunFate::SharedCore);
+    counted.runs = static_cast<int>(runs.size());
     std::vector<std::size_t> stable;
     std::vector<double> cycles, probeQuiet;
     for (std::size_t run = 0; run < runs.size(); ++run) {
+        runs[run].fate = runs[run].clockStable ? RunFate::SharedCore : RunFate::ClockUnstable;
         if (runs[run].clockStable) {
             stable.push_back(run);
             cycles.push_back(runs[run].cycles);
             if (runs[run].probeQuiet) probeQuiet.push_back(runs[run].cycles);
         } else {
-            counted.fates[run] = RunFate::ClockUnstable;
             ++counted.clockUnstable;
         }
     }
@@ -198,8 +198,7 @@ JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservatio
     // Runs that read their clock wrong are too rare and too scattered to
     // form a floor; below one, every run is too fast. Without a floor the
     // fence says which are.
-    const double band = QuietBand(routine, thresholds);
-    JudgeAgainst(FindFloor(cycles, band, thresholds), stable, cycles, counted);
+    JudgeAgainst(FindFloor(cycles, band, thresholds), stable, cycles, thresholds, runs, counted);
     std::vector<double> sorted = cycles;
     std::sort(sorted.begin(), sorted.end());
     const std::string ramp = RampFault(sorted, band, thresholds);
@@ -215,11 +214,13 @@ JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservatio
         // on it, ramp or not. Any other floor stands within the record's
         // band.
         const JudgedRuns own = counted;
+        std::vector<RunFate> ownFates;
+        for (const MeasuredRun& run : runs) ownFates.push_back(run.fate);
         const std::optional<FloorBounds> atRecord =
             noBandOfItsOwn && cycles.size() >= thresholds.floorLeastRuns
                 ? RunsAtRecord(cycles, *record, band, thresholds)
                 : std::nullopt;
-        if (atRecord) JudgeAgainst(atRecord, stable, cycles, counted);
+        if (atRecord) JudgeAgainst(atRecord, stable, cycles, thresholds, runs, counted);
         const std::optional<LowestWindow> window = FindLowestWindow(sorted, band, thresholds);
         const std::size_t least = atRecord ? thresholds.recordLeastRuns : window ? window->enough : SIZE_MAX;
         const bool standing = atRecord || counted.noFigure.empty() || counted.noFigure == ramp;
@@ -229,6 +230,7 @@ JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservatio
             counted.onRecord = true;
         } else if (atRecord) {
             counted = own;
+            for (std::size_t run = 0; run < runs.size(); ++run) runs[run].fate = ownFates[run];
         } else if (counted.noFigure.empty() && !counted.counted.empty()) {
             counted.noFigure = AboveRecord(MedianOf(counted.counted), *record);
         }
@@ -236,13 +238,13 @@ JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservatio
     counted.slowedThroughout = !counted.noFigure.empty() && cycles.size() >= thresholds.floorLeastRuns;
     // A floor that does not stand is no quiet core: none of its runs count.
     if (!counted.noFigure.empty()) {
-        for (RunFate& fate : counted.fates)
-            if (fate == RunFate::Counted) fate = RunFate::SharedCore;
+        for (MeasuredRun& run : runs)
+            if (run.fate == RunFate::Counted) run.fate = RunFate::SharedCore;
         counted.counted.clear();
     }
-    for (const RunFate fate : counted.fates) {
-        counted.sharedCore += fate == RunFate::SharedCore;
-        counted.tooFast += fate == RunFate::TooFast;
+    for (const MeasuredRun& run : runs) {
+        counted.sharedCore += run.fate == RunFate::SharedCore;
+        counted.tooFast += run.fate == RunFate::TooFast;
     }
     return counted;
 }
@@ -250,37 +252,35 @@ JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservatio
 std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProbe& quietProbe,
                                   const Thresholds& thresholds) {
     std::vector<MeasuredRun> runs;
-    for (std::size_t run = 0; run < samples.ticks.size(); ++run) {
+    runs.reserve(samples.runs.size());
+    for (std::size_t run = 0; run < samples.runs.size(); ++run) {
+        const SampledRun& sampled = samples.runs[run];
         MeasuredRun& each = runs.emplace_back();
-        each.ticks = samples.ticks[run];
+        each.ticks = sampled.ticks;
         each.cycles = samples.RunCycles(run);
-        each.cyclesPerTick = samples.clocks[run].CyclesPerTick();
-        each.clockBefore = samples.clocks[run].before;
-        each.clockAfter = samples.clocks[run].after;
-        each.clockStable = samples.clocks[run].Stable();
+        each.cyclesPerTick = sampled.clock.CyclesPerTick();
+        each.clockBefore = sampled.clock.before;
+        each.clockAfter = sampled.clock.after;
+        each.clockStable = sampled.clock.Stable(thresholds.clockStabilityBound);
         for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
-            each.probeTicks.push_back(samples.probeTicks[run][leg]);
-            each.probeLegCycles.push_back(samples.probeTicks[run][leg] > 0 ? samples.RunProbeCycles(run, leg) : 0);
+            each.probeTicks.push_back(sampled.probe[leg]);
+            each.probeLegCycles.push_back(sampled.probe[leg] > 0 ? samples.RunProbeCycles(run, leg) : 0);
         }
         each.probeExcess = ProbeExcess(samples, run, quietProbe);
-        each.probeQuiet = ProbeQuiet(samples, run, quietProbe, thresholds);
+        each.probeQuiet = each.probeExcess <= thresholds.sharedCoreBound;
     }
     return runs;
 }
 
 JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
-                     const RecordFigure* record) {
-    std::vector<RunObservation> runs;
-    runs.reserve(samples.ticks.size());
-    for (std::size_t run = 0; run < samples.ticks.size(); ++run)
-        runs.push_back(
-            {samples.RunCycles(run), samples.clocks[run].Stable(), ProbeQuiet(samples, run, quietProbe, thresholds)});
-    return CountRuns(samples.name, runs, thresholds, record);
+                     const RecordFigure* record, std::vector<MeasuredRun>& everyRun) {
+    everyRun = EveryRun(samples, quietProbe, thresholds);
+    return CountRuns(thresholds.*samples.band, everyRun, thresholds, record);
 }
 
-bool SaysTheCoreWasShared(const JudgedRuns& runs, std::size_t run, const Thresholds& thresholds) {
-    if (runs.fates[run] != RunFate::SharedCore) return false;
-    return runs.floor || static_cast<std::size_t>(runs.ClockStable()) >= thresholds.floorLeastRuns;
+bool SaysTheCoreWasShared(const JudgedRuns& judged, const MeasuredRun& run, const Thresholds& thresholds) {
+    if (run.fate != RunFate::SharedCore) return false;
+    return judged.floor || static_cast<std::size_t>(judged.ClockStable()) >= thresholds.floorLeastRuns;
 }
 
 CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns, bool slowedThroughout, const Thresholds& thresholds) {

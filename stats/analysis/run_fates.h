@@ -68,36 +68,24 @@ bool OnSharedCore(double probeCycles, double quietProbe, const Thresholds& thres
 // fraction (0.05: 5%), over the legs that were measured and have one.
 double ProbeExcess(const RoutineSamples& samples, std::size_t run, const QuietProbe& quietProbe);
 
-// True when every leg of the run's probe read within sharedCoreBound of its
-// quiet figure.
-bool ProbeQuiet(const RoutineSamples& samples, std::size_t run, const QuietProbe& quietProbe,
-                const Thresholds& thresholds);
-
 // Which of the figures lie below Tukey's lower outer fence (Q1 - 3 IQR) and
 // more than the clock's stability bound below the median: the clock rose
 // during such a run and fell back before its second calibration. The
 // second condition keeps a run within the kernel's own jitter when the
 // spread is so tight that the fence lies inside it.
-std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles);
+std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles, const Thresholds& thresholds);
 
-// One run as the rules see it: its cycles per product at its own clock,
-// whether its clock held, and whether its probe read quiet.
-struct RunObservation {
-    double cycles = 0;
-    bool clockStable = true;
-    bool probeQuiet = true;
-};
-
-// Each run's fate, the counted runs' cycles, the floor and why there is no
-// figure: the one rule, for this run's samples, the methods' rows and a
-// saved document's runs alike. routine names the routine's band
-// (QuietBand). A record, where the processor has one for the routine,
+// Each run's fate (MeasuredRun::fate, from its cycles, whether its clock
+// held and whether its probe read quiet), the counted runs' cycles, the
+// floor and why there is no figure: the one rule, for this run's samples,
+// the methods' rows and a saved document's runs alike. band is how widely
+// the routine's quiet runs spread (RoutineSamples::band). A record, where the processor has one for the routine,
 // withholds a floor too far above it (AboveRecord), and confirms one of
 // enough runs that matches it (ConfirmsRecord): such a figure stands on
 // the record (onRecord), though its runs rise as a ramp's do; runs that
 // form no floor of their own but reach the record (recordLeastRuns) stand
 // on it too, if they confirm it.
-JudgedRuns CountRuns(const std::string& routine, const std::vector<RunObservation>& runs, const Thresholds& thresholds,
+JudgedRuns CountRuns(double band, std::vector<MeasuredRun>& runs, const Thresholds& thresholds,
                      const RecordFigure* record = nullptr);
 
 // Why a methods row gives no figure on a core busy throughout without a
@@ -106,7 +94,7 @@ inline constexpr const char* kBusyWithoutRecord =
     "the core was busy throughout, and no record of this row confirms its figure";
 
 // The runs give no figure, for this reason: those that counted count no more.
-void WithholdAll(JudgedRuns& runs, const std::string& why);
+void WithholdAll(JudgedRuns& judged, std::vector<MeasuredRun>& runs, const std::string& why);
 
 // True when a figure matches the record within the record's own spread
 // between invocations: from its width below the quiet figure up to the
@@ -116,7 +104,7 @@ bool ConfirmsRecord(const RecordFigure& record, double figure);
 // True when the run was slowed above its routine's floor, which says that
 // other work shared the core; a routine with too few clock-stable runs for
 // a floor says nothing of the core.
-bool SaysTheCoreWasShared(const JudgedRuns& runs, std::size_t run, const Thresholds& thresholds);
+bool SaysTheCoreWasShared(const JudgedRuns& judged, const MeasuredRun& run, const Thresholds& thresholds);
 
 // The invocation's verdict: busy throughout when a kernel's runs were all
 // slowed (slowedThroughout), else shared when more than sharedShareBound
@@ -124,10 +112,11 @@ bool SaysTheCoreWasShared(const JudgedRuns& runs, std::size_t run, const Thresho
 CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns, bool slowedThroughout, const Thresholds& thresholds);
 
 // Each of the samples' runs as measured, its probe judged against the
-// quiet probe figure.
+// quiet probe figure; its fate is CountRuns' to set.
 std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProbe& quietProbe,
                                   const Thresholds& thresholds);
 
-// The samples' runs, each probe judged against the quiet probe figure.
+// The samples' every run (EveryRun) into everyRun, and each one's fate by
+// the one rule, in one pass, under the samples' own band.
 JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
-                     const RecordFigure* record = nullptr);
+                     const RecordFigure* record, std::vector<MeasuredRun>& everyRun);

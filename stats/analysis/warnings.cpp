@@ -64,7 +64,7 @@ std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs, const T
     return warnings;
 }
 
-std::optional<Drift> DriftOf(const RoutineSamples& samples, const JudgedRuns& runs, const std::vector<int>& blockEnds,
+std::optional<Drift> DriftOf(const std::vector<MeasuredRun>& runs, const std::vector<int>& blockEnds,
                              const Summary& final) {
     const double width = final.medianCi.high - final.medianCi.low;
     std::optional<Drift> drift;
@@ -72,8 +72,8 @@ std::optional<Drift> DriftOf(const RoutineSamples& samples, const JudgedRuns& ru
     std::size_t start = 0;
     for (int end : blockEnds) {
         std::vector<double> block;
-        for (std::size_t run = start; run < static_cast<std::size_t>(end) && run < runs.fates.size(); ++run)
-            if (runs.fates[run] == RunFate::Counted) block.push_back(samples.RunCycles(run));
+        for (std::size_t run = start; run < static_cast<std::size_t>(end) && run < runs.size(); ++run)
+            if (runs[run].fate == RunFate::Counted) block.push_back(runs[run].cycles);
         start = static_cast<std::size_t>(end);
         // Below this a median's interval cannot reach 95%.
         if (block.size() < kFewestForMedianInterval) continue;
@@ -163,7 +163,7 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
         WarnOfVariation(name, "ticks per product", *kernel.ticks, thresholds.relativeMadBound, pinned, warnings);
         if (!report.options.precisionPercent || !kernel.cycles) continue;
         const std::optional<Drift> drift =
-            DriftOf(measured.kernels[k], kernel.judged, measured.blockEnds, *kernel.cycles);
+            DriftOf(kernel.everyRun, measured.blockEnds, *kernel.cycles);
         if (drift)
             warnings.push_back({"drift", Format("%s kernel: the median cycles drifted during the runs, from %.3f to "
                                                 "%.3f between blocks (up to %.2f%% from the final median); the "

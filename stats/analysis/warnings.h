@@ -23,7 +23,7 @@ struct Drift {
     double lowest = 0, highest = 0;  // the block medians' range
     double departure = 0;            // the largest, as a fraction of the final median
 };
-std::optional<Drift> DriftOf(const RoutineSamples& samples, const JudgedRuns& runs, const std::vector<int>& blockEnds,
+std::optional<Drift> DriftOf(const std::vector<MeasuredRun>& runs, const std::vector<int>& blockEnds,
                              const Summary& final);
 
 // The warnings of a report of the kernels' runs: the clock, the core, each

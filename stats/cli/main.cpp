@@ -83,7 +83,7 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedRes
         options, KernelsJudge(kThresholds, record),
         onTerminal ? [&](const Progress& p) { ShowProgress(options, p); } : std::function<void(const Progress&)>());
     if (onTerminal) ClearProgress();
-    if (measured.kernels.front().ticks.empty()) return std::nullopt;
+    if (measured.kernels.front().runs.empty()) return std::nullopt;
     std::optional<MethodsMeasured> methods;
     if (options.compareMethods) {
         const auto onRow = [&](const std::string& row) {

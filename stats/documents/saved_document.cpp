@@ -48,9 +48,11 @@ std::string Indexed(const std::string& field, std::size_t run, const json& value
 // run_ticks, run_cycles_per_tick, run_clock_stable and (schema 3 on)
 // run_core_quiet, the probe's word on each run, each flag worked out again
 // by today's bounds where the document holds what it came from.
-std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const char* kernel, bool withCore,
+std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const KernelRoutine& routine, bool withCore,
                                           const ProcessorRecord& record, const Thresholds& thresholds,
                                           bool& slowedThroughout, std::string& error) {
+    const char* kernel = routine.name;
+    const double Thresholds::*band = routine.band;
     const std::string where = std::string("kernels.") + kernel + ".";
     using namespace document_keys;
     std::vector<const char*> names(kKernelRunFields.begin(), kKernelRunFields.end() - (withCore ? 0 : 1));
@@ -71,7 +73,7 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
             return std::nullopt;
         }
     }
-    std::vector<RunObservation> runs;
+    std::vector<MeasuredRun> runs;
     for (std::size_t run = 0; run < ticks.size(); ++run) {
         const json& factor = (*fields[1])[run];
         const json& stable = (*fields[2])[run];
@@ -99,14 +101,14 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
                     " cycles per product: no run of a kernel " + Bounds(kMinCyclesPerProduct, kMaxCyclesPerProduct);
             return std::nullopt;
         }
-        runs.push_back({cycles, stable.get<bool>(), !quiet || quiet->get<bool>()});
+        runs.push_back(ObservedRun(cycles, stable.get<bool>(), !quiet || quiet->get<bool>()));
     }
     const RunField field = [&](const char* name) -> const DocumentFields::Values* {
         const auto at = arrays->second.find(name);
         return at == arrays->second.end() ? nullptr : &at->second;
     };
     if (!JudgeByTodaysBounds(runs, field, where, thresholds, error)) return std::nullopt;
-    const JudgedRuns counted = CountRuns(kernel, runs, thresholds, record.Figure(kernel));
+    const JudgedRuns counted = CountRuns(thresholds.*band, runs, thresholds, record.Figure(kernel));
     slowedThroughout = slowedThroughout || counted.slowedThroughout;
     const std::vector<double> none;
     return RoutineCycles{kernel, counted.noFigure.empty() ? counted.counted : none, counted.noFigure};
@@ -212,7 +214,7 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
         // A kernel the document does not have compares as not measured.
         if (!document.kernels.contains(kernel.name)) continue;
         std::optional<RoutineCycles> cycles =
-            KernelCycles(document, kernel.name, withCore, record, thresholds, busyThroughout, error);
+            KernelCycles(document, kernel, withCore, record, thresholds, busyThroughout, error);
         if (!cycles) return std::nullopt;
         result.routines.push_back(std::move(*cycles));
     }

@@ -16,7 +16,7 @@ using nlohmann::json;
 // run_core_quiet), for the one rule to count, its flags worked out again by
 // today's bounds where the row holds what they came from; none, with why,
 // where they are not three arrays of one length of cycles and flags.
-std::optional<std::vector<RunObservation>> MethodRuns(const DocumentFields::MethodRow& row, const std::string& where,
+std::optional<std::vector<MeasuredRun>> MethodRuns(const DocumentFields::MethodRow& row, const std::string& where,
                                                       const Thresholds& thresholds, std::string& error) {
     using namespace document_keys;
     std::vector<const DocumentFields::Values*> fields;
@@ -34,7 +34,7 @@ std::optional<std::vector<RunObservation>> MethodRuns(const DocumentFields::Meth
         error = where + "." + kEveryRunCycles + ", " + kRunClockStable + " and " + kRunCoreQuiet + " differ in length";
         return std::nullopt;
     }
-    std::vector<RunObservation> runs;
+    std::vector<MeasuredRun> runs;
     for (std::size_t run = 0; run < cycles.size(); ++run) {
         const json& stable = (*fields[1])[run];
         const json& quiet = (*fields[2])[run];
@@ -44,7 +44,7 @@ std::optional<std::vector<RunObservation>> MethodRuns(const DocumentFields::Meth
                     Bounds(kMinCyclesPerProduct, kMaxCyclesPerProduct) + " and two flags";
             return std::nullopt;
         }
-        runs.push_back({cycles[run].get<double>(), stable.get<bool>(), quiet.get<bool>()});
+        runs.push_back(ObservedRun(cycles[run].get<double>(), stable.get<bool>(), quiet.get<bool>()));
     }
     const RunField field = [&](const char* name) -> const DocumentFields::Values* {
         const auto at = row.runFields.find(name);
@@ -56,10 +56,11 @@ std::optional<std::vector<RunObservation>> MethodRuns(const DocumentFields::Meth
 
 // A row's runs as the one rule counts them: its counted runs, or "no
 // counted run", or why the runs give no figure.
-RoutineCycles Counted(const std::string& name, const std::string& method, const std::vector<RunObservation>& runs,
-                      const ProcessorRecord& record, bool busyThroughout, const Thresholds& thresholds) {
-    JudgedRuns judged = CountRuns(method, runs, thresholds, record.Figure(name));
-    if (busyThroughout && !record.Figure(name) && judged.noFigure.empty()) WithholdAll(judged, kBusyWithoutRecord);
+RoutineCycles Counted(const std::string& name, std::vector<MeasuredRun> runs, const ProcessorRecord& record,
+                      bool busyThroughout, const Thresholds& thresholds) {
+    JudgedRuns judged = CountRuns(thresholds.otherBand, runs, thresholds, record.Figure(name));
+    if (busyThroughout && !record.Figure(name) && judged.noFigure.empty())
+        WithholdAll(judged, runs, kBusyWithoutRecord);
     const std::string missing = !judged.noFigure.empty() ? judged.noFigure
                                 : judged.counted.empty() ? "no counted run"
                                                          : "";
@@ -98,9 +99,9 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
                         std::to_string(kEveryMethodRunSchema) + " on gives every row";
                 return std::nullopt;
             }
-            const std::optional<std::vector<RunObservation>> runs = MethodRuns(row, where, thresholds, error);
+            const std::optional<std::vector<MeasuredRun>> runs = MethodRuns(row, where, thresholds, error);
             if (!runs) return std::nullopt;
-            methods.push_back(Counted(name, method, *runs, record, busyThroughout, thresholds));
+            methods.push_back(Counted(name, *runs, record, busyThroughout, thresholds));
             continue;
         }
         if (!row.runCycles) continue;  // an older document has no runs
@@ -111,19 +112,19 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
         // An older row holds only the runs its writer counted, each with a
         // clock that held and a quiet probe: they still need a floor to
         // stand on.
-        std::vector<RunObservation> counted;
+        std::vector<MeasuredRun> counted;
         for (const json& figure : row.cycles) {
             if (!figure.is_number() || !IsCyclesPerProduct(figure.get<double>())) {
                 error = where + ".run_cycles has " + Excerpt(figure.dump()) + ": not cycles per product " +
                         Bounds(kMinCyclesPerProduct, kMaxCyclesPerProduct);
                 return std::nullopt;
             }
-            counted.push_back({figure.get<double>(), true, true});
+            counted.push_back(ObservedRun(figure.get<double>()));
         }
         if (counted.empty())
             methods.push_back({name, {}, "no counted run"});
         else
-            methods.push_back(Counted(name, method, counted, record, busyThroughout, thresholds));
+            methods.push_back(Counted(name, counted, record, busyThroughout, thresholds));
     }
     return methods;
 }

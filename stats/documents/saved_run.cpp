@@ -66,7 +66,7 @@ void RawRuns(const json& runs, RoutineSamples& samples) {
             throw Fault{"run " + std::to_string(run) + " is not a count of ticks between two calibrations"};
         ProbeTicks probeTicks{};
         for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) probeTicks[leg] = std::max<std::int64_t>(legs[leg][run], 0);
-        samples.Add(ticks[run], {before[run], after[run]}, probeTicks);
+        samples.runs.push_back({ticks[run], {before[run], after[run]}, probeTicks});
     }
 }
 
@@ -204,7 +204,7 @@ SavedRun RunOf(const json& document) {
     saved.record = RecordOf(document);
     Measurements& m = saved.measured;
     for (const KernelRoutine& kernel : ::kKernels) {
-        m.kernels.emplace_back().name = kernel.name;
+        m.kernels.push_back(KernelSamples(kernel));
         RawRuns(At(At(document, document_keys::kKernels), kernel.name), m.kernels.back());
     }
     m.blockEnds = Get<std::vector<int>>(document, kBlockEnds);

@@ -30,7 +30,7 @@ bool Numbers(const RunField& field, const char* name, std::size_t runs, double l
 
 }  // namespace
 
-bool JudgeByTodaysBounds(std::vector<RunObservation>& runs, const RunField& field, const std::string& where,
+bool JudgeByTodaysBounds(std::vector<MeasuredRun>& runs, const RunField& field, const std::string& where,
                          const Thresholds& thresholds, std::string& error) {
     using namespace document_keys;
     std::vector<double> excess, before, after;
@@ -43,7 +43,7 @@ bool JudgeByTodaysBounds(std::vector<RunObservation>& runs, const RunField& fiel
         return false;
     for (std::size_t run = 0; run < runs.size(); ++run) {
         if (!excess.empty()) runs[run].probeQuiet = excess[run] <= thresholds.sharedCoreBound;
-        if (!before.empty() && !after.empty()) runs[run].clockStable = RunClock{before[run], after[run]}.Stable();
+        if (!before.empty() && !after.empty()) runs[run].clockStable = RunClock{before[run], after[run]}.Stable(thresholds.clockStabilityBound);
     }
     return true;
 }

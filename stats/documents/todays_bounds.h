@@ -20,5 +20,5 @@ using RunField = std::function<const DocumentFields::Values*(const char* name)>;
 // clock's stability bound, where the routine has those fields; the flags
 // the writer gave stand where it has not. False, with why, for a field
 // that is not one number a run (a factor within the clock's bounds).
-bool JudgeByTodaysBounds(std::vector<RunObservation>& runs, const RunField& field, const std::string& where,
+bool JudgeByTodaysBounds(std::vector<MeasuredRun>& runs, const RunField& field, const std::string& where,
                          const Thresholds& thresholds, std::string& error);

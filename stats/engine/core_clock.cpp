@@ -39,7 +39,7 @@ ProbeTicks MeasureProbeTicks() {
     return ticks;
 }
 
-bool RunClock::Stable() const { return std::fabs(after - before) <= kClockStabilityBound * CyclesPerTick(); }
+bool RunClock::Stable(double bound) const { return std::fabs(after - before) <= bound * CyclesPerTick(); }
 
 double EstimateTicksPerSecond() {
     using Clock = std::chrono::steady_clock;

@@ -33,12 +33,6 @@ constexpr std::uint64_t kCalibrationChainIterations = 10'000;
 // quiet core, the whole chain's fences being the difference.
 constexpr std::uint64_t kCalibrationSegments = 10;
 
-// A run's two calibrations may differ by this fraction of their mean and
-// still count as one clock. Repeated chains agree to about 0.05%; a change
-// of the core clock is a step of 100 MHz or more, 2.5% or more at 4 GHz and
-// below, and an interrupt of a microsecond inside a chain moves it by more
-// than 1% too. 1% sits well clear of both.
-constexpr double kClockStabilityBound = 0.01;
 
 // The core probe beside every run: four blocks, its legs, each bound by
 // the throughput of one unit that the kernels use: independent ADDs (the
@@ -103,9 +97,10 @@ struct RunClock {
     double before = 0, after = 0;  // cycles per tick
 
     double CyclesPerTick() const { return (before + after) / 2; }
-    // False when the two calibrations disagree: the run straddled a change
-    // of the clock (or an interruption), and its cycles are not known.
-    bool Stable() const;
+    // False when the two calibrations differ by more than the bound (a
+    // fraction of their mean): the run straddled a change of the clock (or
+    // an interruption), and its cycles are not known.
+    bool Stable(double bound) const;
 };
 
 // Time-stamp-counter ticks per second, against the system's steady clock.

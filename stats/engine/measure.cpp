@@ -27,7 +27,6 @@ int NextBlock(const StatsOptions& options, const Progress& progress) {
 void RecordJudgement(std::vector<RunsJudged> judged, const std::vector<const RoutineSamples*>& samples,
                      Progress& progress) {
     progress.precision.clear();
-    progress.judged.clear();
     progress.onRecord.clear();
     for (std::size_t i = 0; i < judged.size() && i < samples.size(); ++i)
         if (judged[i].onRecord) progress.onRecord.push_back(samples[i]->name);
@@ -42,7 +41,6 @@ void RecordJudgement(std::vector<RunsJudged> judged, const std::vector<const Rou
         unstable += routine.runs.clockUnstable;
         runs += progress.runs;
     }
-    for (RunsJudged& routine : judged) progress.judged.push_back(std::move(routine.runs));
     // What was left out, not what does not count yet: while the core looks
     // shared none counts toward stopping, though the quiet runs will.
     progress.leftOut = runs > 0 ? static_cast<double>(shared + unstable) / runs : 0;
@@ -71,7 +69,7 @@ void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vecto
             const std::int64_t ticks = routines[routine]();
             const ProbeTicks probeTicks = probe();
             const double after = calibrate();
-            samples[routine]->Add(ticks, {before, after}, probeTicks);
+            samples[routine]->runs.push_back({ticks, {before, after}, probeTicks});
             before = after;
         }
         // At the end of a round, so that every routine has as many runs.
@@ -89,7 +87,7 @@ Progress RunBlocks(const StatsOptions& options, const std::vector<const RoutineS
     progress.minSeconds = minSeconds;
     while (!StopSignal()) {
         runBlock(NextBlock(options, progress));
-        progress.runs = static_cast<int>(samples.front()->ticks.size());
+        progress.runs = static_cast<int>(samples.front()->runs.size());
         progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (blockEnds) blockEnds->push_back(progress.runs);
         RecordJudgement(judge ? judge(samples) : std::vector<RunsJudged>{}, samples, progress);  // no judge: every run counts
@@ -109,7 +107,7 @@ Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
     std::vector<TimedRoutine> routines;
     const auto fresh = [&] {
         measured.kernels.clear();
-        for (const KernelRoutine& kernel : kKernels) measured.kernels.emplace_back().name = kernel.name;
+        for (const KernelRoutine& kernel : kKernels) measured.kernels.push_back(KernelSamples(kernel));
     };
     for (const KernelRoutine& kernel : kKernels) routines.emplace_back(kernel.run);
     const auto runBlock = [&](int n) {
@@ -129,11 +127,7 @@ Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
     // Take the memory for a fixed number of runs now, so that a lack of it
     // shows before the runs rather than after them.
     if (!options.precisionPercent) {
-        for (RoutineSamples& samples : measured.kernels) {
-            samples.ticks.reserve(static_cast<std::size_t>(options.runsToCount));
-            samples.clocks.reserve(static_cast<std::size_t>(options.runsToCount));
-            samples.probeTicks.reserve(static_cast<std::size_t>(options.runsToCount));
-        }
+        for (RoutineSamples& samples : measured.kernels) samples.runs.reserve(static_cast<std::size_t>(options.runsToCount));
     }
 
     const unsigned cpu = options.pinCpu.value_or(CurrentCpu());
@@ -141,7 +135,6 @@ Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
     std::vector<const RoutineSamples*> samples;
     for (const RoutineSamples& kernel : measured.kernels) samples.push_back(&kernel);
     Progress progress = RunBlocks(options, samples, runBlock, judge, onBlock, &measured.blockEnds, kMinSeconds);
-    measured.judged = std::move(progress.judged);
     measured.stopSignal = progress.stopped ? StopSignal() : 0;
     measured.seconds = progress.seconds;
     measured.activity = Between(activityBefore, ReadCoreActivity(cpu), measured.seconds);
@@ -149,6 +142,14 @@ Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
     measured.ticksPerSecond = EstimateTicksPerSecond();
     measured.hypervisor = RunsUnderHypervisor();
     return measured;
+}
+
+RoutineSamples KernelSamples(const KernelRoutine& kernel) {
+    RoutineSamples samples;
+    samples.name = kernel.name;
+    samples.lanes = kernel.lanes;
+    samples.band = kernel.band;
+    return samples;
 }
 
 const KernelRoutine* FindKernel(const std::string& name) {

@@ -11,25 +11,25 @@
 #include "kernels.h"
 #include "model/options.h"
 #include "model/report.h"
+#include "model/thresholds.h"
 
-// test64's kernels in the order each round runs them.
+// test64's kernels in the order each round runs them: what each is, as
+// the rules that judge its runs need to know it, and the routine.
 struct KernelRoutine {
     const char* name;
     std::int64_t (*run)();
-    int lanes;    // products a step works on at once
-    double band;  // how widely a quiet core's runs spread, as a fraction of the figure (QuietBand)
+    int lanes;                    // products a step works on at once
+    double Thresholds::*band;     // how widely a quiet core's runs spread (Thresholds)
 };
-// The short kernel's quiet runs spread 0.03% to 0.08% (scaled MAD) on an
-// AMD Zen 5 and an Intel Xeon guest, all within 0.2% of their median, and
-// slowed states began 0.3% above its floor. The long one's fall into
-// sub-clusters up to 0.5% apart (alignment and the divider's
-// operand-dependent timing, not other work), and slowed states began 1.5%
-// above its floor.
-constexpr KernelRoutine kKernels[] = {{"short", RunShortKernel, 1, 0.004}, {"long", RunLongKernel, 2, 0.01}};
+constexpr KernelRoutine kKernels[] = {{"short", RunShortKernel, 1, &Thresholds::shortBand},
+                                      {"long", RunLongKernel, 2, &Thresholds::longBand}};
 
-// The kernel of that name, or none: how a saved document's routine finds
-// its entry.
+// The kernel of that name, or none: how a saved document's routine, or a
+// history's, finds its entry.
 const KernelRoutine* FindKernel(const std::string& name);
+
+// A kernel's samples, before any run: its name, lanes and band.
+RoutineSamples KernelSamples(const KernelRoutine& kernel);
 
 struct Measurements {
     std::vector<RoutineSamples> kernels;  // one per kKernels entry, in its order, as many runs each
@@ -39,9 +39,6 @@ struct Measurements {
     std::vector<int> blockEnds;  // counted runs of each kernel after each block
     ActivityDuring activity;     // what the system saw of the core during the counted runs
     int stopSignal = 0;          // the signal that stopped the runs before there were enough, or 0
-    // The judge's word on each kernel's runs after the last block: every
-    // run, so that the analysis need not count them again.
-    std::vector<JudgedRuns> judged;
 };
 
 // What the analysis says of one routine's runs so far.
@@ -67,7 +64,6 @@ struct Progress {
     double leftOut = 0;              // the share of the runs left out so far, 0 to 1
     bool mostlyShared = false;       // more of them for a shared core than for an unstable clock
     bool stopped = false;            // a signal stopped the runs before there were enough
-    std::vector<JudgedRuns> judged;  // the last judgement of each routine's runs; none without a judge
     // The routines whose figure stands on the processor's record, and
     // whether every routine's does.
     std::vector<std::string> onRecord;

@@ -2,35 +2,29 @@
 
 namespace {
 
-std::vector<double> Divided(const std::vector<std::int64_t>& ticks, double divisor) {
+std::vector<double> Divided(const std::vector<SampledRun>& runs, double divisor) {
     std::vector<double> figures;
-    figures.reserve(ticks.size());
-    for (std::int64_t count : ticks) figures.push_back(static_cast<double>(count) / divisor);
+    figures.reserve(runs.size());
+    for (const SampledRun& run : runs) figures.push_back(static_cast<double>(run.ticks) / divisor);
     return figures;
 }
 
 }  // namespace
 
-void RoutineSamples::Add(std::int64_t runTicks, RunClock clock, const ProbeTicks& runProbeTicks) {
-    ticks.push_back(runTicks);
-    clocks.push_back(clock);
-    probeTicks.push_back(runProbeTicks);
-}
+std::vector<double> RoutineSamples::TicksPerProduct() const { return Divided(runs, productsPerRun); }
 
-std::vector<double> RoutineSamples::TicksPerProduct() const { return Divided(ticks, productsPerRun); }
-
-std::vector<double> RoutineSamples::TicksPerIteration() const { return Divided(ticks, kIterationsPerRun); }
+std::vector<double> RoutineSamples::TicksPerIteration() const { return Divided(runs, kIterationsPerRun); }
 
 double RoutineSamples::RunCycles(std::size_t run) const {
-    return CyclesPerProduct(ticks[run], clocks[run].CyclesPerTick(), productsPerRun);
+    return CyclesPerProduct(runs[run].ticks, runs[run].clock.CyclesPerTick(), productsPerRun);
 }
 
 double RoutineSamples::RunProbeCycles(std::size_t run, std::size_t leg) const {
-    return ProbeCyclesPerOp(probeTicks[run][leg], clocks[run].CyclesPerTick(), leg);
+    return ProbeCyclesPerOp(runs[run].probe[leg], runs[run].clock.CyclesPerTick(), leg);
 }
 
-int RoutineSamples::UnstableRuns() const {
+int RoutineSamples::UnstableRuns(double clockStabilityBound) const {
     int unstable = 0;
-    for (const RunClock& clock : clocks) unstable += !clock.Stable();
+    for (const SampledRun& run : runs) unstable += !run.clock.Stable(clockStabilityBound);
     return unstable;
 }

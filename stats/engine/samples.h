@@ -9,6 +9,7 @@
 
 #include "engine/core_clock.h"
 #include "kernels.h"
+#include "model/thresholds.h"
 
 constexpr double kProductsPerIteration = KERNEL_PRODUCTS_PER_ITERATION;
 constexpr double kIterationsPerRun = KERNEL_ITERATIONS_PER_RUN;
@@ -19,21 +20,28 @@ inline double CyclesPerProduct(std::int64_t runTicks, double cyclesPerTick, doub
     return static_cast<double>(runTicks) * cyclesPerTick / productsPerRun;
 }
 
-// The runs of one timed routine: a kernel, or a method's throughput or
-// latency routine.
-struct RoutineSamples {
-    std::string name;                    // "short", "long", or a method's
-    std::vector<std::int64_t> ticks;     // raw count of each counted run, in order
-    std::vector<RunClock> clocks;        // the clock around each run
-    std::vector<ProbeTicks> probeTicks;  // the core probe's legs' ticks just after each run
-    double productsPerRun = kProductsPerRun;
+// One run as the engine measured it: its raw count of ticks, the clock
+// around it, and the core probe's legs' ticks just after it.
+struct SampledRun {
+    std::int64_t ticks = 0;
+    RunClock clock;
+    ProbeTicks probe{};
+};
 
-    void Add(std::int64_t runTicks, RunClock clock, const ProbeTicks& runProbeTicks);
+// The runs of one timed routine (a kernel, or a method's throughput or
+// latency routine), and what the rules that judge them need to know of it.
+struct RoutineSamples {
+    std::string name;                               // "short", "long", or a method's row
+    int lanes = 1;                                  // products a step works on at once
+    double Thresholds::*band = &Thresholds::otherBand;  // how widely a quiet core's runs spread
+    double productsPerRun = kProductsPerRun;
+    std::vector<SampledRun> runs;  // in order
+
     std::vector<double> TicksPerProduct() const;
     std::vector<double> TicksPerIteration() const;
     // A run's ticks, and its probe's, converted with the run's own factor.
     double RunCycles(std::size_t run) const;
     // The ADD leg's cycles per operation, or another leg's (0 when not measured).
     double RunProbeCycles(std::size_t run, std::size_t leg = 0) const;
-    int UnstableRuns() const;
+    int UnstableRuns(double clockStabilityBound) const;
 };

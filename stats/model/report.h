@@ -59,10 +59,11 @@ struct FloorBounds {
     double low = 0, high = 0;
 };
 
-// The runs of one routine, each with its fate, and the cycles of those
-// that count.
+// What the rule made of one routine's runs (each run's own fate is in its
+// MeasuredRun): how many of each fate, the cycles of those that count, the
+// floor, and why there is no figure.
 struct JudgedRuns {
-    std::vector<RunFate> fates;   // one per run, in order
+    int runs = 0;
     std::vector<double> counted;  // the counted runs' cycles per product, in order
     int clockUnstable = 0, sharedCore = 0, tooFast = 0;
     std::optional<FloorBounds> floor;  // none when no cluster is dense enough
@@ -73,7 +74,14 @@ struct JudgedRuns {
     // The figure stands on the processor's record, which its floor confirms.
     bool onRecord = false;
 
-    int ClockStable() const { return static_cast<int>(fates.size()) - clockUnstable; }
+    int ClockStable() const { return runs - clockUnstable; }
+    // How many runs met this fate.
+    int Count(RunFate fate) const {
+        return fate == RunFate::Counted         ? static_cast<int>(counted.size())
+               : fate == RunFate::ClockUnstable ? clockUnstable
+               : fate == RunFate::SharedCore    ? sharedCore
+                                                : tooFast;
+    }
 };
 
 // The operand sets every method runs on, and the kernels' own.
@@ -152,7 +160,18 @@ struct MeasuredRun {
     std::vector<double> probeLegCycles;
     double probeExcess = 0;
     bool probeQuiet = true;
+    RunFate fate = RunFate::Counted;  // the rule's word on it (CountRuns)
 };
+
+// A run known only by what the rule reads of it, as a saved document or a
+// test gives it: its cycles per product, and the clock's and the probe's word.
+inline MeasuredRun ObservedRun(double cycles, bool clockStable = true, bool probeQuiet = true) {
+    MeasuredRun run;
+    run.cycles = cycles;
+    run.clockStable = clockStable;
+    run.probeQuiet = probeQuiet;
+    return run;
+}
 
 // One field of every run, in order: the runs' cycles, or their clock factors.
 template <typename Field>

@@ -10,6 +10,13 @@
 struct Thresholds {
     // Which runs count.
 
+    // A run's two calibrations may differ by this fraction of their mean and
+    // still count as one clock. Repeated chains agree to about 0.05%; a change
+    // of the core clock is a step of 100 MHz or more, 2.5% or more at 4 GHz and
+    // below, and an interrupt of a microsecond inside a chain moves it by more
+    // than 1% too. 1% sits well clear of both.
+    double clockStabilityBound = 0.01;
+
     // A run whose probe is more than this fraction above the quiet figure
     // ran beside other work, as the probe sees it. Quiet probes spread by
     // 0.5% from their 10th to their 90th percentile; a busy sibling slows
@@ -53,9 +60,17 @@ struct Thresholds {
     std::size_t floorLeastRuns = 6;
 
     // How widely a quiet core's runs of a routine spread, as a fraction of
-    // its figure: the band the floor is. A kernel's is its table entry's;
-    // methods' rows and the probe's legs spread up to about as much as the
-    // long kernel, and get this one.
+    // its figure: the band the floor is. The short kernel's quiet runs
+    // spread 0.03% to 0.08% (scaled MAD) on an AMD Zen 5 and an Intel Xeon
+    // guest, all within 0.2% of their median, and slowed states began 0.3%
+    // above its floor. The long one's fall into sub-clusters up to 0.5%
+    // apart (alignment and the divider's operand-dependent timing, not
+    // other work), and slowed states began 1.5% above its floor. Methods'
+    // rows and the probe's legs spread up to about as much as the long
+    // kernel, and get the other band. Each routine's samples say which is
+    // theirs (RoutineSamples::band).
+    double shortBand = 0.004;
+    double longBand = 0.01;
     double otherBand = 0.01;
 
     // A quiet core leaves few runs below its lowest dense band: those that

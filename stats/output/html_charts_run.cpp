@@ -18,10 +18,8 @@ constexpr RunFate kFates[] = {RunFate::Counted, RunFate::ClockUnstable, RunFate:
 
 std::vector<std::pair<std::string, std::string>> FateLegend(const JudgedRuns& runs) {
     std::vector<std::pair<std::string, std::string>> legend;
-    for (RunFate fate : kFates) {
-        const auto count = std::count(runs.fates.begin(), runs.fates.end(), fate);
-        legend.push_back({FateKind(fate), std::string(RunFateName(fate)) + " (" + std::to_string(count) + ")"});
-    }
+    for (RunFate fate : kFates)
+        legend.push_back({FateKind(fate), std::string(RunFateName(fate)) + " (" + std::to_string(runs.Count(fate)) + ")"});
     return legend;
 }
 
@@ -52,14 +50,14 @@ std::string HistogramChart(const RoutineResult& kernel) {
 Table FatesTable(const Report& report, const RoutineResult& kernel) {
     Table table;
     table.columns = {{"runs of " + kernel.name}, {"count", true}, {"share", true}};
-    const double all = static_cast<double>(kernel.judged.fates.size());
+    const double all = kernel.judged.runs;
     for (RunFate fate : kFates) {
-        const auto count = std::count(kernel.judged.fates.begin(), kernel.judged.fates.end(), fate);
+        const int count = kernel.judged.Count(fate);
         table.rows.push_back({{RunFateName(fate), std::to_string(count),
                                all > 0 ? PercentDigits(100 * static_cast<double>(count) / all) + "%" : ""},
                               ""});
     }
-    table.rows.push_back({{"all", std::to_string(kernel.judged.fates.size()), ""}, ""});
+    table.rows.push_back({{"all", std::to_string(kernel.judged.runs), ""}, ""});
     table.notes.push_back(kernel.cycles ? "median " + WithCi(*kernel.cycles) + " cycles per product (95% CI)"
                                         : "no figure: " + NoFigureReason(kernel));
     std::vector<std::string> legs;
@@ -83,8 +81,8 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
     // as they spread (and at least a figure's band): runs far above, the
     // slowed ones, are drawn at its top edge.
     std::vector<double> counted;
-    for (std::size_t run = 0; run < runs && run < kernel.judged.fates.size(); ++run)
-        if (kernel.judged.fates[run] == RunFate::Counted) counted.push_back(cycles[run]);
+    for (const MeasuredRun& run : kernel.everyRun)
+        if (run.fate == RunFate::Counted) counted.push_back(run.cycles);
     if (kernel.cycles) counted.insert(counted.end(), {kernel.cycles->interval.low, kernel.cycles->interval.high});
     std::vector<double> frame = counted;
     if (!counted.empty()) {
@@ -99,7 +97,7 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
         plot.BandY(s->interval.low, s->interval.high, "interval", "95% CI of the median " + WithCi(*s));
         plot.LineY(s->median, "median", "median " + Short(s->median));
     }
-    const std::string runsCaption = RunDots(plot, y, cycles, kernel.judged.fates);
+    const std::string runsCaption = RunDots(plot, y, cycles, kernel.everyRun);
     plot.Legend(FateLegend(kernel.judged));
 
     // Each run's slowest probe leg over its quiet figure: what decides
@@ -111,7 +109,7 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
     SvgPlot probe("probe " + kernel.name, kWide, 140, x, probeY);
     probe.LineY(0, "quiet", "quiet");
     probe.LineY(bound, "shared-bound", "shared above +" + Fixed(bound, 0) + "%");
-    const std::string probeCaption = RunDots(probe, probeY, excess, kernel.judged.fates);
+    const std::string probeCaption = RunDots(probe, probeY, excess, kernel.everyRun);
 
     const std::string beyond = std::any_of(cycles.begin(), cycles.end(), [&](double v) { return !y.Holds(v); })
                                    ? "<p class=\"caption\">Runs beyond the axis, slowed ones above it, are drawn at "

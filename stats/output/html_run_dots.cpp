@@ -20,7 +20,7 @@ constexpr std::size_t kMostDots = 1500;
 std::string FateKind(RunFate fate) { return ClassName(RunFateName(fate)); }
 
 std::string RunDots(SvgPlot& plot, const PlotAxis& y, const std::vector<double>& figures,
-                    const std::vector<RunFate>& fates) {
+                    const std::vector<MeasuredRun>& measured) {
     const double radius = figures.size() > 2000 ? 1.2 : 2;
     struct Run {
         double x, at;
@@ -30,7 +30,7 @@ std::string RunDots(SvgPlot& plot, const PlotAxis& y, const std::vector<double>&
     std::vector<Run> runs;
     for (bool counted : {false, true}) {
         for (std::size_t run = 0; run < figures.size(); ++run) {
-            const RunFate fate = run < fates.size() ? fates[run] : RunFate::ClockUnstable;
+            const RunFate fate = run < measured.size() ? measured[run].fate : RunFate::ClockUnstable;
             if ((fate == RunFate::Counted) != counted) continue;
             const double v = figures[run];
             const bool inside = std::isfinite(v) && v >= y.low && v <= y.high;

@@ -12,9 +12,9 @@
 // "too-fast".
 std::string FateKind(RunFate fate);
 
-// Dots for the runs' figures (one a run, in order along x) on plot, whose
-// y axis is y: pinned to the axis where they lie outside, the counted runs
-// drawn last, over the others. A caption when runs share dots, empty
-// otherwise.
+// Dots for the runs' figures (one a run, in order along x; each coloured
+// by its run's fate) on plot, whose y axis is y: pinned to the axis where
+// they lie outside, the counted runs drawn last, over the others. A
+// caption when runs share dots, empty otherwise.
 std::string RunDots(SvgPlot& plot, const PlotAxis& y, const std::vector<double>& figures,
-                    const std::vector<RunFate>& fates);
+                    const std::vector<MeasuredRun>& runs);

@@ -38,6 +38,7 @@ json ComparisonJson(const std::optional<Comparison>& c) {
 
 json ThresholdsJson(const Thresholds& t) {
     return {
+        {"clock_stability_bound", t.clockStabilityBound},
         {"shared_core_bound", t.sharedCoreBound},
         {"shared_share_bound", t.sharedShareBound},
         {"probe_fallback_percentile", t.probeFallbackPercentile},
@@ -46,6 +47,8 @@ json ThresholdsJson(const Thresholds& t) {
         {"doubtful_days", t.doubtfulDays},
         {"floor_share", t.floorShare},
         {"floor_least_runs", t.floorLeastRuns},
+        {"short_band", t.shortBand},
+        {"long_band", t.longBand},
         {"other_band", t.otherBand},
         {"quiet_share_below", t.quietShareBelow},
         {"quiet_onset", t.quietOnset},

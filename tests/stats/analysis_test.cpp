@@ -57,7 +57,7 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
     EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, steady, FixedProfile(), kThresholds)), std::vector<std::string>{});
 
     Measurements unsteadyClock = steady;  // 5 of 80 runs unstable is fine, 9 is not
-    for (int run = 0; run < 9; ++run) unsteadyClock.kernels[1].clocks[static_cast<std::size_t>(run)] = {1.4, 1.45};
+    for (int run = 0; run < 9; ++run) unsteadyClock.kernels[1].runs[static_cast<std::size_t>(run)].clock = {1.4, 1.45};
     const Report unsteady = Analyze(StatsOptions{}, unsteadyClock, FixedProfile(), kThresholds);
     EXPECT_EQ(WarningKinds(unsteady), std::vector<std::string>{"clock_unstable"});
     EXPECT_EQ(unsteady.warnings.at(0).message.rfind("9 of 80 runs (11%) were clock-unstable", 0), 0u)
@@ -99,10 +99,9 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
     for (const Warning& warning : a.warnings) EXPECT_EQ(warning.message.find('\n'), std::string::npos);
 }
 
-// The engine's judge counts every run after its last block; the analysis
-// takes that count rather than counting again, and counts afresh when the
-// judgement is of fewer runs than there are.
-TEST(JudgedOnce, TheJudgesLastCountIsTheReportsOwn) {
+// The engine's judge, which decides when to stop, and the report count the
+// runs by the one rule: the same runs count, and as many are left out.
+TEST(JudgedOnce, TheJudgeAndTheReportCountAlike) {
     Measurements m = KernelMeasurements();
     for (int run = 0; run < 200; ++run) {
         AddRun(m.kernels[0], (run % 3 ? 6 : 6.3) + 0.0001 * (run % 7), 1.4, 1.4);
@@ -111,24 +110,19 @@ TEST(JudgedOnce, TheJudgesLastCountIsTheReportsOwn) {
     const ProcessorRecord record = RecordOf({}, kThresholds);
     std::vector<const RoutineSamples*> samples;
     for (const RoutineSamples& kernel : m.kernels) samples.push_back(&kernel);
-    Measurements judged = m;
-    for (RunsJudged& routine : KernelsJudge(kThresholds, &record)(samples))
-        judged.judged.push_back(std::move(routine.runs));
-    const std::string counted =
-        Render(OutputFormat::Json, Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, nullptr, &record));
-    EXPECT_EQ(Render(OutputFormat::Json,
-                     Analyze(StatsOptions{}, judged, FixedProfile(), kThresholds, nullptr, nullptr, &record)),
-              counted);
-    // The report takes the judgement as it is: a fate changed by hand shows.
-    Measurements marked = judged;
-    marked.judged[0].fates[1] = RunFate::TooFast;
-    EXPECT_EQ(Analyze(StatsOptions{}, marked, FixedProfile(), kThresholds).routines[0].judged.fates[1],
-              RunFate::TooFast);
-    // A judgement of fewer runs than were measured is not the count of them.
-    AddRun(marked.kernels[0], 6, 1.4, 1.4);
-    AddRun(marked.kernels[1], 6.2, 1.4, 1.4);
-    EXPECT_NE(Analyze(StatsOptions{}, marked, FixedProfile(), kThresholds).routines[0].judged.fates[1],
-              RunFate::TooFast);
+    const std::vector<RunsJudged> judged = KernelsJudge(kThresholds, &record)(samples);
+    const Report report = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, nullptr, &record);
+    ASSERT_EQ(judged.size(), 2u);
+    for (std::size_t k = 0; k < judged.size(); ++k) {
+        const JudgedRuns& routine = report.routines[k].judged;
+        EXPECT_EQ(judged[k].runs.counted, routine.counted) << k;
+        EXPECT_EQ(judged[k].runs.sharedCore, routine.sharedCore) << k;
+        EXPECT_GT(routine.sharedCore, 0) << k;
+        // Each run's fate is in the one list of runs, counted as the tally says.
+        EXPECT_EQ(std::count_if(report.routines[k].everyRun.begin(), report.routines[k].everyRun.end(),
+                                [](const MeasuredRun& run) { return run.fate == RunFate::SharedCore; }),
+                  routine.sharedCore);
+    }
 }
 
 // A reason is a sentence of any length: one past every buffer the text
@@ -276,9 +270,10 @@ TEST(MethodsTable, ARowAtAnotherClockSaysWhichAndKeepsItsCycles) {
 
     // Outside a tight range, but by less than two calibrations of one clock differ.
     const ClockAnalysis tight = {.median = 1.75, .lowest = 1.749, .highest = 1.751};
-    EXPECT_FALSE(ClockChange({.median = 1.76, .lowest = 1.76, .highest = 1.76}, tight));
-    EXPECT_TRUE(ClockChange({.median = 1.78, .lowest = 1.78, .highest = 1.78}, tight));
-    EXPECT_FALSE(ClockChange({}, tight));  // no stable run: no clock to compare
+    const double bound = kThresholds.clockStabilityBound;
+    EXPECT_FALSE(ClockChange({.median = 1.76, .lowest = 1.76, .highest = 1.76}, tight, bound));
+    EXPECT_TRUE(ClockChange({.median = 1.78, .lowest = 1.78, .highest = 1.78}, tight, bound));
+    EXPECT_FALSE(ClockChange({}, tight, bound));  // no stable run: no clock to compare
 }
 
 TEST(Processors, TheOnesThatRunTheKernelsDifferentlyAreMarked) {

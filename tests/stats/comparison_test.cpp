@@ -164,7 +164,7 @@ Report RunOf(const ComparedResult& result) {
         RoutineResult& kernel = report.routines.emplace_back();
         kernel.name = routine.name;
         kernel.judged.counted = routine.cycles;
-        kernel.judged.fates.assign(routine.cycles.size(), RunFate::Counted);
+        kernel.judged.runs = static_cast<int>(routine.cycles.size());
         if (!routine.cycles.empty()) kernel.cycles = Summarize(routine.cycles);
     }
     return report;

@@ -140,7 +140,8 @@ TEST(Calibration, AnInterruptionInASegmentLeavesTheClockAndAClockStepMovesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ((RunClock{CyclesPerTick(c.before), CyclesPerTick(c.after)}.Stable()), c.stable);
+        EXPECT_EQ((RunClock{CyclesPerTick(c.before), CyclesPerTick(c.after)}.Stable(kThresholds.clockStabilityBound)),
+                  c.stable);
     }
     // The probe read as its median segment: one interrupted segment does
     // not slow it, a sibling's work in every segment does.
@@ -228,12 +229,13 @@ TEST(RunRounds, EachRunsBeforeIsTheCalibrationJustBeforeIt) {
     const std::vector<RunClock> expectedA = {{1.4, 1.4}, {1.4, 1.7}, {1.7, 1.7}};
     const std::vector<RunClock> expectedB = {{1.4, 1.4}, {1.7, 1.7}, {1.7, 1.7}};
     for (std::size_t run = 0; run < 3; ++run) {
-        EXPECT_EQ(a.clocks[run].before, expectedA[run].before) << run;
-        EXPECT_EQ(a.clocks[run].after, expectedA[run].after) << run;
-        EXPECT_EQ(b.clocks[run].before, expectedB[run].before) << run;
-        EXPECT_EQ(b.clocks[run].after, expectedB[run].after) << run;
+        EXPECT_EQ(a.runs[run].clock.before, expectedA[run].before) << run;
+        EXPECT_EQ(a.runs[run].clock.after, expectedA[run].after) << run;
+        EXPECT_EQ(b.runs[run].clock.before, expectedB[run].before) << run;
+        EXPECT_EQ(b.runs[run].clock.after, expectedB[run].after) << run;
     }
-    EXPECT_EQ(a.UnstableRuns() + b.UnstableRuns(), 1);  // only the run that straddles the step
+    // Only the run that straddles the step.
+    EXPECT_EQ(a.UnstableRuns(kThresholds.clockStabilityBound) + b.UnstableRuns(kThresholds.clockStabilityBound), 1);
 }
 
 TEST(Precision, EnoughRunsFollowsTheCountedRunsTheTargetOrTheTime) {
@@ -296,7 +298,7 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
             RunBlocks(options, {&throughput, &latency}, runBlock,
                       RunsJudge(QuietProbe{kQuietProbe, kQuietLegs[0], kQuietLegs[1], kQuietLegs[2]}, kThresholds), {},
                       nullptr, minSeconds);
-        EXPECT_EQ(static_cast<int>(latency.ticks.size()), progress.runs);
+        EXPECT_EQ(static_cast<int>(latency.runs.size()), progress.runs);
         return progress;
     };
     StatsOptions fixed;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/run_fates.h"
 #include "engine/core_clock.h"
 #include "engine/measure.h"
 #include "engine/method_runs.h"
@@ -38,15 +39,31 @@ inline void AddRun(RoutineSamples& samples, double cycles, double before, double
         const double ops = static_cast<double>(kProbeLegs[leg].iterations) * kProbeLegs[leg].opsPerIteration;
         probeTicks[leg] = std::llround((leg == 0 ? probe : legs[leg - 1]) * ops / factor);
     }
-    samples.Add(static_cast<std::int64_t>(std::llround(cycles * samples.productsPerRun / factor)), {before, after},
-                probeTicks);
+    samples.runs.push_back(
+        {static_cast<std::int64_t>(std::llround(cycles * samples.productsPerRun / factor)), {before, after}, probeTicks});
 }
 
 // Measurements of test64's kernels, each with its name and no run yet.
 inline Measurements KernelMeasurements() {
     Measurements m;
-    for (const KernelRoutine& kernel : kKernels) m.kernels.emplace_back().name = kernel.name;
+    for (const KernelRoutine& kernel : kKernels) m.kernels.push_back(KernelSamples(kernel));
     return m;
+}
+
+// A run as a table of cases gives it to the rule: its cycles, and whether
+// its clock held and its probe read quiet.
+struct Observed {
+    double cycles;
+    bool clockStable = true;
+    bool probeQuiet = true;
+};
+
+// The one rule over such runs, under band (a kernel's: kThresholds.shortBand).
+inline JudgedRuns CountObserved(double band, const std::vector<Observed>& observed, const Thresholds& thresholds,
+                                const RecordFigure* record = nullptr) {
+    std::vector<MeasuredRun> runs;
+    for (const Observed& run : observed) runs.push_back(ObservedRun(run.cycles, run.clockStable, run.probeQuiet));
+    return CountRuns(band, runs, thresholds, record);
 }
 
 // A processor as its history knows it, of that brand.

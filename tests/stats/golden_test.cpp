@@ -120,10 +120,10 @@ TEST(Golden, CompareFiles) {
     methods.rows = {MethodRunOf("shoup", 2.08, 10)};
     Measurements shared = FixedRuns(), slower = FixedRuns();
     for (RoutineSamples& kernel : shared.kernels)
-        for (ProbeTicks& probe : kernel.probeTicks)
-            for (std::int64_t& leg : probe) leg = leg * 11 / 10;
+        for (SampledRun& run : kernel.runs)
+            for (std::int64_t& leg : run.probe) leg = leg * 11 / 10;
     for (RoutineSamples& kernel : slower.kernels)
-        for (std::int64_t& ticks : kernel.ticks) ticks = ticks * 105 / 100;
+        for (SampledRun& run : kernel.runs) run.ticks = run.ticks * 105 / 100;
     static SystemProfile other = FixedProfile();
     std::strcpy(other.BrandText, "Example 8-Core Processor");
     const ResultsComparison comparison = CompareResults(
@@ -178,9 +178,9 @@ void ExpectMatrix(const std::string& name, const auto& result) {
 ComparedResult OtherProcessor() {
     Measurements slower = FixedRuns();
     for (RoutineSamples& kernel : slower.kernels) {
-        for (std::int64_t& ticks : kernel.ticks) ticks = ticks * 105 / 100;
-        for (ProbeTicks& probe : kernel.probeTicks)
-            for (std::int64_t& leg : probe) leg = leg * 105 / 100;
+        for (SampledRun& run : kernel.runs) run.ticks = run.ticks * 105 / 100;
+        for (SampledRun& run : kernel.runs)
+            for (std::int64_t& leg : run.probe) leg = leg * 105 / 100;
     }
     static SystemProfile other = FixedProfile();
     std::strcpy(other.BrandText, "Example 8-Core Processor");
@@ -234,7 +234,7 @@ TEST(GoldenMatrix, RunWithMethodsAndABaselineWithout) {
 TEST(GoldenMatrix, InterruptedRun) {
     Measurements m = FixedRuns();
     for (RoutineSamples& kernel : m.kernels)
-        kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
+        kernel.runs.resize(17);
     m.stopSignal = SIGINT;
     ExpectMatrix("interrupted", SignalNamedSigint(Analyze(StatsOptions{}, m, FixedProfile(), kThresholds)));
 }
@@ -259,7 +259,7 @@ TEST(GoldenMatrix, InterruptedSweep) {
     Sweep whole = TwoProcessors(nullptr);
     Measurements cut = FixedRuns();
     for (RoutineSamples& kernel : cut.kernels)
-        kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
+        kernel.runs.resize(17);
     cut.stopSignal = SIGINT;
     cut.activity.siblings = {0};
     whole.processors[1].report =

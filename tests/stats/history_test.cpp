@@ -218,20 +218,20 @@ TEST_F(HistoryFolderTest, AnotherProcessorStartsARecordOfItsOwn) {
 // A floor as tight as a quiet core's but 3% above the record: one
 // invocation cannot tell it from the quiet core, its record can.
 TEST(ProcessorRecord, AFloorAboveTheRecordIsASlowedOne) {
-    std::vector<RunObservation> runs;
+    std::vector<Observed> runs;
     for (int run = 0; run < 500; ++run) runs.push_back({6.18 + 0.0001 * (run % 7), true, true});
-    EXPECT_EQ(CountRuns("short", runs, kThresholds).noFigure, "");
+    EXPECT_EQ(CountObserved(kThresholds.shortBand, runs, kThresholds).noFigure, "");
     const RecordFigure record{"short", 6.0, QuietBand("short", kThresholds), 6.0, 6.004, 17, "2026-12-14T10:00:00Z", "", false};
-    const JudgedRuns counted = CountRuns("short", runs, kThresholds, &record);
+    const JudgedRuns counted = CountObserved(kThresholds.shortBand, runs, kThresholds, &record);
     EXPECT_TRUE(counted.counted.empty());
     EXPECT_TRUE(counted.slowedThroughout);
     EXPECT_EQ(counted.noFigure,
               "slowed throughout: the floor 6.180 is 3.0% above this processor's quiet record 6.000 (17 invocations "
               "since 2026-12-14)");
     // Within its band, the floor stands.
-    std::vector<RunObservation> withinBand;
+    std::vector<Observed> withinBand;
     for (int run = 0; run < 500; ++run) withinBand.push_back({6.02 + 0.0001 * (run % 7), true, true});
-    EXPECT_EQ(CountRuns("short", withinBand, kThresholds, &record).noFigure, "");
+    EXPECT_EQ(CountObserved(kThresholds.shortBand, withinBand, kThresholds, &record).noFigure, "");
 }
 
 // The record rides in the run's document, and a saved document is judged

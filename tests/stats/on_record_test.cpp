@@ -234,8 +234,8 @@ TEST(MethodsOnRecord, OnACoreBusyThroughoutARowStandsOnlyOnItsRecord) {
 RecordFigure ShortRecord() { return {"short", 6.0, 0.004, 6.0, 6.004, 5, "2026-12-20T10:00:00Z", "", false}; }
 
 // Runs of one cost, the probe quiet, with a given share slowed by 3%.
-std::vector<RunObservation> Runs(int n, double cycles, int slowedEvery = 0) {
-    std::vector<RunObservation> runs;
+std::vector<Observed> Runs(int n, double cycles, int slowedEvery = 0) {
+    std::vector<Observed> runs;
     for (int run = 0; run < n; ++run) {
         const double jitter = 1 + 0.0003 * ((run * 37) % 10) / 10;
         runs.push_back({cycles * jitter * (slowedEvery && run % slowedEvery ? 1.03 : 1), true, true});
@@ -252,41 +252,41 @@ TEST(KernelsOnRecord, TheRecordDecidesWhereTheRunsGiveNoBandOfTheirOwn) {
     const RecordFigure record = ShortRecord();
     // A ramp from the record: its lowest 5% spread over 0.2%, more runs
     // just above them, the rest slowed.
-    std::vector<RunObservation> ramp;
+    std::vector<Observed> ramp;
     for (int run = 0; run < 24; ++run) ramp.push_back({5.996 + 0.014 * run / 23, true, true});
     for (int run = 0; run < 60; ++run) ramp.push_back({6.021 + 0.019 * run / 59, true, true});
     for (int run = 0; run < 316; ++run) ramp.push_back({6.2, true, true});
-    EXPECT_EQ(CountRuns("short", ramp, kThresholds).noFigure.rfind("slowed throughout: the runs rise", 0), 0u);
-    const JudgedRuns onRamp = CountRuns("short", ramp, kThresholds, &record);
+    EXPECT_EQ(CountObserved(kThresholds.shortBand, ramp, kThresholds).noFigure.rfind("slowed throughout: the runs rise", 0), 0u);
+    const JudgedRuns onRamp = CountObserved(kThresholds.shortBand, ramp, kThresholds, &record);
     EXPECT_EQ(onRamp.noFigure, "");
     EXPECT_TRUE(onRamp.onRecord);
     // A core busy but for moments: 30 runs of 2000 at the record, no 5%.
-    std::vector<RunObservation> moments = Runs(1970, 6.0 * 1.04);
+    std::vector<Observed> moments = Runs(1970, 6.0 * 1.04);
     for (int run = 0; run < 30; ++run) moments.push_back({6.001 + 0.0001 * (run % 5), true, true});
-    EXPECT_NE(CountRuns("short", moments, kThresholds).noFigure, "");
-    const JudgedRuns atRecord = CountRuns("short", moments, kThresholds, &record);
+    EXPECT_NE(CountObserved(kThresholds.shortBand, moments, kThresholds).noFigure, "");
+    const JudgedRuns atRecord = CountObserved(kThresholds.shortBand, moments, kThresholds, &record);
     EXPECT_EQ(atRecord.noFigure, "");
     EXPECT_TRUE(atRecord.onRecord);
     EXPECT_EQ(atRecord.counted.size(), 30u);
     // As few at the record as recordLeastRuns stand; one fewer, or as many
     // below them (runs that read their clock wrong scatter below as
     // above), give no figure.
-    std::vector<RunObservation> least(moments.begin(), moments.end() - 10);
-    EXPECT_EQ(CountRuns("short", least, kThresholds, &record).noFigure, "");
-    std::vector<RunObservation> few(moments.begin(), moments.end() - 11);
-    EXPECT_NE(CountRuns("short", few, kThresholds, &record).noFigure, "");
-    std::vector<RunObservation> misread = moments;
+    std::vector<Observed> least(moments.begin(), moments.end() - 10);
+    EXPECT_EQ(CountObserved(kThresholds.shortBand, least, kThresholds, &record).noFigure, "");
+    std::vector<Observed> few(moments.begin(), moments.end() - 11);
+    EXPECT_NE(CountObserved(kThresholds.shortBand, few, kThresholds, &record).noFigure, "");
+    std::vector<Observed> misread = moments;
     for (int run = 0; run < 15; ++run) misread.push_back({5.9 - 0.01 * run, true, true});
-    EXPECT_NE(CountRuns("short", misread, kThresholds, &record).noFigure, "");
+    EXPECT_NE(CountObserved(kThresholds.shortBand, misread, kThresholds, &record).noFigure, "");
     // A floor of its own: at the record it is confirmed; within its band
     // but off the record's spread it stands unconfirmed; above it, none.
-    EXPECT_TRUE(CountRuns("short", Runs(400, 6.002), kThresholds, &record).onRecord);
-    const JudgedRuns offSpread = CountRuns("short", Runs(400, 6.015), kThresholds, &record);
+    EXPECT_TRUE(CountObserved(kThresholds.shortBand, Runs(400, 6.002), kThresholds, &record).onRecord);
+    const JudgedRuns offSpread = CountObserved(kThresholds.shortBand, Runs(400, 6.015), kThresholds, &record);
     EXPECT_EQ(offSpread.noFigure, "");
     EXPECT_FALSE(offSpread.onRecord);
-    EXPECT_NE(CountRuns("short", Runs(400, 6.18), kThresholds, &record).noFigure, "");
+    EXPECT_NE(CountObserved(kThresholds.shortBand, Runs(400, 6.18), kThresholds, &record).noFigure, "");
     // Without a record nothing is on record.
-    EXPECT_FALSE(CountRuns("short", Runs(400, 6.002), kThresholds).onRecord);
+    EXPECT_FALSE(CountObserved(kThresholds.shortBand, Runs(400, 6.002), kThresholds).onRecord);
 }
 
 // The kernels' runs until enough, the first rounds slowed 3%, under the

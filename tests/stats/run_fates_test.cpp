@@ -125,11 +125,11 @@ TEST(PerRunClock, EveryRunKeepsItsRawTicksAndCalibrations) {
         const std::vector<MeasuredRun>& runs = a.routines.at(k).everyRun;
         ASSERT_EQ(runs.size(), 9u);
         for (std::size_t run = 0; run < runs.size(); ++run) {
-            EXPECT_EQ(runs[run].ticks, m.kernels[k].ticks[run]);
-            EXPECT_EQ(runs[run].clockBefore, m.kernels[k].clocks[run].before);
-            EXPECT_EQ(runs[run].clockAfter, m.kernels[k].clocks[run].after);
-            EXPECT_EQ(runs[run].probeTicks, std::vector<std::int64_t>(m.kernels[k].probeTicks[run].begin(),
-                                                                      m.kernels[k].probeTicks[run].end()));
+            const SampledRun& sampled = m.kernels[k].runs[run];
+            EXPECT_EQ(runs[run].ticks, sampled.ticks);
+            EXPECT_EQ(runs[run].clockBefore, sampled.clock.before);
+            EXPECT_EQ(runs[run].clockAfter, sampled.clock.after);
+            EXPECT_EQ(runs[run].probeTicks, std::vector<std::int64_t>(sampled.probe.begin(), sampled.probe.end()));
             EXPECT_EQ(runs[run].probeLegCycles.size(), kProbeLegCount);
         }
     }
@@ -140,7 +140,8 @@ TEST(PerRunClock, StabilityBoundIsOnePercentOfTheRunsFactor) {
         {{1.4, 1.4}, true},     {{1.4, 1.41}, true}, {{1.0, 1.0099}, true},
         {{1.0, 1.0102}, false}, {{1.7, 1.4}, false}, {{0.57, 1.03}, false},
     };
-    for (const auto& [clock, stable] : cases) EXPECT_EQ(clock.Stable(), stable) << clock.before << " " << clock.after;
+    for (const auto& [clock, stable] : cases)
+        EXPECT_EQ(clock.Stable(kThresholds.clockStabilityBound), stable) << clock.before << " " << clock.after;
 }
 
 TEST(SharedCore, AQuietSeriesIsQuietWithNoSharedRun) {
@@ -213,8 +214,8 @@ TEST(SharedCore, TheVerdictIsSharedAboveATenthOfTheRunsSlowed) {
 TEST(SharedCore, TheKernelsNotTheProbeSayWhetherARunWasSlowed) {
     Measurements m = Series(false);
     for (RoutineSamples& kernel : m.kernels)
-        for (std::size_t run = 0; run < 40; ++run) kernel.probeTicks[run][0] = kernel.probeTicks[run][0] * 13 / 10;
-    for (std::size_t run = 40; run < 52; ++run) m.kernels[0].ticks[run] = m.kernels[0].ticks[run] * 106 / 100;
+        for (std::size_t run = 0; run < 40; ++run) kernel.runs[run].probe[0] = kernel.runs[run].probe[0] * 13 / 10;
+    for (std::size_t run = 40; run < 52; ++run) m.kernels[0].runs[run].ticks = m.kernels[0].runs[run].ticks * 106 / 100;
     const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
     EXPECT_EQ(a.core.verdict, CoreVerdict::Quiet);
     EXPECT_EQ(a.core.sharedRuns, 12);
@@ -310,14 +311,14 @@ TEST(QuietFloor, TheFloorOfABimodalSampleIsTheQuietCoresFigure) {
     // 2000 runs: a tenth at 6.00, the rest slowed to about 6.3; and, among
     // them, 10 faster than the clock allows, scattered below 6 (a quiet
     // core's share: 0% to 0.5% of the runs measured).
-    std::vector<RunObservation> runs;
+    std::vector<Observed> runs;
     for (int run = 0; run < 2000; ++run) {
         const double jitter = 0.0001 * ((run * 13) % 31);
         double cycles = run % 10 == 0 ? 6.0 + jitter : 6.3 + 30 * jitter * 0.01;
         if (run % 200 == 7) cycles = 5.2 + 0.02 * (run % 37);  // too fast
         runs.push_back({cycles, true, true});
     }
-    const JudgedRuns counted = CountRuns("short", runs, kThresholds);
+    const JudgedRuns counted = CountObserved(kThresholds.shortBand, runs, kThresholds);
     ASSERT_EQ(counted.noFigure, "");
     const Summary s = Summarize(counted.counted);
     EXPECT_EQ(s.count, 200u);
@@ -327,21 +328,21 @@ TEST(QuietFloor, TheFloorOfABimodalSampleIsTheQuietCoresFigure) {
     EXPECT_EQ(counted.tooFast, 10);
     EXPECT_EQ(counted.sharedCore, 1790);
     // The too-fast runs moved nothing: the same floor without them.
-    std::vector<RunObservation> believable;
-    for (const RunObservation& run : runs)
+    std::vector<Observed> believable;
+    for (const Observed& run : runs)
         if (run.cycles > 5.9) believable.push_back(run);
-    EXPECT_EQ(CountRuns("short", believable, kThresholds).counted, counted.counted);
+    EXPECT_EQ(CountObserved(kThresholds.shortBand, believable, kThresholds).counted, counted.counted);
 }
 
 // A slowed state that most runs share is no floor when the runs the probe
 // saw quiet ran below it: a quiet core was there, too rarely to stand on.
 TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
-    std::vector<RunObservation> runs;
+    std::vector<Observed> runs;
     for (int run = 0; run < 1000; ++run) {
         const bool quiet = run % 125 == 0;  // 0.8%: too few to stand on, or to fault the floor alone
         runs.push_back({quiet ? 6.0 + 0.0001 * (run % 3) : 6.03 + 0.0001 * (run % 7), true, quiet});
     }
-    const JudgedRuns counted = CountRuns("short", runs, kThresholds);
+    const JudgedRuns counted = CountObserved(kThresholds.shortBand, runs, kThresholds);
     EXPECT_TRUE(counted.counted.empty());
     EXPECT_NE(
         counted.noFigure.find("the floor is a slowed state: 8 of the 8 runs that the probe saw quiet ran below 6.030"),
@@ -350,7 +351,6 @@ TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
     EXPECT_FALSE(CycleSummary(counted, kThresholds));
     // None of a rejected floor's runs counts: they are slowed, and the
     // core was busy for the whole invocation.
-    EXPECT_EQ(std::count(counted.fates.begin(), counted.fates.end(), RunFate::Counted), 0);
     EXPECT_EQ(counted.sharedCore, 992);
     EXPECT_EQ(counted.tooFast, 8);
     EXPECT_TRUE(counted.slowedThroughout);
@@ -358,17 +358,17 @@ TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
     // save it; with half of the quiet runs below, or fewer, it stands.
     for (const auto& [plateauQuiet, stands] :
          {std::pair{3, false}, std::pair{7, false}, std::pair{8, true}, std::pair{9, true}}) {
-        std::vector<RunObservation> mixed = runs;
+        std::vector<Observed> mixed = runs;
         for (int run = 1, marked = 0; marked < plateauQuiet; run += 2)
             if (!mixed[static_cast<std::size_t>(run)].probeQuiet)
                 mixed[static_cast<std::size_t>(run)].probeQuiet = true, ++marked;
-        EXPECT_EQ(CountRuns("short", mixed, kThresholds).noFigure.empty(), stands) << plateauQuiet;
+        EXPECT_EQ(CountObserved(kThresholds.shortBand, mixed, kThresholds).noFigure.empty(), stands) << plateauQuiet;
     }
     // Fewer than 6 runs that the probe saw quiet say nothing of the floor.
-    std::vector<RunObservation> five = runs;
+    std::vector<Observed> five = runs;
     for (int run = 0; run < 1000; run += 125)
         if (run >= 625) five[static_cast<std::size_t>(run)] = {6.03, true, false};
-    EXPECT_EQ(CountRuns("short", five, kThresholds).noFigure, "");
+    EXPECT_EQ(CountObserved(kThresholds.shortBand, five, kThresholds).noFigure, "");
 }
 
 // Where a probe leg's runs form no floor, its quiet figure is the low end
@@ -391,11 +391,13 @@ TEST(QuietProbe, MethodsStandOnTheAddLegAndEveryRunCounts) {
     for (int run = 0; run < 60; ++run)
         AddRun(method, 3.0 * (1 + 0.004 * run), 1.4, 1.4, kQuietProbe, {1.3 * kQuietLegs[0], 1.3, 0.65});
     const QuietProbe quiet = MethodsQuietProbe(QuietProbeCycles(kernels, kThresholds));
-    for (std::size_t run = 0; run < 60; ++run) EXPECT_TRUE(ProbeQuiet(method, run, quiet, kThresholds)) << run;
+    for (const MeasuredRun& run : EveryRun(method, quiet, kThresholds)) EXPECT_TRUE(run.probeQuiet);
     const std::vector<RunsJudged> judged = MethodsJudge(kernels, kThresholds)({&method});
     ASSERT_EQ(judged.size(), 1u);
     EXPECT_EQ(judged[0].counted, 60);
-    EXPECT_FALSE(CountRuns(method, quiet, kThresholds).noFigure.empty());  // a ramp: no figure, yet the runs stop
+    std::vector<MeasuredRun> everyRun;
+    // A ramp: no figure, yet the runs stop.
+    EXPECT_FALSE(CountRuns(method, quiet, kThresholds, nullptr, everyRun).noFigure.empty());
 }
 
 // A floor is the bottom of the runs. A quiet core leaves only scattered
@@ -405,7 +407,7 @@ TEST(QuietProbe, MethodsStandOnTheAddLegAndEveryRunCounts) {
 // with no band.
 TEST(QuietFloor, AFloorMustBeTheBottomOfTheRuns) {
     const auto plateau = [](const std::function<bool(int, bool)>& probeQuiet, int runCount = 1000, int every = 25) {
-        std::vector<RunObservation> runs;
+        std::vector<Observed> runs;
         for (int run = 0; run < runCount; ++run) {
             const bool quiet = run % every == 0;
             runs.push_back(
@@ -418,7 +420,7 @@ TEST(QuietFloor, AFloorMustBeTheBottomOfTheRuns) {
              {"alternate", [](int run, bool) { return run % 2 == 0; }},
              {"the slowed ones", [](int, bool quiet) { return !quiet; }},
              {"none", [](int, bool) { return false; }}}) {
-        const JudgedRuns counted = CountRuns("short", plateau(probeQuiet), kThresholds);
+        const JudgedRuns counted = CountObserved(kThresholds.shortBand, plateau(probeQuiet), kThresholds);
         EXPECT_TRUE(counted.counted.empty()) << flags;
         EXPECT_TRUE(counted.slowedThroughout) << flags;
         EXPECT_NE(counted.noFigure.find("40 of the 1000 runs (4.0%) ran below the lowest band"), std::string::npos)
@@ -426,14 +428,14 @@ TEST(QuietFloor, AFloorMustBeTheBottomOfTheRuns) {
     }
     // A handful below, fewer than a floor needs, says nothing of a state:
     // 5 of 300 runs; 6 of 360 do.
-    EXPECT_EQ(CountRuns("short", plateau([](int, bool) { return true; }, 300, 60), kThresholds).noFigure, "");
-    EXPECT_TRUE(CountRuns("short", plateau([](int, bool) { return true; }, 360, 60), kThresholds).slowedThroughout);
+    EXPECT_EQ(CountObserved(kThresholds.shortBand, plateau([](int, bool) { return true; }, 300, 60), kThresholds).noFigure, "");
+    EXPECT_TRUE(CountObserved(kThresholds.shortBand, plateau([](int, bool) { return true; }, 360, 60), kThresholds).slowedThroughout);
 
     // A ramp: every run slowed by its own amount, rising from 6.2, with
     // and without a tight cluster of 5% of the runs on it, 1.6% up (at its
     // very bottom such a cluster is the bottom of the runs, as a quiet band
     // is); a quiet band of 6% on a plateau of slowed runs stands.
-    std::vector<RunObservation> ramp, clustered, band;
+    std::vector<Observed> ramp, clustered, band;
     for (int run = 0; run < 1000; ++run) {
         const double rising = 6.2 * (1 + 0.04 * std::sqrt(((run * 389) % 1000) / 1000.0));
         ramp.push_back({rising, true, true});
@@ -442,11 +444,11 @@ TEST(QuietFloor, AFloorMustBeTheBottomOfTheRuns) {
                         true, true});
     }
     for (const auto& [name, runs] : {std::pair{"ramp", ramp}, std::pair{"cluster on a ramp", clustered}}) {
-        const JudgedRuns counted = CountRuns("short", runs, kThresholds);
+        const JudgedRuns counted = CountObserved(kThresholds.shortBand, runs, kThresholds);
         EXPECT_TRUE(counted.slowedThroughout) << name;
         EXPECT_NE(counted.noFigure.find("slowed throughout"), std::string::npos) << name << ": " << counted.noFigure;
     }
-    const JudgedRuns standing = CountRuns("short", band, kThresholds);
+    const JudgedRuns standing = CountObserved(kThresholds.shortBand, band, kThresholds);
     EXPECT_EQ(standing.noFigure, "");
     ASSERT_FALSE(standing.counted.empty());
     EXPECT_NEAR(Summarize(standing.counted).median, 6.0001, 0.0005);
@@ -493,8 +495,8 @@ TEST(HonestMin, RunsFasterThanTheirClockAllowsAreLeftOutAndCounted) {
     Measurements m = Series(false);
     // Two runs whose clock rose and fell back between the calibrations:
     // 4.7 cycles for a kernel that cannot go below 6.
-    m.kernels[0].ticks[10] = m.kernels[0].ticks[10] * 47 / 60;
-    m.kernels[0].ticks[20] = m.kernels[0].ticks[20] * 47 / 60;
+    m.kernels[0].runs[10].ticks = m.kernels[0].runs[10].ticks * 47 / 60;
+    m.kernels[0].runs[20].ticks = m.kernels[0].runs[20].ticks * 47 / 60;
     const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
     EXPECT_EQ(a.routines[0].judged.tooFast, 2);
     EXPECT_EQ(a.routines[1].judged.tooFast, 0);
@@ -509,23 +511,23 @@ TEST(HonestMin, TheFenceAloneDoesNotCutATightSeries) {
     // within the kernel's own jitter, not 1% below the median.
     const std::vector<double> tight = {6.001, 6.008, 6.008, 6.008, 6.009, 6.009, 6.009, 6.008, 4.7};
     const std::vector<bool> expected = {false, false, false, false, false, false, false, false, true};
-    EXPECT_EQ(FasterThanTheClockAllows(tight), expected);
+    EXPECT_EQ(FasterThanTheClockAllows(tight, kThresholds), expected);
     // Between the two conditions: below 1% under the median, yet inside a
     // wide spread's fence.
     const std::vector<double> wide = {5.0, 5.5, 6.0, 6.5, 7.0, 5.8, 6.2};
-    EXPECT_EQ(FasterThanTheClockAllows(wide), std::vector<bool>(wide.size(), false));
+    EXPECT_EQ(FasterThanTheClockAllows(wide, kThresholds), std::vector<bool>(wide.size(), false));
     // Between the inner fence (1.5 IQR) and the outer one (3 IQR): a run
     // of a wide series' fast tail, not one faster than its clock.
     // Quartiles 6.1 and 6.3: the inner fence at 5.8, the outer at 5.5.
     const std::vector<double> tail = {5.7, 6.1, 6.1, 6.2, 6.2, 6.2, 6.3, 6.3, 6.4};
-    EXPECT_EQ(FasterThanTheClockAllows(tail), std::vector<bool>(tail.size(), false));
+    EXPECT_EQ(FasterThanTheClockAllows(tail, kThresholds), std::vector<bool>(tail.size(), false));
 }
 
 TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
     // As rare and scattered as such readings are: too few to be a floor.
     Measurements m = Series(false);
     for (std::size_t run = 0; run < 60; run += 12)
-        m.kernels[0].probeTicks[run][0] = m.kernels[0].probeTicks[run][0] * 7 / 10;
+        m.kernels[0].runs[run].probe[0] = m.kernels[0].runs[run].probe[0] * 7 / 10;
     EXPECT_NEAR(QuietProbeCycles(m.kernels, kThresholds)[0], kQuietProbe, 0.001);
 
     // Nor do the probes of clock-unstable runs, whose clock is not known:
@@ -534,9 +536,9 @@ TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
     Measurements unstable = Series(false);
     for (RoutineSamples& kernel : unstable.kernels)
         for (std::size_t run = 0; run < 40; run += 3) {
-            kernel.clocks[run].after = kernel.clocks[run].before * 1.05;
+            kernel.runs[run].clock.after = kernel.runs[run].clock.before * 1.05;
             // 0.992 at the run's own factor, 1.435 where the ticks were taken at 1.4
-            kernel.probeTicks[run][0] = kernel.probeTicks[run][0] * 9678 / 10000;
+            kernel.runs[run].probe[0] = kernel.runs[run].probe[0] * 9678 / 10000;
         }
     EXPECT_NEAR(QuietProbeCycles(unstable.kernels, kThresholds)[0], kQuietProbe, 0.001);
 }
@@ -546,7 +548,7 @@ TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
 TEST(PerRunClock, EveryRunUnstableStillGivesTheClock) {
     Measurements m = Series(false);
     for (RoutineSamples& kernel : m.kernels)
-        for (RunClock& clock : kernel.clocks) clock.after = clock.before * 1.05;
+        for (SampledRun& run : kernel.runs) run.clock.after = run.clock.before * 1.05;
     const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
     EXPECT_NEAR(a.clock.median, 1.4 * 1.025, 1e-3);
     EXPECT_EQ(a.clock.unstableRuns, 120);
@@ -567,13 +569,13 @@ TEST(Thresholds, EachRuleJudgesByTheValueItIsGiven) {
 
     // A quiet tenth of the runs is a floor when a floor needs 5% of them,
     // and a point below a slowed band when it needs 20%.
-    std::vector<RunObservation> bimodal;
+    std::vector<Observed> bimodal;
     for (int run = 0; run < 200; ++run) bimodal.push_back({run % 10 == 0 ? 6.0 : 6.3 + 0.001 * (run % 7), true, true});
     Thresholds denser = kThresholds;
     denser.floorShare = 0.2;
-    EXPECT_EQ(CountRuns("short", bimodal, kThresholds).counted.size(), 20u);
-    EXPECT_EQ(CountRuns("short", bimodal, denser).noFigure.rfind("slowed throughout: 20 of the 200 runs", 0), 0u)
-        << CountRuns("short", bimodal, denser).noFigure;
+    EXPECT_EQ(CountObserved(kThresholds.shortBand, bimodal, kThresholds).counted.size(), 20u);
+    EXPECT_EQ(CountObserved(kThresholds.shortBand, bimodal, denser).noFigure.rfind("slowed throughout: 20 of the 200 runs", 0), 0u)
+        << CountObserved(kThresholds.shortBand, bimodal, denser).noFigure;
 
     std::vector<double> cycles;
     for (int run = 0; run < 40; ++run) cycles.push_back(6 + 0.001 * (run % 7));
@@ -616,13 +618,13 @@ TEST(Thresholds, EachRuleJudgesByTheValueItIsGiven) {
 // As many runs as a floor needs, and none within a band of each other:
 // enough runs, slowed throughout; one fewer is too few to say.
 TEST(QuietFloor, RunsEnoughForAFloorWithNoneAreSlowedNotTooFew) {
-    std::vector<RunObservation> spreadOut;
+    std::vector<Observed> spreadOut;
     for (std::size_t run = 0; run < kThresholds.floorLeastRuns; ++run)
         spreadOut.push_back({6 + 0.5 * static_cast<double>(run), true, true});
-    EXPECT_EQ(CountRuns("short", spreadOut, kThresholds).noFigure,
+    EXPECT_EQ(CountObserved(kThresholds.shortBand, spreadOut, kThresholds).noFigure,
               "slowed throughout: no 5% of the 6 runs within a quiet core's band");
     spreadOut.pop_back();
-    EXPECT_EQ(CountRuns("short", spreadOut, kThresholds).noFigure, "only 5 clock-stable runs, 6 needed");
+    EXPECT_EQ(CountObserved(kThresholds.shortBand, spreadOut, kThresholds).noFigure, "only 5 clock-stable runs, 6 needed");
 }
 
 // Each bound reaches every path that judges by it (the live one is

@@ -55,7 +55,7 @@ void ExpectSameInEveryFormat(const Result& shown, const Result& live) {
 TEST(Show, ASavedRunRendersInEveryFormatAsItsInvocationDid) {
     Measurements cut = FixedRuns();
     for (RoutineSamples& kernel : cut.kernels)
-        kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
+        kernel.runs.resize(17);
     cut.stopSignal = SIGINT;
     const MethodsMeasured rows = Rows(), cutRows = Rows(true);
     HistoryEntry line;
@@ -112,7 +112,7 @@ TEST(Show, ASavedSweepRendersInEveryFormatAsItsInvocationDid) {
             runs.activity.siblings = {cpu ^ 1u};
             if (interrupted && cpu == 1) {
                 for (RoutineSamples& kernel : runs.kernels)
-                    kernel.ticks.resize(17), kernel.clocks.resize(17), kernel.probeTicks.resize(17);
+                    kernel.runs.resize(17);
                 runs.stopSignal = SIGINT;
             }
             Report report = Analyze(options, runs, FixedProfile(), kThresholds);
