@@ -105,7 +105,7 @@ ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const Thresho
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     };
     for (const RecordFigure& f : carried) {
-        note(FindProbeLeg(f.name) ? legs : routines, f.name);
+        note(f.probeLeg ? legs : routines, f.name);
         if (record.since.empty() || f.since < record.since) record.since = f.since;
     }
     for (const HistoryEntry& entry : entries) {
@@ -154,6 +154,10 @@ std::string AboveRecord(double figure, const RecordFigure& record) {
                                         record.invocations, Day(record.since).c_str());
     return Format("slowed throughout: the floor %.3f is %.1f%% above this processor's quiet record %.3f (%s)", figure,
                   Percent(figure / record.quiet - 1), record.quiet, onRecord.c_str());
+}
+
+void TakeTodaysBand(RecordFigure& figure, const Thresholds& thresholds) {
+    figure.band = figure.probeLeg ? thresholds.probeRecordBound : QuietBand(figure.name, thresholds);
 }
 
 void StandOnRecord(Summary& figure, const RecordFigure& record) {

@@ -39,6 +39,11 @@ std::string AboveRecord(double figure, const RecordFigure& record);
 // record, and of this one.
 void StandOnRecord(Summary& figure, const RecordFigure& record);
 
+// The band today's thresholds give a figure on record, whatever band the
+// writer of a saved record gave it: a probe leg's probeRecordBound, a
+// routine's QuietBand. One judgement, one band.
+void TakeTodaysBand(RecordFigure& figure, const Thresholds& thresholds);
+
 // What the record says of a figure that stood: "as on record ..." or
 // "no record yet (1 earlier invocation)".
 std::string RecordNote(const RoutineResult& routine, const ProcessorRecord& record);

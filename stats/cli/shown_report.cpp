@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/processor_record.h"
 #include "cli/parse_options.h"
 #include "documents/saved_document.h"
 #include "model/printable_text.h"
@@ -28,8 +29,12 @@ std::optional<Report> ShownReport(const SavedRun& run, const Thresholds& thresho
             warnings.push_back({"baseline", "the baseline " + Printable(*options.baselinePath) + " cannot be read (" +
                                                 why + "): the comparison with it is left out"});
     }
+    // The record judges by today's bands, as a live run's does.
+    std::optional<ProcessorRecord> record = run.record;
+    if (record)
+        for (RecordFigure& figure : record->figures) TakeTodaysBand(figure, thresholds);
     Report report = Analyze(options, run.measured, *run.profile, thresholds, run.methods ? &*run.methods : nullptr,
-                            baseline ? &*baseline : nullptr, run.record ? &*run.record : nullptr);
+                            baseline ? &*baseline : nullptr, record ? &*record : nullptr);
     report.metadata = run.metadata;
     // The history's words came after the analysis's, as they did live.
     report.warnings.insert(report.warnings.end(), run.kept.begin(), run.kept.end());

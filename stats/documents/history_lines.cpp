@@ -69,17 +69,9 @@ std::optional<std::pair<std::string, std::vector<RecordFigure>>> CarriedOf(const
     if (key.empty() || figures == carried.end() || !figures->is_array()) return std::nullopt;
     std::vector<RecordFigure> record;
     for (const json& item : *figures) {
-        if (!item.is_object()) return std::nullopt;
-        RecordFigure& f = record.emplace_back();
-        f.name = read.Name(item);
-        f.quiet = read.Number(item, kQuiet, kMinProbeCyclesPerOp, kMaxCyclesPerProduct).value_or(0);
-        f.band = read.Number(item, kBand, 0, 1).value_or(0);
-        f.spreadLow = read.Number(item, kSpreadLow, 0, kMaxCyclesPerProduct).value_or(f.quiet);
-        f.spreadHigh = read.Number(item, kSpreadHigh, f.quiet, kMaxCyclesPerProduct).value_or(f.quiet);
-        f.invocations = static_cast<int>(read.Number(item, kInvocations, 2, kMaxHistoryRuns, true).value_or(0));
-        f.since = read.Time(item, kSince);
-        f.build = read.Text(item, kBuild);
-        if (f.quiet <= 0 || f.invocations < 2) return std::nullopt;
+        std::optional<RecordFigure> figure = RecordFigureOf(item);
+        if (!figure) return std::nullopt;
+        record.push_back(std::move(*figure));
     }
     if (read.Damaged()) return std::nullopt;
     return std::pair{key, std::move(record)};

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "documents/document_bounds.h"
+#include "engine/core_clock.h"
 #include "model/document_keys.h"
 #include "model/utc_time.h"
 
@@ -111,4 +112,21 @@ RunMetadata LineReader::Metadata(const json& line) {
         }
     }
     return metadata;
+}
+
+std::optional<RecordFigure> RecordFigureOf(const json& item) {
+    if (!item.is_object()) return std::nullopt;
+    LineReader read;
+    RecordFigure f;
+    f.name = read.Name(item);
+    f.quiet = read.Number(item, kQuiet, kMinProbeCyclesPerOp, kMaxCyclesPerProduct).value_or(0);
+    f.band = read.Number(item, kBand, 0, 1).value_or(0);
+    f.spreadLow = read.Number(item, kSpreadLow, 0, kMaxCyclesPerProduct).value_or(f.quiet);
+    f.spreadHigh = read.Number(item, kSpreadHigh, f.quiet, kMaxCyclesPerProduct).value_or(f.quiet);
+    f.invocations = static_cast<int>(read.Number(item, kInvocations, 2, kMaxHistoryRuns, true).value_or(0));
+    f.since = read.Time(item, kSince);
+    f.build = read.Text(item, kBuild);
+    f.probeLeg = FindProbeLeg(f.name) != nullptr;
+    if (read.Damaged() || f.quiet <= 0 || f.invocations < 2 || f.spreadLow > f.quiet) return std::nullopt;
+    return f;
 }

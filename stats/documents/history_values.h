@@ -19,6 +19,13 @@ inline constexpr std::size_t kMaxNameBytes = 100;
 // A command line's words, or labels, of one invocation at most.
 inline constexpr std::size_t kMaxMetadataItems = 1000;
 
+// A figure of a record, as a history's carried line and a saved
+// document's record hold it: a name, its quiet figure and the spread of
+// the invocations that agreed on it within bounds, a band from 0 to 1, how
+// many agreed (two at least), since when, and a methods row's build; a
+// probe leg's is marked so. None where any of it is not so.
+std::optional<RecordFigure> RecordFigureOf(const nlohmann::json& item);
+
 class LineReader {
 public:
     bool Damaged() const { return damaged_; }

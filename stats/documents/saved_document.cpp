@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include "analysis/processor_record.h"
 #include "analysis/run_fates.h"
 #include "documents/document_bounds.h"
 #include "documents/document_fields.h"
+#include "documents/history_values.h"
 #include "documents/read_within.h"
 #include "documents/saved_methods.h"
 #include "documents/todays_bounds.h"
@@ -121,33 +123,15 @@ std::optional<ProcessorRecord> CarriedRecord(const DocumentFields& document, con
     using namespace history_keys;
     ProcessorRecord record;
     for (std::size_t i = 0; i < document.recordFigures.size(); ++i) {
-        const auto& fields = document.recordFigures[i];
-        const auto number = [&](const char* key) {
-            const auto at = fields.find(key);
-            return at != fields.end() && at->second.is_number() ? at->second.get<double>() : NAN;
-        };
-        const auto name = fields.find(kName);
-        RecordFigure figure;
-        figure.quiet = number(kQuiet);
-        figure.band = number(kBand);
-        figure.spreadLow = number(kSpreadLow);
-        figure.spreadHigh = number(kSpreadHigh);
-        figure.invocations = static_cast<int>(std::isfinite(number(kInvocations)) ? number(kInvocations) : 0);
-        const auto since = fields.find(kSince);
-        if (since != fields.end() && since->second.is_string()) figure.since = since->second.get<std::string>();
-        const auto build = fields.find(kBuild);
-        if (build != fields.end() && build->second.is_string()) figure.build = build->second.get<std::string>();
-        if (name == fields.end() || !name->second.is_string() || !IsCyclesPerProduct(figure.quiet) ||
-            !(figure.band >= 0 && figure.band < 1) || !(figure.spreadLow <= figure.spreadHigh)) {
+        std::optional<RecordFigure> figure = RecordFigureOf(json(document.recordFigures[i]));
+        if (!figure) {
             error = "record.figures[" + std::to_string(i) + "] is not a figure on record (a name, quiet " +
-                    Bounds(kMinCyclesPerProduct, kMaxCyclesPerProduct) + ", a band from 0 to 1, a spread)";
+                    Bounds(kMinProbeCyclesPerOp, kMaxCyclesPerProduct) +
+                    ", a band from 0 to 1, a spread from it, two invocations or more since a time)";
             return std::nullopt;
         }
-        figure.name = name->second.get<std::string>();
-        // One judgement, one band: today's, not the one the writer had.
-        figure.probeLeg = FindProbeLeg(figure.name) != nullptr;
-        figure.band = figure.probeLeg ? thresholds.probeRecordBound : QuietBand(figure.name, thresholds);
-        record.figures.push_back(std::move(figure));
+        TakeTodaysBand(*figure, thresholds);
+        record.figures.push_back(std::move(*figure));
     }
     return record;
 }

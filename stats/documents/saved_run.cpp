@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "documents/document_bounds.h"
+#include "documents/history_values.h"
 #include "documents/read_within.h"
 #include "engine/core_clock.h"
 #include "engine/system.h"
@@ -128,18 +129,12 @@ std::optional<ProcessorRecord> RecordOf(const json& document) {
     record.key = Get<std::string>(r, history_keys::kKey);
     record.invocations = Get<int>(r, history_keys::kInvocations);
     if (At(r, history_keys::kSince).is_string()) record.since = Get<std::string>(r, history_keys::kSince);
-    for (const json& f : At(r, history_keys::kFigures)) {
-        RecordFigure& figure = record.figures.emplace_back();
-        figure.name = Get<std::string>(f, history_keys::kName);
-        figure.quiet = Get<double>(f, history_keys::kQuiet);
-        figure.band = Get<double>(f, history_keys::kBand);
-        figure.spreadLow = Get<double>(f, history_keys::kSpreadLow);
-        figure.spreadHigh = Get<double>(f, history_keys::kSpreadHigh);
-        figure.invocations = Get<int>(f, history_keys::kInvocations);
-        figure.since = Get<std::string>(f, history_keys::kSince);
-        if (f.contains(history_keys::kBuild) && f.at(history_keys::kBuild).is_string())
-            figure.build = f.at(history_keys::kBuild).get<std::string>();
-        figure.probeLeg = FindProbeLeg(figure.name) != nullptr;
+    const json& figures = At(r, history_keys::kFigures);
+    if (!figures.is_array()) throw Fault{"record.figures is not a list"};
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        std::optional<RecordFigure> figure = RecordFigureOf(figures[i]);
+        if (!figure) throw Fault{"record.figures[" + std::to_string(i) + "] is not a figure on record"};
+        record.figures.push_back(std::move(*figure));
     }
     if (r.contains(history_keys::kDoubts)) record.doubts = Get<std::vector<std::string>>(r, history_keys::kDoubts);
     return record;

@@ -658,6 +658,21 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         EXPECT_TRUE(result) << error;
         return result ? static_cast<double>(result->routines[0].cycles.size()) : -1;
     };
+    // The same runs all quiet, judged by a record 3.4% below their floor
+    // whose band the writer gave as 50%: today's band judges, so by the
+    // short kernel's 0.4% the floor is slowed throughout, by 5% it stands.
+    nlohmann::json onRecord = saved;
+    for (nlohmann::json& excess : onRecord["kernels"]["short"]["run_probe_excess"]) excess = 0.0;
+    for (nlohmann::json& ticks : onRecord["kernels"]["short"]["run_ticks"]) ticks = 420000;
+    onRecord["record"] = {{"figures",
+                           {{{"name", "short"}, {"quiet", 5.8}, {"band", 0.5}, {"spread_low", 5.8}, {"spread_high", 5.8},
+                             {"invocations", 5}, {"since", "2026-12-01T00:00:00Z"}}}}};
+    const auto standsOnRecord = [&](const std::string&, const Thresholds& t) -> double {
+        std::string error;
+        const std::optional<ComparedResult> result = ParseSavedResult(onRecord.dump(), t, error);
+        EXPECT_TRUE(result) << error;
+        return result ? static_cast<double>(result->routines[0].cycles.size()) : -1;
+    };
     // Two invocations of a methods row 0.5% apart: one record within a 1% band.
     const auto recordStands = [](const std::string&, const Thresholds& t) -> double {
         std::vector<HistoryEntry> entries(2);
@@ -676,7 +691,8 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         for (int run = 0; run < 40; ++run) a.push_back(6 + 0.001 * (run % 7)), b.push_back(a.back() * 1.03);
         return static_cast<double>(Compare(a, b, t).verdict);
     };
-    Thresholds looseShared = kThresholds, narrowBand = kThresholds, widerNoise = kThresholds;
+    Thresholds looseShared = kThresholds, narrowBand = kThresholds, widerNoise = kThresholds, wideShort = kThresholds;
+    wideShort.shortBand = 0.05;
     looseShared.sharedCoreBound = 0.05;
     narrowBand.otherBand = 0.002;
     widerNoise.noiseThreshold = 0.05;
@@ -687,6 +703,7 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         std::function<double(const std::string&, const Thresholds&)> effect;
     } cases[] = {
         {"sharedCoreBound 2% -> 5%", looseShared, "saved", countedRuns},
+        {"shortBand 0.4% -> 5%", wideShort, "saved record", standsOnRecord},
         {"otherBand 1% -> 0.2%", narrowBand, "history", recordStands},
         {"noiseThreshold 1% -> 5%", widerNoise, "compare", verdict},
     };
@@ -694,7 +711,8 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         SCOPED_TRACE(std::string(c.bound) + " on the " + c.path + " path");
         EXPECT_NE(c.effect(c.path, kThresholds), c.effect(c.path, c.changed));
     }
-    // The flags the writer set are not what counts: by today's 2% bound,
-    // the floor does not stand.
+    // The flags and the band the writer set are not what counts: by today's
+    // bounds, neither floor stands.
     EXPECT_EQ(countedRuns("saved", kThresholds), 0);
+    EXPECT_EQ(standsOnRecord("saved record", kThresholds), 0);
 }
