@@ -16,7 +16,7 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, const Thresholds& thre
                     const ProcessorRecord* record) {
     return [quietProbe, thresholds, everyRunCounts, record](const std::vector<const RoutineSamples*>& samples) {
         const QuietProbe quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples, thresholds);
-        std::vector<RunsJudged> judged;
+        std::vector<RoutineSoFar> judged;
         std::vector<MeasuredRun> everyRun;
         for (const RoutineSamples* routine : samples) {
             JudgedRuns runs =
@@ -42,7 +42,7 @@ JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels, const Thresholds
     // A row's latency runs go as far as its throughput runs, whose figure
     // is the row's.
     return [rows](const std::vector<const RoutineSamples*>& samples) {
-        std::vector<RunsJudged> judged = rows(samples);
+        std::vector<RoutineSoFar> judged = rows(samples);
         for (std::size_t i = 1; i < judged.size(); ++i) judged[i].onRecord = judged[0].onRecord;
         return judged;
     };
@@ -119,16 +119,16 @@ namespace {
 // which are too fast), and the counted runs' cycles.
 void JudgeAgainst(const std::optional<FloorBounds>& floor, const std::vector<std::size_t>& stable,
                   const std::vector<double>& cycles, const Thresholds& thresholds, std::vector<MeasuredRun>& runs,
-                  JudgedRuns& counted) {
-    counted.floor = floor;
-    counted.counted.clear();
+                  JudgedRuns& judged) {
+    judged.floor = floor;
+    judged.counted.clear();
     const std::vector<bool> fenced =
         floor ? std::vector<bool>(cycles.size()) : FasterThanTheClockAllows(cycles, thresholds);
     for (std::size_t i = 0; i < stable.size(); ++i) {
         const bool below = floor ? cycles[i] < floor->low : fenced[i];
         const bool within = !below && floor && cycles[i] <= floor->high;
         runs[stable[i]].fate = below ? RunFate::TooFast : within ? RunFate::Counted : RunFate::SharedCore;
-        if (within) counted.counted.push_back(cycles[i]);
+        if (within) judged.counted.push_back(cycles[i]);
     }
 }
 
@@ -176,8 +176,8 @@ bool ConfirmsRecord(const RecordFigure& record, double figure) {
 
 JudgedRuns CountRuns(double band, std::vector<MeasuredRun>& runs, const Thresholds& thresholds,
                      const RecordFigure* record) {
-    JudgedRuns counted;
-    counted.runs = static_cast<int>(runs.size());
+    JudgedRuns judged;
+    judged.runs = static_cast<int>(runs.size());
     std::vector<std::size_t> stable;
     std::vector<double> cycles, probeQuiet;
     for (std::size_t run = 0; run < runs.size(); ++run) {
@@ -187,25 +187,25 @@ JudgedRuns CountRuns(double band, std::vector<MeasuredRun>& runs, const Threshol
             cycles.push_back(runs[run].cycles);
             if (runs[run].probeQuiet) probeQuiet.push_back(runs[run].cycles);
         } else {
-            ++counted.clockUnstable;
+            ++judged.clockUnstable;
         }
     }
-    if (runs.empty()) counted.noFigure = "no run";
+    if (runs.empty()) judged.noFigure = "no run";
     if (stable.empty()) {
-        if (counted.noFigure.empty()) counted.noFigure = "no clock-stable run";
-        return counted;
+        if (judged.noFigure.empty()) judged.noFigure = "no clock-stable run";
+        return judged;
     }
     // Runs that read their clock wrong are too rare and too scattered to
     // form a floor; below one, every run is too fast. Without a floor the
     // fence says which are.
-    JudgeAgainst(FindFloor(cycles, band, thresholds), stable, cycles, thresholds, runs, counted);
+    JudgeAgainst(FindFloor(cycles, band, thresholds), stable, cycles, thresholds, runs, judged);
     std::vector<double> sorted = cycles;
     std::sort(sorted.begin(), sorted.end());
     const std::string ramp = RampFault(sorted, band, thresholds);
-    counted.noFigure = !counted.floor  ? NoFloorReason(cycles.size(), thresholds)
+    judged.noFigure = !judged.floor  ? NoFloorReason(cycles.size(), thresholds)
                        : !ramp.empty() ? ramp
-                                       : FloorFault(*counted.floor, probeQuiet, thresholds);
-    const bool noBandOfItsOwn = !counted.floor || !ramp.empty();
+                                       : FloorFault(*judged.floor, probeQuiet, thresholds);
+    const bool noBandOfItsOwn = !judged.floor || !ramp.empty();
     if (record) {
         // Runs that reach the record but form no quiet band of their own (a
         // core busy but for moments) stand where the record says the quiet
@@ -213,40 +213,40 @@ JudgedRuns CountRuns(double band, std::vector<MeasuredRun>& runs, const Threshol
         // matches the record within its spread between invocations stands
         // on it, ramp or not. Any other floor stands within the record's
         // band.
-        const JudgedRuns own = counted;
+        const JudgedRuns own = judged;
         std::vector<RunFate> ownFates;
         for (const MeasuredRun& run : runs) ownFates.push_back(run.fate);
         const std::optional<FloorBounds> atRecord =
             noBandOfItsOwn && cycles.size() >= thresholds.floorLeastRuns
                 ? RunsAtRecord(cycles, *record, band, thresholds)
                 : std::nullopt;
-        if (atRecord) JudgeAgainst(atRecord, stable, cycles, thresholds, runs, counted);
+        if (atRecord) JudgeAgainst(atRecord, stable, cycles, thresholds, runs, judged);
         const std::optional<LowestWindow> window = FindLowestWindow(sorted, band, thresholds);
         const std::size_t least = atRecord ? thresholds.recordLeastRuns : window ? window->enough : SIZE_MAX;
-        const bool standing = atRecord || counted.noFigure.empty() || counted.noFigure == ramp;
-        if (counted.floor && standing && counted.counted.size() >= least &&
-            ConfirmsRecord(*record, MedianOf(counted.counted))) {
-            counted.noFigure.clear();
-            counted.onRecord = true;
+        const bool standing = atRecord || judged.noFigure.empty() || judged.noFigure == ramp;
+        if (judged.floor && standing && judged.counted.size() >= least &&
+            ConfirmsRecord(*record, MedianOf(judged.counted))) {
+            judged.noFigure.clear();
+            judged.onRecord = true;
         } else if (atRecord) {
-            counted = own;
+            judged = own;
             for (std::size_t run = 0; run < runs.size(); ++run) runs[run].fate = ownFates[run];
-        } else if (counted.noFigure.empty() && !counted.counted.empty()) {
-            counted.noFigure = AboveRecord(MedianOf(counted.counted), *record);
+        } else if (judged.noFigure.empty() && !judged.counted.empty()) {
+            judged.noFigure = AboveRecord(MedianOf(judged.counted), *record);
         }
     }
-    counted.slowedThroughout = !counted.noFigure.empty() && cycles.size() >= thresholds.floorLeastRuns;
+    judged.slowedThroughout = !judged.noFigure.empty() && cycles.size() >= thresholds.floorLeastRuns;
     // A floor that does not stand is no quiet core: none of its runs count.
-    if (!counted.noFigure.empty()) {
+    if (!judged.noFigure.empty()) {
         for (MeasuredRun& run : runs)
             if (run.fate == RunFate::Counted) run.fate = RunFate::SharedCore;
-        counted.counted.clear();
+        judged.counted.clear();
     }
     for (const MeasuredRun& run : runs) {
-        counted.sharedCore += run.fate == RunFate::SharedCore;
-        counted.tooFast += run.fate == RunFate::TooFast;
+        judged.sharedCore += run.fate == RunFate::SharedCore;
+        judged.tooFast += run.fate == RunFate::TooFast;
     }
-    return counted;
+    return judged;
 }
 
 std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProbe& quietProbe,

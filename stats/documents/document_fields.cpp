@@ -163,3 +163,16 @@ std::optional<DocumentFields> ReadDocumentFields(std::istream& text, int maxDept
     if (!json::sax_parse(text, &reader)) return std::nullopt;
     return fields;
 }
+
+bool OneValueARun(const std::vector<std::pair<const char*, const DocumentFields::Values*>>& columns,
+                  const std::string& where, std::string& error) {
+    for (const auto& [name, values] : columns) {
+        if (values->size() == columns.front().second->size()) continue;
+        std::string names;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            names += (i == 0 ? "" : i + 1 == columns.size() ? " and " : ", ") + std::string(columns[i].first);
+        error = where + names + " differ in length";
+        return false;
+    }
+    return true;
+}

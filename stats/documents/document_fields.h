@@ -45,6 +45,12 @@ struct DocumentFields {
     std::vector<std::map<std::string, nlohmann::json>> probeLegs;
 };
 
+// True when each named column holds as many values as the first, one a
+// run; else false, with why ("kernels.short.run_ticks, run_cycles_per_tick
+// and run_clock_stable differ in length").
+bool OneValueARun(const std::vector<std::pair<const char*, const DocumentFields::Values*>>& columns,
+                  const std::string& where, std::string& error);
+
 // The fields of the text that the stream gives; none, with why, for text
 // that is not JSON or nests deeper than maxDepth.
 std::optional<DocumentFields> ReadDocumentFields(std::istream& text, int maxDepth, std::string& error);

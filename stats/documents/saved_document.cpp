@@ -59,6 +59,7 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
     using namespace document_keys;
     std::vector<const char*> names(kKernelRunFields.begin(), kKernelRunFields.end() - (withCore ? 0 : 1));
     std::vector<const DocumentFields::Values*> fields;
+    std::vector<std::pair<const char*, const DocumentFields::Values*>> columns;
     const auto arrays = document.kernels.find(kernel);
     for (const char* name : names) {
         if (arrays == document.kernels.end() || !arrays->second.contains(name)) {
@@ -66,15 +67,10 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
             return std::nullopt;
         }
         fields.push_back(&arrays->second.at(name));
+        columns.emplace_back(name, fields.back());
     }
+    if (!OneValueARun(columns, where, error)) return std::nullopt;
     const DocumentFields::Values& ticks = *fields[0];
-    for (const DocumentFields::Values* field : fields) {
-        if (field->size() != ticks.size()) {
-            error = where + "run_ticks, run_cycles_per_tick, run_clock_stable" +
-                    (withCore ? " and run_core_quiet" : "") + " differ in length";
-            return std::nullopt;
-        }
-    }
     std::vector<MeasuredRun> runs;
     for (std::size_t run = 0; run < ticks.size(); ++run) {
         const json& factor = (*fields[1])[run];

@@ -20,6 +20,7 @@ std::optional<std::vector<MeasuredRun>> MethodRuns(const DocumentFields::MethodR
                                                       const Thresholds& thresholds, std::string& error) {
     using namespace document_keys;
     std::vector<const DocumentFields::Values*> fields;
+    std::vector<std::pair<const char*, const DocumentFields::Values*>> columns;
     for (const char* name : kMethodRunFields) {
         const auto field = row.runFields.find(name);
         if (field == row.runFields.end() || !field->second) {
@@ -28,12 +29,10 @@ std::optional<std::vector<MeasuredRun>> MethodRuns(const DocumentFields::MethodR
             return std::nullopt;
         }
         fields.push_back(&*field->second);
+        columns.emplace_back(name, fields.back());
     }
+    if (!OneValueARun(columns, where + ".", error)) return std::nullopt;
     const DocumentFields::Values& cycles = *fields[0];
-    if (fields[1]->size() != cycles.size() || fields[2]->size() != cycles.size()) {
-        error = where + "." + kEveryRunCycles + ", " + kRunClockStable + " and " + kRunCoreQuiet + " differ in length";
-        return std::nullopt;
-    }
     std::vector<MeasuredRun> runs;
     for (std::size_t run = 0; run < cycles.size(); ++run) {
         const json& stable = (*fields[1])[run];

@@ -24,17 +24,17 @@ int NextBlock(const StatsOptions& options, const Progress& progress) {
 // Records the judgement in the progress: the fewest counted, each precision,
 // which routines stand on their record, and what share of the runs was left
 // out, and mostly why.
-void RecordJudgement(std::vector<RunsJudged> judged, const std::vector<const RoutineSamples*>& samples,
+void RecordJudgement(std::vector<RoutineSoFar> judged, const std::vector<const RoutineSamples*>& samples,
                      Progress& progress) {
     progress.precision.clear();
     progress.onRecord.clear();
     for (std::size_t i = 0; i < judged.size() && i < samples.size(); ++i)
         if (judged[i].onRecord) progress.onRecord.push_back(samples[i]->name);
     progress.allOnRecord = !judged.empty() && std::all_of(judged.begin(), judged.end(),
-                                                          [](const RunsJudged& routine) { return routine.onRecord; });
+                                                          [](const RoutineSoFar& routine) { return routine.onRecord; });
     progress.counted = judged.empty() ? progress.runs : kMaxRuns;
     int shared = 0, unstable = 0, runs = 0;
-    for (const RunsJudged& routine : judged) {
+    for (const RoutineSoFar& routine : judged) {
         progress.counted = std::min(progress.counted, routine.counted);
         progress.precision.push_back(routine.precision);
         shared += routine.runs.sharedCore;
@@ -90,7 +90,7 @@ Progress RunBlocks(const StatsOptions& options, const std::vector<const RoutineS
         progress.runs = static_cast<int>(samples.front()->runs.size());
         progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (blockEnds) blockEnds->push_back(progress.runs);
-        RecordJudgement(judge ? judge(samples) : std::vector<RunsJudged>{}, samples, progress);  // no judge: every run counts
+        RecordJudgement(judge ? judge(samples) : std::vector<RoutineSoFar>{}, samples, progress);  // no judge: every run counts
         if (onBlock) onBlock(progress);
         if (EnoughRuns(options, progress, minSeconds)) return progress;
     }

@@ -42,16 +42,16 @@ struct Measurements {
 };
 
 // What the analysis says of one routine's runs so far.
-struct RunsJudged {
+struct RoutineSoFar {
     int counted = 0;       // runs that count: clock-stable, quiet core, not too fast
     double precision = 0;  // the relative half-width of its median cycles' CI; infinite without a figure
-    JudgedRuns runs;       // each run's fate, and those left out for a shared core or an unstable clock
+    JudgedRuns runs;       // the tally of its runs' fates: those left out for a shared core or an unstable clock
     bool onRecord = false;  // its figure stands on the processor's record: it needs no more time
 };
 
 // The analysis' judgement of the routines' runs (which runs count is its
 // call), after every block.
-using JudgeRuns = std::function<std::vector<RunsJudged>(const std::vector<const RoutineSamples*>&)>;
+using JudgeRuns = std::function<std::vector<RoutineSoFar>(const std::vector<const RoutineSamples*>&)>;
 
 // Where the runs stand after each block: for the progress line, and for
 // the stopping rule.

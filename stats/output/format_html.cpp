@@ -5,14 +5,14 @@
 // three, so that a hostile label can only ever show as text.
 #include "output/display_text.h"
 #include "output/formats.h"
-#include "output/history_parts.h"
+#include "output/history_views.h"
 #include "output/html.h"
 #include "output/html_charts_compare.h"
 #include "output/html_charts_run.h"
 #include "output/html_charts_sweep.h"
 #include "output/table.h"
 #include "output/text_comparison.h"
-#include "output/text_parts.h"
+#include "output/report_words.h"
 #include "output/text_run.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // where a row has a caveat, and the table's caveats as a list below it.
 #include "output/display_text.h"
 #include "output/formats.h"
-#include "output/history_parts.h"
+#include "output/history_views.h"
 #include "output/table.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // terminal on stdout, and the warnings, one line each, for stderr.
 #include "output/display_text.h"
 #include "output/formats.h"
-#include "output/history_parts.h"
+#include "output/history_views.h"
 #include "output/text_comparison.h"
-#include "output/text_parts.h"
+#include "output/report_words.h"
 #include "output/text_run.h"
 #include "output/text_sweep.h"
 

@@ -7,7 +7,7 @@
 #include "output/html.h"
 #include "output/svg_plot.h"
 #include "output/table.h"
-#include "output/text_parts.h"
+#include "output/report_words.h"
 
 namespace {
 

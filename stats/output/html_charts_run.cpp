@@ -8,7 +8,7 @@
 #include "output/html_run_dots.h"
 #include "output/svg_plot.h"
 #include "output/table.h"
-#include "output/text_parts.h"
+#include "output/report_words.h"
 
 namespace {
 

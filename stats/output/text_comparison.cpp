@@ -6,7 +6,7 @@
 
 #include "output/display_text.h"
 #include "output/table.h"
-#include "output/text_parts.h"
+#include "output/report_words.h"
 
 std::string ComparisonText(const ResultsComparison& c) {
     std::string text =

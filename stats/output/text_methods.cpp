@@ -9,7 +9,7 @@
 #include "model/text_format.h"
 #include "output/display_text.h"
 #include "output/table.h"
-#include "output/text_parts.h"
+#include "output/report_words.h"
 
 namespace {
 

@@ -110,7 +110,7 @@ TEST(JudgedOnce, TheJudgeAndTheReportCountAlike) {
     const ProcessorRecord record = RecordOf({}, kThresholds);
     std::vector<const RoutineSamples*> samples;
     for (const RoutineSamples& kernel : m.kernels) samples.push_back(&kernel);
-    const std::vector<RunsJudged> judged = KernelsJudge(kThresholds, &record)(samples);
+    const std::vector<RoutineSoFar> judged = KernelsJudge(kThresholds, &record)(samples);
     const Report report = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, nullptr, &record);
     ASSERT_EQ(judged.size(), 2u);
     for (std::size_t k = 0; k < judged.size(); ++k) {

@@ -388,8 +388,8 @@ TEST(HistoryText, TextFromTheFileIsShownEscapedInEveryFormat) {
     for (HistoryEntry& e : history.entries) e.methodsBuild = MethodsBuild();
     history.record = RecordOf(history.entries, kThresholds);
     ASSERT_TRUE(history.record.Figure("\x1b[31mshort"));
-    for (const OutputFormat format :
-         {OutputFormat::Text, OutputFormat::Json, OutputFormat::Markdown, OutputFormat::Csv, OutputFormat::Html}) {
+    for (const FormatEntry& entry : kFormats) {
+        const OutputFormat format = entry.format;
         const std::string shown = Render(format, history);
         EXPECT_EQ(shown.find('\x1b'), std::string::npos) << static_cast<int>(format) << "\n" << shown.substr(0, 600);
     }

@@ -19,6 +19,7 @@
 #include "analysis/statistics.h"
 #include "model/utc_time.h"
 #include "output/plot_axis.h"
+#include "output/delimited_text.h"
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/svg_plot.h"
@@ -167,8 +168,8 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
         comparison.routines.push_back({name,
                                        {ComparedCell{std::nullopt, "no run", std::nullopt},
                                         ComparedCell{std::nullopt, "not measured", std::nullopt}}});
-        for (OutputFormat format :
-             {OutputFormat::Text, OutputFormat::Json, OutputFormat::Markdown, OutputFormat::Csv, OutputFormat::Html}) {
+        for (const FormatEntry& entry : kFormats) {
+            const OutputFormat format = entry.format;
             const std::string out = Render(format, comparison);
             EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
             // The JSON library's own check of UTF-8: dumping invalid text throws.
@@ -223,8 +224,10 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
         comparison.routines.push_back({"short",
                                        {ComparedCell{std::nullopt, "no run in " + name + "'s file", std::nullopt},
                                         ComparedCell{std::nullopt, "not measured", std::nullopt}}});
-        for (OutputFormat format :
-             {OutputFormat::Text, OutputFormat::Markdown, OutputFormat::Csv, OutputFormat::Html}) {
+        for (const FormatEntry& entry : kFormats) {
+            // JSON escapes what it holds its own way.
+            if (entry.format == OutputFormat::Json) continue;
+            const OutputFormat format = entry.format;
             const std::string out = Render(format, comparison);
             EXPECT_EQ(out.find(character), std::string::npos) << Printable(out);
             // Markdown doubles the backslash, which then shows as one.
@@ -326,8 +329,8 @@ TEST(Tables, LabelsOfInvalidBytesStayApart) {
     std::string tenBytes;
     for (int i = 0; i < 10; ++i) tenBytes += "\\xb5";
     EXPECT_EQ(ShortLabel(c.results[0].label), tenBytes + "...");
-    for (OutputFormat format :
-         {OutputFormat::Text, OutputFormat::Json, OutputFormat::Markdown, OutputFormat::Csv, OutputFormat::Html}) {
+    for (const FormatEntry& entry : kFormats) {
+        const OutputFormat format = entry.format;
         SCOPED_TRACE(static_cast<int>(format));
         const std::string out = Render(format, c);
         EXPECT_NE(out.find("xb5"), std::string::npos);
@@ -376,4 +379,17 @@ TEST(PlotAxis, ATimeAxisTicksItsSpanAtItsGrain) {
         EXPECT_LE(ticks.size(), 7u);
         EXPECT_EQ(TickLabel(axis, ticks.front()), c.firstLabel);
     }
+}
+
+// One writer for every separator: a cell is quoted where it holds the
+// separator or a quote, and only there; numbers stay numbers, and a text a
+// spreadsheet would run is put behind a '.
+TEST(DelimitedText, QuotesByItsSeparator) {
+    Table table;
+    table.columns = {{"name"}, {"figure", true}};
+    table.rows = {{{"a, b", "-1.5"}, "x\ty"}, {{"=cmd()", "6.000"}, "say \"so\""}};
+    EXPECT_EQ(DelimitedText(table, ','),
+              "name,figure,notes\r\n\"a, b\",-1.5,x\\ty\r\n'=cmd(),6.000,\"say \"\"so\"\"\"\r\n");
+    EXPECT_EQ(DelimitedText(table, '\t'),
+              "name\tfigure\tnotes\r\na, b\t-1.5\tx\\ty\r\n'=cmd()\t6.000\t\"say \"\"so\"\"\"\r\n");
 }

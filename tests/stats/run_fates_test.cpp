@@ -392,7 +392,7 @@ TEST(QuietProbe, MethodsStandOnTheAddLegAndEveryRunCounts) {
         AddRun(method, 3.0 * (1 + 0.004 * run), 1.4, 1.4, kQuietProbe, {1.3 * kQuietLegs[0], 1.3, 0.65});
     const QuietProbe quiet = MethodsQuietProbe(QuietProbeCycles(kernels, kThresholds));
     for (const MeasuredRun& run : EveryRun(method, quiet, kThresholds)) EXPECT_TRUE(run.probeQuiet);
-    const std::vector<RunsJudged> judged = MethodsJudge(kernels, kThresholds)({&method});
+    const std::vector<RoutineSoFar> judged = MethodsJudge(kernels, kThresholds)({&method});
     ASSERT_EQ(judged.size(), 1u);
     EXPECT_EQ(judged[0].counted, 60);
     std::vector<MeasuredRun> everyRun;

@@ -1,4 +1,4 @@
-#include "output/text_parts.h"
+#include "output/report_words.h"
 
 #include <algorithm>
 #include <cctype>

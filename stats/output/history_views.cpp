@@ -1,4 +1,4 @@
-#include "output/history_parts.h"
+#include "output/history_views.h"
 
 #include <algorithm>
 #include <cmath>
