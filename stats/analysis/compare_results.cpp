@@ -92,17 +92,16 @@ ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult
     std::vector<std::string> rows;
     for (const RoutineResult& routine : report.routines)
         if (!routine.IsKernel()) rows.push_back(routine.RowName());
-    const bool baselineHasRows = std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
-        return baseline.Routine(row) != nullptr;
-    });
+    const bool baselineHasRows =
+        std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return baseline.Routine(row) != nullptr; });
     if (!rows.empty() && !baselineHasRows)
         std::erase_if(thisRun.routines, [&](const RoutineCycles& routine) {
             return std::find(rows.begin(), rows.end(), routine.name) != rows.end();
         });
     ResultsComparison comparison = CompareResults({baseline, thisRun}, thresholds);
     if (!rows.empty() && !baselineHasRows)
-        comparison.notes.push_back({"baseline_without_methods",
-                                    ShortLabel(baseline.label) + " has none of the methods' rows: this run's " +
-                                        std::to_string(rows.size()) + " are not compared"});
+        comparison.notes.push_back({"baseline_without_methods", ShortLabel(baseline.label) +
+                                                                    " has none of the methods' rows: this run's " +
+                                                                    std::to_string(rows.size()) + " are not compared"});
     return comparison;
 }

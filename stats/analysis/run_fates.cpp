@@ -22,9 +22,7 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, const Thresholds& thre
             JudgedRuns runs =
                 CountRuns(*routine, quiet, thresholds, record ? record->Figure(routine->name) : nullptr, everyRun);
             const std::optional<Summary> cycles = CycleSummary(runs, thresholds);
-            const int counted = everyRunCounts ? runs.runs
-                                : cycles       ? static_cast<int>(runs.counted.size())
-                                               : 0;
+            const int counted = everyRunCounts ? runs.runs : cycles ? static_cast<int>(runs.counted.size()) : 0;
             const bool onRecord = runs.onRecord;
             judged.push_back({counted, cycles ? cycles->RelativeHalfWidth() : INFINITY, std::move(runs), onRecord});
         }
@@ -202,9 +200,9 @@ JudgedRuns CountRuns(double band, std::vector<MeasuredRun>& runs, const Threshol
     std::vector<double> sorted = cycles;
     std::sort(sorted.begin(), sorted.end());
     const std::string ramp = RampFault(sorted, band, thresholds);
-    judged.noFigure = !judged.floor  ? NoFloorReason(cycles.size(), thresholds)
-                       : !ramp.empty() ? ramp
-                                       : FloorFault(*judged.floor, probeQuiet, thresholds);
+    judged.noFigure = !judged.floor   ? NoFloorReason(cycles.size(), thresholds)
+                      : !ramp.empty() ? ramp
+                                      : FloorFault(*judged.floor, probeQuiet, thresholds);
     const bool noBandOfItsOwn = !judged.floor || !ramp.empty();
     if (record) {
         // Runs that reach the record but form no quiet band of their own (a

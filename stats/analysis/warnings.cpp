@@ -162,8 +162,7 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
             WarnOfVariation(name, "cycles per product", *kernel.cycles, thresholds.relativeMadBound, pinned, warnings);
         WarnOfVariation(name, "ticks per product", *kernel.ticks, thresholds.relativeMadBound, pinned, warnings);
         if (!report.options.precisionPercent || !kernel.cycles) continue;
-        const std::optional<Drift> drift =
-            DriftOf(kernel.everyRun, measured.blockEnds, *kernel.cycles);
+        const std::optional<Drift> drift = DriftOf(kernel.everyRun, measured.blockEnds, *kernel.cycles);
         if (drift)
             warnings.push_back({"drift", Format("%s kernel: the median cycles drifted during the runs, from %.3f to "
                                                 "%.3f between blocks (up to %.2f%% from the final median); the "

@@ -41,8 +41,8 @@ std::string ProgressText(const StatsOptions& options, const Progress& progress) 
             ? Format("test64-stats: %d runs, %.1f s", progress.runs, progress.seconds)
             : Format("test64-stats: %d of %d runs counted, %.1f s", std::min(progress.counted, options.runsToCount),
                      options.runsToCount, progress.seconds);
-    const double left = (counted ? std::min(progress.minSeconds, options.maxSeconds) : options.maxSeconds) -
-                        progress.seconds;
+    const double left =
+        (counted ? std::min(progress.minSeconds, options.maxSeconds) : options.maxSeconds) - progress.seconds;
     if (left >= 0.05) shown += Format(counted ? ", %.1f s to go" : ", at most %.1f s to go", left);
     if (options.precisionPercent) {
         std::vector<std::string> reached;

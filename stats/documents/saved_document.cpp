@@ -115,7 +115,7 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
 // The record the document's figures were judged against (record.figures);
 // none, with why, for figures no record holds.
 std::optional<ProcessorRecord> CarriedRecord(const DocumentFields& document, const Thresholds& thresholds,
-                                            std::string& error) {
+                                             std::string& error) {
     using namespace history_keys;
     ProcessorRecord record;
     for (std::size_t i = 0; i < document.recordFigures.size(); ++i) {

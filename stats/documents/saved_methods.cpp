@@ -17,7 +17,7 @@ using nlohmann::json;
 // today's bounds where the row holds what they came from; none, with why,
 // where they are not three arrays of one length of cycles and flags.
 std::optional<std::vector<MeasuredRun>> MethodRuns(const DocumentFields::MethodRow& row, const std::string& where,
-                                                      const Thresholds& thresholds, std::string& error) {
+                                                   const Thresholds& thresholds, std::string& error) {
     using namespace document_keys;
     std::vector<const DocumentFields::Values*> fields;
     std::vector<std::pair<const char*, const DocumentFields::Values*>> columns;

@@ -43,7 +43,8 @@ bool JudgeByTodaysBounds(std::vector<MeasuredRun>& runs, const RunField& field, 
         return false;
     for (std::size_t run = 0; run < runs.size(); ++run) {
         if (!excess.empty()) runs[run].probeQuiet = excess[run] <= thresholds.sharedCoreBound;
-        if (!before.empty() && !after.empty()) runs[run].clockStable = RunClock{before[run], after[run]}.Stable(thresholds.clockStabilityBound);
+        if (!before.empty() && !after.empty())
+            runs[run].clockStable = RunClock{before[run], after[run]}.Stable(thresholds.clockStabilityBound);
     }
     return true;
 }

@@ -33,7 +33,6 @@ constexpr std::uint64_t kCalibrationChainIterations = 10'000;
 // quiet core, the whole chain's fences being the difference.
 constexpr std::uint64_t kCalibrationSegments = 10;
 
-
 // The core probe beside every run: four blocks, its legs, each bound by
 // the throughput of one unit that the kernels use: independent ADDs (the
 // ALUs and dispatch), IMULs (the integer multiplier), x87 FMULs and SSE2

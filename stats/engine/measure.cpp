@@ -90,7 +90,8 @@ Progress RunBlocks(const StatsOptions& options, const std::vector<const RoutineS
         progress.runs = static_cast<int>(samples.front()->runs.size());
         progress.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (blockEnds) blockEnds->push_back(progress.runs);
-        RecordJudgement(judge ? judge(samples) : std::vector<RoutineSoFar>{}, samples, progress);  // no judge: every run counts
+        RecordJudgement(judge ? judge(samples) : std::vector<RoutineSoFar>{}, samples,
+                        progress);  // no judge: every run counts
         if (onBlock) onBlock(progress);
         if (EnoughRuns(options, progress, minSeconds)) return progress;
     }
@@ -127,7 +128,8 @@ Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
     // Take the memory for a fixed number of runs now, so that a lack of it
     // shows before the runs rather than after them.
     if (!options.precisionPercent) {
-        for (RoutineSamples& samples : measured.kernels) samples.runs.reserve(static_cast<std::size_t>(options.runsToCount));
+        for (RoutineSamples& samples : measured.kernels)
+            samples.runs.reserve(static_cast<std::size_t>(options.runsToCount));
     }
 
     const unsigned cpu = options.pinCpu.value_or(CurrentCpu());

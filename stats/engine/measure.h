@@ -18,8 +18,8 @@
 struct KernelRoutine {
     const char* name;
     std::int64_t (*run)();
-    int lanes;                    // products a step works on at once
-    double Thresholds::*band;     // how widely a quiet core's runs spread (Thresholds)
+    int lanes;                 // products a step works on at once
+    double Thresholds::*band;  // how widely a quiet core's runs spread (Thresholds)
 };
 constexpr KernelRoutine kKernels[] = {{"short", RunShortKernel, 1, &Thresholds::shortBand},
                                       {"long", RunLongKernel, 2, &Thresholds::longBand}};
@@ -59,7 +59,7 @@ struct Progress {
     int runs = 0;     // runs of each routine so far
     int counted = 0;  // the fewest runs that count among the routines
     double seconds = 0;
-    double minSeconds = 0;  // the least span the runs are held for (RunBlocks' minSeconds)
+    double minSeconds = 0;           // the least span the runs are held for (RunBlocks' minSeconds)
     std::vector<double> precision;   // each routine's relative half-width of its median cycles' CI
     double leftOut = 0;              // the share of the runs left out so far, 0 to 1
     bool mostlyShared = false;       // more of them for a shared core than for an unstable clock

@@ -31,8 +31,8 @@ struct SampledRun {
 // The runs of one timed routine (a kernel, or a method's throughput or
 // latency routine), and what the rules that judge them need to know of it.
 struct RoutineSamples {
-    std::string name;                               // "short", "long", or a method's row
-    int lanes = 1;                                  // products a step works on at once
+    std::string name;                                   // "short", "long", or a method's row
+    int lanes = 1;                                      // products a step works on at once
     double Thresholds::*band = &Thresholds::otherBand;  // how widely a quiet core's runs spread
     double productsPerRun = kProductsPerRun;
     std::vector<SampledRun> runs;  // in order

@@ -10,9 +10,9 @@
 #include "output/html_charts_compare.h"
 #include "output/html_charts_run.h"
 #include "output/html_charts_sweep.h"
+#include "output/report_words.h"
 #include "output/table.h"
 #include "output/text_comparison.h"
-#include "output/report_words.h"
 #include "output/text_run.h"
 
 namespace {

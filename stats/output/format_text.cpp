@@ -3,8 +3,8 @@
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/history_views.h"
-#include "output/text_comparison.h"
 #include "output/report_words.h"
+#include "output/text_comparison.h"
 #include "output/text_run.h"
 #include "output/text_sweep.h"
 

@@ -32,7 +32,7 @@ extern const Renderer kHtmlRenderer;      // format_html.cpp
 struct FormatEntry {
     OutputFormat format;
     const char* name;  // as --format takes it
-    const char* what;       // for --help: what it writes, or ""
+    const char* what;  // for --help: what it writes, or ""
     const char* extension;  // a file's of this format
     const Renderer* renderer;
 };

@@ -170,11 +170,10 @@ std::string HistoryCharts(const ProcessorHistory& history) {
     if (!timed)
         for (std::size_t i = 0; i < n; ++i) at[i] = static_cast<double>(i);
     at.resize(n);
-    const PlotAxis when =
-        timed ? PlotAxis::Time(at.front(), at.back(), "time of the invocation (UTC)")
-              : PlotAxis::Around(0, static_cast<double>(n - 1),
-                                 "invocation, in order (" + history.entries.front().time + " to " +
-                                     history.entries.back().time + ")");
+    const PlotAxis when = timed ? PlotAxis::Time(at.front(), at.back(), "time of the invocation (UTC)")
+                                : PlotAxis::Around(0, static_cast<double>(n - 1),
+                                                   "invocation, in order (" + history.entries.front().time + " to " +
+                                                       history.entries.back().time + ")");
     const std::vector<std::pair<std::string, std::string>> verdicts = {
         {"verdict-quiet", "quiet"}, {"verdict-shared", "shared"}, {"verdict-busy-throughout", "busy throughout"}};
     // How often and how much: the share of each invocation's runs slowed,

@@ -5,9 +5,9 @@
 
 #include "output/display_text.h"
 #include "output/html.h"
+#include "output/report_words.h"
 #include "output/svg_plot.h"
 #include "output/table.h"
-#include "output/report_words.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "output/display_text.h"
 #include "output/html.h"
 #include "output/html_run_dots.h"
+#include "output/report_words.h"
 #include "output/svg_plot.h"
 #include "output/table.h"
-#include "output/report_words.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ constexpr RunFate kFates[] = {RunFate::Counted, RunFate::ClockUnstable, RunFate:
 std::vector<std::pair<std::string, std::string>> FateLegend(const JudgedRuns& runs) {
     std::vector<std::pair<std::string, std::string>> legend;
     for (RunFate fate : kFates)
-        legend.push_back({FateKind(fate), std::string(RunFateName(fate)) + " (" + std::to_string(runs.Count(fate)) + ")"});
+        legend.push_back(
+            {FateKind(fate), std::string(RunFateName(fate)) + " (" + std::to_string(runs.Count(fate)) + ")"});
     return legend;
 }
 

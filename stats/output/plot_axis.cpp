@@ -15,8 +15,8 @@ namespace {
 // for at most six ticks.
 double TimeStep(const PlotAxis& axis) {
     const double span = axis.high - axis.low;
-    for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 300.0, 900.0, 3600.0, 3 * 3600.0, 6 * 3600.0, 86400.0, 2 * 86400.0, 7 * 86400.0,
-                        14 * 86400.0, 30 * 86400.0, 91 * 86400.0, 365 * 86400.0})
+    for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 300.0, 900.0, 3600.0, 3 * 3600.0, 6 * 3600.0, 86400.0,
+                        2 * 86400.0, 7 * 86400.0, 14 * 86400.0, 30 * 86400.0, 91 * 86400.0, 365 * 86400.0})
         if (span / step <= 6) return step;
     return std::ceil(span / 6 / (365 * 86400.0)) * 365 * 86400.0;
 }
@@ -66,7 +66,9 @@ std::string TickLabel(const PlotAxis& axis, double value, double width) {
         // the seconds, alone, when they are less than a minute apart.
         const std::string at = UtcText(static_cast<std::int64_t>(value));
         const double step = TimeStep(axis);
-        return step >= 86400 ? at.substr(0, 10) : step >= 60 ? at.substr(5, 5) + " " + at.substr(11, 5) : at.substr(11, 8);
+        return step >= 86400 ? at.substr(0, 10)
+               : step >= 60  ? at.substr(5, 5) + " " + at.substr(11, 5)
+                             : at.substr(11, 8);
     }
     if (!axis.categories.empty()) {
         const std::string& name = axis.categories[static_cast<std::size_t>(value)];
@@ -130,4 +132,3 @@ PlotAxis IntervalAxis(const std::vector<Interval>& intervals, const std::vector<
     for (const Interval& i : intervals) ends.insert(ends.end(), {i.low, i.high});
     return PlotAxis::Spanning(std::move(ends), extra, std::move(label));
 }
-

@@ -52,7 +52,12 @@ std::string Short(double value) {
 }
 
 SvgPlot::SvgPlot(std::string name, int width, int height, PlotAxis x, PlotAxis y)
-    : name_(std::move(name)), width_(width), height_(height), x_(std::move(x)), y_(std::move(y)), left_(LeftMargin(y_)) {}
+    : name_(std::move(name)),
+      width_(width),
+      height_(height),
+      x_(std::move(x)),
+      y_(std::move(y)),
+      left_(LeftMargin(y_)) {}
 
 SvgPlot SvgPlot::Rows(std::string name, int width, PlotAxis x, std::vector<std::string> names) {
     const int rows = static_cast<int>(std::max<std::size_t>(names.size(), 1));
@@ -104,8 +109,7 @@ void SvgPlot::Whisker(double low, double figure, double high, double y, std::str
     if (own) EndMark();
 }
 
-void SvgPlot::WhiskerY(double x, double low, double figure, double high, std::string_view kind,
-                       std::string_view tip) {
+void SvgPlot::WhiskerY(double x, double low, double figure, double high, std::string_view kind, std::string_view tip) {
     BeginMark(kind, tip);
     const std::string at = Px(X(x));
     marks_ += "<line class=\"whisker " + Escaped(kind) + "\" x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + Px(Y(low)) +
@@ -187,7 +191,8 @@ std::string SvgPlot::Svg(std::string_view title) const {
         const std::string at = Px(Y(tick));
         svg += "<line class=\"grid\" x1=\"" + std::to_string(left) + "\" x2=\"" + std::to_string(left + width_) +
                "\" y1=\"" + at + "\" y2=\"" + at + "\"/><text class=\"tick\" x=\"" + std::to_string(left - 6) +
-               "\" y=\"" + Px(Y(tick) + 4) + "\" text-anchor=\"end\">" + TickLabel(y_, tick, left - kLabelGap) + "</text>";
+               "\" y=\"" + Px(Y(tick) + 4) + "\" text-anchor=\"end\">" + TickLabel(y_, tick, left - kLabelGap) +
+               "</text>";
     }
     for (double tick : Ticks(x_)) {
         const std::string at = Px(X(tick));
@@ -202,7 +207,7 @@ std::string SvgPlot::Svg(std::string_view title) const {
                ") rotate(-90)\" text-anchor=\"middle\">" + Escaped(y_.label) + "</text>";
     std::string lineLabels;
     for (const LineLabel& label : labels)
-        lineLabels += "<text class=\"guide-label\" x=\"" + Px(left + width_ + kLineLabelGap) + "\" y=\"" +
-                      Px(label.y) + "\">" + Escaped(label.text) + "</text>";
+        lineLabels += "<text class=\"guide-label\" x=\"" + Px(left + width_ + kLineLabelGap) + "\" y=\"" + Px(label.y) +
+                      "\">" + Escaped(label.text) + "</text>";
     return svg + guides_ + lineLabels + marks_ + legend_ + "</svg>";
 }

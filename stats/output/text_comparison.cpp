@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "output/display_text.h"
-#include "output/table.h"
 #include "output/report_words.h"
+#include "output/table.h"
 
 std::string ComparisonText(const ResultsComparison& c) {
     std::string text =
@@ -33,7 +33,8 @@ std::string ComparisonSummary(const ResultsComparison& comparison) {
             if (r >= routine.cells.size()) continue;
             const ComparedCell& cell = routine.cells[r];
             const std::string verdict = cell.against ? VerdictName(cell.against->verdict) : "missing";
-            const auto seen = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == verdict; });
+            const auto seen =
+                std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == verdict; });
             if (seen == counts.end())
                 counts.push_back({verdict, 1});
             else

@@ -21,8 +21,8 @@ std::string HistogramText(const Histogram& histogram, std::optional<double> medi
         const bool first = bin == 0, last = bin == bins - 1;
         const bool holdsMedian =
             median && (first || *median >= histogram.From(bin)) && (last || *median < histogram.From(bin + 1));
-        text += Format("  %10.*f %6d |", decimals, histogram.From(bin), count) + std::string(static_cast<std::size_t>(bar), '#') +
-                (holdsMedian ? "  <- median" : "") + "\n";
+        text += Format("  %10.*f %6d |", decimals, histogram.From(bin), count) +
+                std::string(static_cast<std::size_t>(bar), '#') + (holdsMedian ? "  <- median" : "") + "\n";
     }
     if (histogram.beyond > 0)
         text += "  (" + std::to_string(histogram.beyond) + " of them lie beyond these bins and are in the end ones)\n";

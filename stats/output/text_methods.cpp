@@ -8,8 +8,8 @@
 
 #include "model/text_format.h"
 #include "output/display_text.h"
-#include "output/table.h"
 #include "output/report_words.h"
+#include "output/table.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "model/text_format.h"
 #include "output/display_text.h"
+#include "output/report_words.h"
 #include "output/text_comparison.h"
 #include "output/text_histogram.h"
 #include "output/text_methods.h"
-#include "output/report_words.h"
 #include "output/text_profile.h"
 
 namespace {

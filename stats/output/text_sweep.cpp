@@ -7,9 +7,9 @@
 
 #include "model/text_format.h"
 #include "output/display_text.h"
+#include "output/report_words.h"
 #include "output/text_comparison.h"
 #include "output/text_methods.h"
-#include "output/report_words.h"
 #include "output/text_profile.h"
 #include "output/text_run.h"
 

@@ -64,65 +64,63 @@ TEST(Comparison, ASeriesAgainstItselfIsNoChange) {
     EXPECT_GT(c.pValue, 0.9);
 }
 
-TEST(Comparison, FivePercentMoreCyclesIsSlowerAndFivePercentFewerFaster) {
+// Every verdict, each case at the edge of one rule: change the rule, and
+// its case fails.
+TEST(Comparison, EachVerdictAtTheEdgeOfItsRule) {
     const std::vector<double> cycles = RealisticCycles();
+    // A wide series, and one split in two: an interval clear of the
+    // threshold, but p between 0.05 and 0.5, a shift of the median that the
+    // ranks do not bear out.
+    const std::vector<double> wide = {8.151,  10.422, 9.831,  9.366, 10.423, 10.565, 10.222, 11.609, 9.127, 9.825,
+                                      9.095,  9.436,  10.938, 8.272, 10.462, 9.277,  8.876,  8.459,  9.362, 8.578,
+                                      10.371, 9.341,  8.214,  9.854, 8.696,  9.589,  8.768,  9.499};
+    std::vector<double> split, spread;
+    for (int i = 0; i < 34; ++i) split.push_back(i % 4 == 0 || i == 33 ? 8.6 + 0.001 * i : 10.1 + 0.001 * i);
+    // The median more than 1% higher and significant, but an interval that
+    // reaches below 1%.
+    for (int run = 0; run < 101; ++run) spread.push_back(6.075 + 0.03 * (((run * 29) % 13) - 6) / 6.0);
+    const struct {
+        const char* what;
+        std::vector<double> baseline, current;
+        Verdict verdict;
+    } cases[] = {
+        {"5% more cycles", cycles, Scaled(cycles, 1.05), Verdict::Slower},
+        {"5% fewer cycles", cycles, Scaled(cycles, 0.95), Verdict::Faster},
+        {"1.5% more, clearly measured: between the threshold and twice it", cycles, Scaled(cycles, 1.015),
+         Verdict::Slower},
+        {"1.5% fewer, clearly measured", cycles, Scaled(cycles, 1 / 1.015), Verdict::Faster},
+        {"significant, but within the 1% noise threshold", cycles, Scaled(cycles, 1.005), Verdict::NoChange},
+        {"a shift the ranks do not bear out", wide, split, Verdict::NoChange},
+        {"the same the other way round: faster needs the ranks too", split, wide, Verdict::NoChange},
+        {"an interval that reaches below the threshold", cycles, spread, Verdict::NoChange},
+        {"5% apart on three runs each: too few to say", {6, 6.3, 5.8}, {6.3, 6.6, 6.1}, Verdict::TooFewRuns},
+        {"five runs against many", cycles, {6.3, 6.6, 6.1, 6.5, 6.4}, Verdict::TooFewRuns},
+        {"six runs against many", cycles, {6.3, 6.6, 6.1, 6.5, 6.4, 6.45}, Verdict::Slower},
+    };
+    for (const auto& c : cases) {
+        const Comparison compared = Compare(c.baseline, c.current, kThresholds);
+        EXPECT_EQ(VerdictName(compared.verdict), std::string(VerdictName(c.verdict)))
+            << c.what << ": x" << compared.ratio << " [" << compared.ratioCi.low << ", " << compared.ratioCi.high
+            << "], p " << compared.pValue;
+    }
+    // What puts each case at its edge.
     const Comparison slower = Compare(cycles, Scaled(cycles, 1.05), kThresholds);
-    EXPECT_EQ(slower.verdict, Verdict::Slower);
     EXPECT_NEAR(slower.ratio, 1.05, 1e-12);
     EXPECT_GT(slower.ratioCi.low, 1.04);
     EXPECT_LT(slower.ratioCi.high, 1.06);
     EXPECT_LT(slower.pValue, 1e-6);
-
-    EXPECT_EQ(Compare(cycles, Scaled(cycles, 0.95), kThresholds).verdict, Verdict::Faster);
-}
-
-TEST(Comparison, SmallOrUncertainChangesAreNoChange) {
-    const std::vector<double> cycles = RealisticCycles();
-    // Significant, but within the 1% noise threshold.
-    EXPECT_EQ(Compare(cycles, Scaled(cycles, 1.005), kThresholds).verdict, Verdict::NoChange);
-    // 5% apart, but on three runs each nothing is certain: too few to say.
-    EXPECT_EQ(Compare({6, 6.3, 5.8}, {6.3, 6.6, 6.1}, kThresholds).verdict, Verdict::TooFewRuns);
-    EXPECT_EQ(Compare(cycles, {6.3, 6.6, 6.1, 6.5, 6.4}, kThresholds).verdict, Verdict::TooFewRuns);
-    EXPECT_EQ(Compare(cycles, {6.3, 6.6, 6.1, 6.5, 6.4, 6.45}, kThresholds).verdict, Verdict::Slower);
-}
-
-// Each case sits at the edge of one rule: change the rule, and it fails.
-TEST(Comparison, EachThresholdAtItsEdge) {
-    const std::vector<double> cycles = RealisticCycles();
-    // Between the 1% noise threshold and twice it, clearly measured.
-    const Comparison small = Compare(cycles, Scaled(cycles, 1.015), kThresholds);
-    EXPECT_GT(small.ratioCi.low, 1.01);
-    EXPECT_EQ(small.verdict, Verdict::Slower);
-    // An interval clear of the threshold, but p between 0.05 and 0.5: a
-    // shift of the median that the ranks do not bear out.
-    const std::vector<double> wide = {8.151,  10.422, 9.831,  9.366, 10.423, 10.565, 10.222, 11.609, 9.127, 9.825,
-                                      9.095,  9.436,  10.938, 8.272, 10.462, 9.277,  8.876,  8.459,  9.362, 8.578,
-                                      10.371, 9.341,  8.214,  9.854, 8.696,  9.589,  8.768,  9.499};
-    std::vector<double> split;
-    for (int i = 0; i < 34; ++i) split.push_back(i % 4 == 0 || i == 33 ? 8.6 + 0.001 * i : 10.1 + 0.001 * i);
-    const Comparison unsure = Compare(wide, split, kThresholds);
-    EXPECT_GT(unsure.pValue, 0.05);
-    EXPECT_LT(unsure.pValue, 0.5);
-    EXPECT_GT(unsure.ratioCi.low, 1.01);
-    EXPECT_EQ(unsure.verdict, Verdict::NoChange);
-    // The same two the other way round: "faster" needs the ranks too.
-    const Comparison unsureFaster = Compare(split, wide, kThresholds);
-    EXPECT_GT(unsureFaster.pValue, 0.05);
-    EXPECT_LT(unsureFaster.ratioCi.high, 0.99);
-    EXPECT_EQ(unsureFaster.verdict, Verdict::NoChange);
-    const Comparison smallFaster = Compare(cycles, Scaled(cycles, 1 / 1.015), kThresholds);
-    EXPECT_LT(smallFaster.ratioCi.high, 0.99);
-    EXPECT_EQ(smallFaster.verdict, Verdict::Faster);
-    // Significant, the median more than 1% higher, but an interval that
-    // reaches below 1%: not shown to be slower by more than the noise.
-    std::vector<double> spread;
-    for (int run = 0; run < 101; ++run) spread.push_back(6.075 + 0.03 * (((run * 29) % 13) - 6) / 6.0);
+    EXPECT_GT(Compare(cycles, Scaled(cycles, 1.015), kThresholds).ratioCi.low, 1.01);
+    EXPECT_LT(Compare(cycles, Scaled(cycles, 1 / 1.015), kThresholds).ratioCi.high, 0.99);
+    for (const auto& [baseline, current] : {std::pair{wide, split}, std::pair{split, wide}}) {
+        const Comparison unsure = Compare(baseline, current, kThresholds);
+        EXPECT_GT(unsure.pValue, 0.05);
+        EXPECT_LT(unsure.pValue, 0.5);
+        EXPECT_TRUE(unsure.ratioCi.low > 1.01 || unsure.ratioCi.high < 0.99);
+    }
     const Comparison edge = Compare(cycles, spread, kThresholds);
     EXPECT_LT(edge.pValue, 0.05);
     EXPECT_GT(edge.ratio, 1.01);
     EXPECT_LT(edge.ratioCi.low, 1.01);
-    EXPECT_EQ(edge.verdict, Verdict::NoChange)
-        << edge.ratio << " [" << edge.ratioCi.low << ", " << edge.ratioCi.high << "]";
 }
 
 TEST(Comparison, MannWhitneyOnSmallTables) {

@@ -233,8 +233,7 @@ TEST(GoldenMatrix, RunWithMethodsAndABaselineWithout) {
 
 TEST(GoldenMatrix, InterruptedRun) {
     Measurements m = FixedRuns();
-    for (RoutineSamples& kernel : m.kernels)
-        kernel.runs.resize(17);
+    for (RoutineSamples& kernel : m.kernels) kernel.runs.resize(17);
     m.stopSignal = SIGINT;
     ExpectMatrix("interrupted", SignalNamedSigint(Analyze(StatsOptions{}, m, FixedProfile(), kThresholds)));
 }
@@ -258,8 +257,7 @@ TEST(GoldenMatrix, SweepWithBaseline) {
 TEST(GoldenMatrix, InterruptedSweep) {
     Sweep whole = TwoProcessors(nullptr);
     Measurements cut = FixedRuns();
-    for (RoutineSamples& kernel : cut.kernels)
-        kernel.runs.resize(17);
+    for (RoutineSamples& kernel : cut.kernels) kernel.runs.resize(17);
     cut.stopSignal = SIGINT;
     cut.activity.siblings = {0};
     whole.processors[1].report =

@@ -256,7 +256,9 @@ TEST(KernelsOnRecord, TheRecordDecidesWhereTheRunsGiveNoBandOfTheirOwn) {
     for (int run = 0; run < 24; ++run) ramp.push_back({5.996 + 0.014 * run / 23, true, true});
     for (int run = 0; run < 60; ++run) ramp.push_back({6.021 + 0.019 * run / 59, true, true});
     for (int run = 0; run < 316; ++run) ramp.push_back({6.2, true, true});
-    EXPECT_EQ(CountObserved(kThresholds.shortBand, ramp, kThresholds).noFigure.rfind("slowed throughout: the runs rise", 0), 0u);
+    EXPECT_EQ(
+        CountObserved(kThresholds.shortBand, ramp, kThresholds).noFigure.rfind("slowed throughout: the runs rise", 0),
+        0u);
     const JudgedRuns onRamp = CountObserved(kThresholds.shortBand, ramp, kThresholds, &record);
     EXPECT_EQ(onRamp.noFigure, "");
     EXPECT_TRUE(onRamp.onRecord);

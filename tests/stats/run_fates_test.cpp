@@ -428,8 +428,11 @@ TEST(QuietFloor, AFloorMustBeTheBottomOfTheRuns) {
     }
     // A handful below, fewer than a floor needs, says nothing of a state:
     // 5 of 300 runs; 6 of 360 do.
-    EXPECT_EQ(CountObserved(kThresholds.shortBand, plateau([](int, bool) { return true; }, 300, 60), kThresholds).noFigure, "");
-    EXPECT_TRUE(CountObserved(kThresholds.shortBand, plateau([](int, bool) { return true; }, 360, 60), kThresholds).slowedThroughout);
+    EXPECT_EQ(
+        CountObserved(kThresholds.shortBand, plateau([](int, bool) { return true; }, 300, 60), kThresholds).noFigure,
+        "");
+    EXPECT_TRUE(CountObserved(kThresholds.shortBand, plateau([](int, bool) { return true; }, 360, 60), kThresholds)
+                    .slowedThroughout);
 
     // A ramp: every run slowed by its own amount, rising from 6.2, with
     // and without a tight cluster of 5% of the runs on it, 1.6% up (at its
@@ -558,63 +561,6 @@ TEST(PerRunClock, EveryRunUnstableStillGivesTheClock) {
 
 }  // namespace
 
-// One value holds every bound. A rule given other bounds judges by them, a
-// saved document is counted again by them, and the report carries the
-// value it was judged by.
-TEST(Thresholds, EachRuleJudgesByTheValueItIsGiven) {
-    Thresholds loose = kThresholds;
-    loose.sharedCoreBound = 0.05;
-    EXPECT_TRUE(OnSharedCore(0.2 * 1.03, 0.2, kThresholds));
-    EXPECT_FALSE(OnSharedCore(0.2 * 1.03, 0.2, loose));
-
-    // A quiet tenth of the runs is a floor when a floor needs 5% of them,
-    // and a point below a slowed band when it needs 20%.
-    std::vector<Observed> bimodal;
-    for (int run = 0; run < 200; ++run) bimodal.push_back({run % 10 == 0 ? 6.0 : 6.3 + 0.001 * (run % 7), true, true});
-    Thresholds denser = kThresholds;
-    denser.floorShare = 0.2;
-    EXPECT_EQ(CountObserved(kThresholds.shortBand, bimodal, kThresholds).counted.size(), 20u);
-    EXPECT_EQ(CountObserved(kThresholds.shortBand, bimodal, denser).noFigure.rfind("slowed throughout: 20 of the 200 runs", 0), 0u)
-        << CountObserved(kThresholds.shortBand, bimodal, denser).noFigure;
-
-    std::vector<double> cycles;
-    for (int run = 0; run < 40; ++run) cycles.push_back(6 + 0.001 * (run % 7));
-    std::vector<double> slower;
-    for (double c : cycles) slower.push_back(c * 1.05);
-    Thresholds noisier = kThresholds;
-    noisier.noiseThreshold = 0.10;
-    EXPECT_EQ(Compare(cycles, slower, kThresholds).verdict, Verdict::Slower);
-    EXPECT_EQ(Compare(cycles, slower, noisier).verdict, Verdict::NoChange);
-
-    ActivityDuring stolen;
-    stolen.steal = 0.03;
-    Thresholds tolerant = kThresholds;
-    tolerant.stealBound = 0.05;
-    EXPECT_EQ(ActivityWarnings(stolen, 100, kThresholds).size(), 1u);
-    EXPECT_TRUE(ActivityWarnings(stolen, 100, tolerant).empty());
-
-    Thresholds narrow = kThresholds;
-    narrow.figureSpread = 0.4;
-    narrow.floorLeastRuns = 1000;
-    const Report standard = Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds);
-    const Report fewRuns = Analyze(StatsOptions{}, Series(false), FixedProfile(), narrow);
-    EXPECT_FALSE(fewRuns.routines[0].cycles);
-    EXPECT_EQ(fewRuns.routines[0].judged.noFigure, "only 60 clock-stable runs, 1000 needed");
-    narrow.floorLeastRuns = kThresholds.floorLeastRuns;
-    const Report spread = Analyze(StatsOptions{}, Series(false), FixedProfile(), narrow);
-    const Interval a = standard.routines[0].cycles->interval, b = spread.routines[0].cycles->interval;
-    EXPECT_LT(b.high - b.low, a.high - a.low);
-    const nlohmann::json document = nlohmann::json::parse(Render(OutputFormat::Json, spread));
-    EXPECT_EQ(document["thresholds"]["figure_spread"], 0.4);
-    EXPECT_EQ(document["thresholds"]["floor_least_runs"], kThresholds.floorLeastRuns);
-
-    std::string error;
-    narrow.floorLeastRuns = 1000;
-    const std::optional<ComparedResult> saved = ParseSavedResult(Render(OutputFormat::Json, standard), narrow, error);
-    ASSERT_TRUE(saved) << error;
-    EXPECT_EQ(saved->routines[0].missing, "only 60 clock-stable runs, 1000 needed");
-}
-
 // As many runs as a floor needs, and none within a band of each other:
 // enough runs, slowed throughout; one fewer is too few to say.
 TEST(QuietFloor, RunsEnoughForAFloorWithNoneAreSlowedNotTooFew) {
@@ -624,11 +570,12 @@ TEST(QuietFloor, RunsEnoughForAFloorWithNoneAreSlowedNotTooFew) {
     EXPECT_EQ(CountObserved(kThresholds.shortBand, spreadOut, kThresholds).noFigure,
               "slowed throughout: no 5% of the 6 runs within a quiet core's band");
     spreadOut.pop_back();
-    EXPECT_EQ(CountObserved(kThresholds.shortBand, spreadOut, kThresholds).noFigure, "only 5 clock-stable runs, 6 needed");
+    EXPECT_EQ(CountObserved(kThresholds.shortBand, spreadOut, kThresholds).noFigure,
+              "only 5 clock-stable runs, 6 needed");
 }
 
-// Each bound reaches every path that judges by it (the live one is
-// EachRuleJudgesByTheValueItIsGiven's): a saved document read back (judged again from its runs' probe excess and
+// Each bound reaches every path that judges by it: the live analysis, a
+// saved document read back (judged again from its runs' probe excess and
 // calibrations, not from the flags its writer set), a history's record and
 // a comparison. Each row changes one bound; its effect must change with it.
 TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
@@ -665,8 +612,13 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
     for (nlohmann::json& excess : onRecord["kernels"]["short"]["run_probe_excess"]) excess = 0.0;
     for (nlohmann::json& ticks : onRecord["kernels"]["short"]["run_ticks"]) ticks = 420000;
     onRecord["record"] = {{"figures",
-                           {{{"name", "short"}, {"quiet", 5.8}, {"band", 0.5}, {"spread_low", 5.8}, {"spread_high", 5.8},
-                             {"invocations", 5}, {"since", "2026-12-01T00:00:00Z"}}}}};
+                           {{{"name", "short"},
+                             {"quiet", 5.8},
+                             {"band", 0.5},
+                             {"spread_low", 5.8},
+                             {"spread_high", 5.8},
+                             {"invocations", 5},
+                             {"since", "2026-12-01T00:00:00Z"}}}}};
     const auto standsOnRecord = [&](const std::string&, const Thresholds& t) -> double {
         std::string error;
         const std::optional<ComparedResult> result = ParseSavedResult(onRecord.dump(), t, error);
@@ -691,8 +643,41 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         for (int run = 0; run < 40; ++run) a.push_back(6 + 0.001 * (run % 7)), b.push_back(a.back() * 1.03);
         return static_cast<double>(Compare(a, b, t).verdict);
     };
+    // The live rules. A quiet tenth of the runs is a floor when a floor
+    // needs 5% of them, and a point below a slowed band when it needs 20%.
+    std::vector<Observed> bimodal;
+    for (int run = 0; run < 200; ++run) bimodal.push_back({run % 10 == 0 ? 6.0 : 6.3 + 0.001 * (run % 7), true, true});
+    const auto floorStands = [&](const std::string&, const Thresholds& t) -> double {
+        return static_cast<double>(CountObserved(t.shortBand, bimodal, t).counted.size());
+    };
+    const auto probeShared = [](const std::string&, const Thresholds& t) -> double {
+        return OnSharedCore(0.2 * 1.03, 0.2, t);
+    };
+    const auto stealWarned = [](const std::string&, const Thresholds& t) -> double {
+        ActivityDuring stolen;
+        stolen.steal = 0.03;
+        return static_cast<double>(ActivityWarnings(stolen, 100, t).size());
+    };
+    const Report standard = Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds);
+    const auto liveOrSavedFigure = [&](const std::string& path, const Thresholds& t) -> double {
+        if (path == "live")
+            return Analyze(StatsOptions{}, Series(false), FixedProfile(), t).routines[0].cycles.has_value();
+        std::string error;
+        const std::optional<ComparedResult> result = ParseSavedResult(Render(OutputFormat::Json, standard), t, error);
+        EXPECT_TRUE(result) << error;
+        return result && !result->routines[0].cycles.empty();
+    };
+    const auto intervalWidth = [](const std::string&, const Thresholds& t) -> double {
+        const Interval i = Analyze(StatsOptions{}, Series(false), FixedProfile(), t).routines[0].cycles->interval;
+        return i.high - i.low;
+    };
     Thresholds looseShared = kThresholds, narrowBand = kThresholds, widerNoise = kThresholds, wideShort = kThresholds;
+    Thresholds denser = kThresholds, tolerant = kThresholds, manyRuns = kThresholds, narrowSpread = kThresholds;
     wideShort.shortBand = 0.05;
+    denser.floorShare = 0.2;
+    tolerant.stealBound = 0.05;
+    manyRuns.floorLeastRuns = 1000;
+    narrowSpread.figureSpread = 0.4;
     looseShared.sharedCoreBound = 0.05;
     narrowBand.otherBand = 0.002;
     widerNoise.noiseThreshold = 0.05;
@@ -702,6 +687,12 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         const char* path;
         std::function<double(const std::string&, const Thresholds&)> effect;
     } cases[] = {
+        {"sharedCoreBound 2% -> 5%", looseShared, "live", probeShared},
+        {"floorShare 5% -> 20%", denser, "live", floorStands},
+        {"stealBound 2% -> 5%", tolerant, "live", stealWarned},
+        {"floorLeastRuns 6 -> 1000", manyRuns, "live", liveOrSavedFigure},
+        {"floorLeastRuns 6 -> 1000", manyRuns, "saved", liveOrSavedFigure},
+        {"figureSpread 10% -> 40%", narrowSpread, "live", intervalWidth},
         {"sharedCoreBound 2% -> 5%", looseShared, "saved", countedRuns},
         {"shortBand 0.4% -> 5%", wideShort, "saved record", standsOnRecord},
         {"otherBand 1% -> 0.2%", narrowBand, "history", recordStands},
@@ -711,6 +702,21 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         SCOPED_TRACE(std::string(c.bound) + " on the " + c.path + " path");
         EXPECT_NE(c.effect(c.path, kThresholds), c.effect(c.path, c.changed));
     }
+    // What each says, where it says it: the bound in words, and in the
+    // document beside the figures.
+    EXPECT_EQ(
+        CountObserved(denser.shortBand, bimodal, denser).noFigure.rfind("slowed throughout: 20 of the 200 runs", 0),
+        0u);
+    EXPECT_EQ(Analyze(StatsOptions{}, Series(false), FixedProfile(), manyRuns).routines[0].judged.noFigure,
+              "only 60 clock-stable runs, 1000 needed");
+    std::string error;
+    const std::optional<ComparedResult> few = ParseSavedResult(Render(OutputFormat::Json, standard), manyRuns, error);
+    ASSERT_TRUE(few) << error;
+    EXPECT_EQ(few->routines[0].missing, "only 60 clock-stable runs, 1000 needed");
+    const nlohmann::json document = nlohmann::json::parse(
+        Render(OutputFormat::Json, Analyze(StatsOptions{}, Series(false), FixedProfile(), narrowSpread)));
+    EXPECT_EQ(document["thresholds"]["figure_spread"], 0.4);
+    EXPECT_EQ(document["thresholds"]["floor_least_runs"], kThresholds.floorLeastRuns);
     // The flags and the band the writer set are not what counts: by today's
     // bounds, neither floor stands.
     EXPECT_EQ(countedRuns("saved", kThresholds), 0);

@@ -54,8 +54,7 @@ void ExpectSameInEveryFormat(const Result& shown, const Result& live) {
 
 TEST(Show, ASavedRunRendersInEveryFormatAsItsInvocationDid) {
     Measurements cut = FixedRuns();
-    for (RoutineSamples& kernel : cut.kernels)
-        kernel.runs.resize(17);
+    for (RoutineSamples& kernel : cut.kernels) kernel.runs.resize(17);
     cut.stopSignal = SIGINT;
     const MethodsMeasured rows = Rows(), cutRows = Rows(true);
     HistoryEntry line;
@@ -111,8 +110,7 @@ TEST(Show, ASavedSweepRendersInEveryFormatAsItsInvocationDid) {
             Measurements runs = FixedRuns();
             runs.activity.siblings = {cpu ^ 1u};
             if (interrupted && cpu == 1) {
-                for (RoutineSamples& kernel : runs.kernels)
-                    kernel.runs.resize(17);
+                for (RoutineSamples& kernel : runs.kernels) kernel.runs.resize(17);
                 runs.stopSignal = SIGINT;
             }
             Report report = Analyze(options, runs, FixedProfile(), kThresholds);
