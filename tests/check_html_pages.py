@@ -80,16 +80,28 @@ class Dom(html.parser.HTMLParser):
         return found[occurrence] if occurrence < len(found) else None
 
 
+def styled(page):
+    """The page's text, a golden page's style sheet put back in place."""
+    text = page.read_text()
+    sheet = page.parent / "page_style.css"
+    if sheet.exists():
+        text = text.replace("<style>/* matrix/page_style.css */</style>", "<style>" + sheet.read_text() + "</style>")
+    return text
+
+
 def load(browser, page, out):
     """The page's DOM as the browser built it; checks its console and the
-    elements that must never be there, and saves a screenshot."""
+    elements that must never be there, and saves a screenshot of the page
+    as it shows (a golden page with its style sheet)."""
     profile = tempfile.mkdtemp(prefix="chromium-")
     try:
+        shown = pathlib.Path(profile) / page.name
+        shown.write_text(styled(page))
         run = subprocess.run(
             [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-             "--user-data-dir=" + profile, "--enable-logging=stderr", "--v=0",
-             "--window-size=1400,2600", "--screenshot=" + str(out / (page.stem + ".png")),
-             "--dump-dom", page.resolve().as_uri()],
+             "--user-data-dir=" + str(pathlib.Path(profile) / "profile"), "--enable-logging=stderr", "--v=0",
+             "--window-size=1200,2600", "--screenshot=" + str(out / (page.stem + ".png")),
+             "--dump-dom", shown.as_uri()],
             capture_output=True, text=True, timeout=120)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
@@ -149,11 +161,7 @@ document.body.appendChild(pre);
 
 def check_layout(browser, page):
     """The page laid out at 1200 px: the faults MEASURE finds."""
-    text = page.read_text()
-    # A golden page keeps its style sheet in a file of its own.
-    sheet = page.parent / "page_style.css"
-    if sheet.exists():
-        text = text.replace("<style>/* matrix/page_style.css */</style>", "<style>" + sheet.read_text() + "</style>")
+    text = styled(page)
     policy = "default-src 'none'; style-src 'unsafe-inline'"
     if policy not in text:
         fail(page.name, "the page's policy is not the one the layout check expects")
