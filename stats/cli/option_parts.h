@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/parse_options.h"
+#include "cli/parsed_options.h"
 #include "model/options.h"
 
 // "a,b,,c," -> a b "" c "": every name between commas, empty ones kept.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/parse_options.h"
+#include "cli/parsed_options.h"
 
 // Parses the arguments after "compare".
 ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/parse_options.h"
+#include "cli/parsed_options.h"
 
 // The arguments after "show".
 ParsedOptions ParseShowOptions(const std::vector<std::string>& arguments);
