@@ -61,10 +61,12 @@ TEST(StatsProgram, ABaselineComparesAsCompareComparesTheTwoDocuments) {
     ProcessOptions toFirst, toSecond;
     toFirst.stdoutPath = first;
     toSecond.stdoutPath = second;
-    const ProcessResult before = RunProcess({TEST64_STATS, "--json", "--runs", "30", "--warmup", "1"}, toFirst);
+    // Without a history: a record on this machine would end the runs early.
+    const ProcessResult before =
+        RunProcess({TEST64_STATS, "--json", "--runs", "30", "--warmup", "1", "--no-history"}, toFirst);
     ASSERT_EQ(before.exitStatus, 0) << before.err;
-    const ProcessResult after =
-        RunProcess({TEST64_STATS, "--json", "--runs", "30", "--warmup", "1", "--baseline", first}, toSecond);
+    const ProcessResult after = RunProcess(
+        {TEST64_STATS, "--json", "--runs", "30", "--warmup", "1", "--no-history", "--baseline", first}, toSecond);
     ASSERT_EQ(after.exitStatus, 0) << after.err;
     const ProcessResult compared = RunProcess({TEST64_STATS, "compare", "--json", first, second});
     ASSERT_EQ(compared.exitStatus, 0) << compared.err;
