@@ -121,7 +121,7 @@ void AddRoutineOptions(CLI::App& app, CommandLine& line) {
                        "those named (" +
                            MethodNames() + ")")
             ->group("Comparisons")
-            ->type_name("[NAME,...]")
+            ->type_name("[=all|NAME,...]")
             ->expected(0, 1)
             ->check(CLI::Validator(
                 [](std::string& text) -> std::string {
