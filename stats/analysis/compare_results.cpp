@@ -100,8 +100,9 @@ ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult
         });
     ResultsComparison comparison = CompareResults({baseline, thisRun}, thresholds);
     if (!rows.empty() && !baselineHasRows)
-        comparison.notes.push_back({"baseline_without_methods", ShortLabel(baseline.label) +
-                                                                    " has none of the methods' rows: this run's " +
-                                                                    std::to_string(rows.size()) + " are not compared"});
+        comparison.notes.push_back(
+            {"baseline_without_methods",
+             ShortLabel(baseline.label) + " has none of the methods' rows: this run's " + std::to_string(rows.size()) +
+                 (rows.size() == 1 ? " row is" : " rows are") + " not compared"});
     return comparison;
 }

@@ -198,10 +198,14 @@ SavedRun RunOf(const json& document) {
     saved.profile = ProfileOf(At(document, kProfile));
     saved.record = RecordOf(document);
     Measurements& m = saved.measured;
+    // A kernel the document does not have (one added since) is not shown.
+    const json& kernels = At(document, document_keys::kKernels);
     for (const KernelRoutine& kernel : ::kKernels) {
+        if (!kernels.is_object() || !kernels.contains(kernel.name)) continue;
         m.kernels.push_back(KernelSamples(kernel));
-        RawRuns(At(At(document, document_keys::kKernels), kernel.name), m.kernels.back());
+        RawRuns(kernels.at(kernel.name), m.kernels.back());
     }
+    if (m.kernels.empty()) throw Fault{"no kernels' runs"};
     m.blockEnds = Get<std::vector<int>>(document, kBlockEnds);
     m.seconds = Get<double>(document, "seconds");
     const json& clock = At(document, "clock");

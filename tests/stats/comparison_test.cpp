@@ -19,6 +19,7 @@
 #include "analysis/compare_samples.h"
 #include "analysis/statistics.h"
 #include "output/formats.h"
+#include "output/text_comparison.h"
 #include "stats/fixtures.h"
 
 namespace {
@@ -210,6 +211,27 @@ TEST(CompareResults, ThisRunLeavesOutRowsThatDidNotRun) {
     for (const RoutineCycles& routine : AsCompared(AnalyzeWithMethods(FixedRuns(), runs)).routines)
         names.push_back(routine.name);
     EXPECT_EQ(names, (std::vector<std::string>{"short", "long", "div (random, 50-bit m)"}));
+}
+
+// A methods run against a baseline: its rows compare when the baseline has
+// them; a baseline run without --methods leaves them out, said once.
+TEST(CompareResults, MethodsRowsCompareWhereTheBaselineHasThem) {
+    const Report withMethods = AnalyzeWithMethods(FixedRuns(), {MethodRunOf("div", 10, 22)});
+    const Report kernelsOnly = Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), kThresholds);
+    const auto names = [](const ResultsComparison& c) {
+        std::vector<std::string> routines;
+        for (const RoutineAcrossResults& routine : c.routines) routines.push_back(routine.name);
+        return routines;
+    };
+    const ResultsComparison both = CompareWithBaseline(withMethods, AsCompared(withMethods), kThresholds);
+    EXPECT_EQ(names(both), (std::vector<std::string>{"short", "long", "div (random, 50-bit m)"}));
+    EXPECT_TRUE(both.notes.empty());
+    const ResultsComparison without = CompareWithBaseline(withMethods, AsCompared(kernelsOnly), kThresholds);
+    EXPECT_EQ(names(without), (std::vector<std::string>{"short", "long"}));
+    ASSERT_EQ(without.notes.size(), 1u);
+    EXPECT_EQ(without.notes[0].message, "this run has none of the methods' rows: this run's 1 row is not compared");
+    // The page and the text open with the comparison's one line, two results or more.
+    EXPECT_EQ(ComparisonSummary(without), "Against this run, this run: 2 no change");
 }
 
 TEST(CompareResults, MissingRoutinesAreSaidAndTheRestCompares) {

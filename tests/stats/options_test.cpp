@@ -184,6 +184,10 @@ TEST(Progress, TheLineSaysHowFarEachRoutineHasGot) {
     EXPECT_EQ(ProgressText(options, progress), "test64-stats: 101 of 101 runs counted, 0.8 s, 0.7 s to go");
     options.maxSeconds = 1;  // a budget below the least span ends the runs first
     EXPECT_EQ(ProgressText(options, progress), "test64-stats: 101 of 101 runs counted, 0.8 s, 0.2 s to go");
+    progress.seconds = 0.93;  // 0.07 s left shows as a tenth; less than half a tenth, as nothing
+    EXPECT_EQ(ProgressText(options, progress), "test64-stats: 101 of 101 runs counted, 0.9 s, 0.1 s to go");
+    progress.seconds = 0.97;
+    EXPECT_EQ(ProgressText(options, progress), "test64-stats: 101 of 101 runs counted, 1.0 s");
     progress.seconds = 1.2;
     EXPECT_EQ(ProgressText(options, progress), "test64-stats: 101 of 101 runs counted, 1.2 s");
     options.maxSeconds = 10;

@@ -365,7 +365,8 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
                  {"figures",
                   {{{"name", "short"}, {"quiet", 6.0}, {"band", 1.0}, {"spread_low", 6.0}, {"spread_high", 6.0}}}}};
          }),
-         "record.figures[0] is not a figure on record"},
+         "record.figures[0] is not a figure on record (a name, quiet (0.01 to 100000.0), a band from 0 to 1, a "
+         "spread from it, two invocations or more since a time)"},
         {Edited([](auto& d) {
              d["record"] = {
                  {"figures",

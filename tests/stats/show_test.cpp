@@ -146,6 +146,7 @@ TEST(Show, WhatIsNoRunsDocumentIsRefusedWithWhy) {
         {edited([](auto& d) { d.erase("metadata"); }), "no metadata"},
         {edited([](auto& d) { d["kernels"]["short"]["run_ticks"][0] = -5; }), "run 0 is not a count of ticks"},
         {edited([](auto& d) { d["kernels"]["long"]["run_clock_after"].erase(0); }), "run_clock_after is not one a run"},
+        {edited([](auto& d) { d["kernels"] = nlohmann::json::object(); }), "no kernels' runs"},
         {edited([](auto& d) {
              d["methods"] = {{{"name", "nothing"}, {"operands", "random, 50-bit m"}, {"supported", true}}};
          }),
@@ -157,8 +158,18 @@ TEST(Show, WhatIsNoRunsDocumentIsRefusedWithWhy) {
         EXPECT_NE(error.find(why), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
-    // A command line that is none of this program's runs.
+    // A kernel the document lacks (one added since it was written) is left
+    // out; the rest shows.
     std::string error;
+    const std::optional<SavedDocument> shortOnly =
+        ParseSavedRun(edited([](auto& d) { d["kernels"].erase("long"); }), error);
+    ASSERT_TRUE(shortOnly && shortOnly->run) << error;
+    const std::optional<Report> shown = ShownReport(*shortOnly->run, kThresholds, error);
+    ASSERT_TRUE(shown) << error;
+    ASSERT_EQ(shown->routines.size(), 1u);
+    EXPECT_EQ(shown->routines[0].name, "short");
+    for (const FormatEntry& entry : kFormats) EXPECT_NE(Render(entry.format, *shown).find("short"), std::string::npos);
+    // A command line that is none of this program's runs.
     std::optional<SavedDocument> saved =
         ParseSavedRun(edited([](auto& d) { d["metadata"]["command_line"] = {"--bogus"}; }), error);
     ASSERT_TRUE(saved && saved->run) << error;
