@@ -225,6 +225,7 @@ TEST(CompareResults, MethodsRowsCompareWhereTheBaselineHasThem) {
     };
     const ResultsComparison both = CompareWithBaseline(withMethods, AsCompared(withMethods), kThresholds);
     EXPECT_EQ(names(both), (std::vector<std::string>{"short", "long", "div (random, 50-bit m)"}));
+    EXPECT_TRUE(both.routines.at(2).cells.at(1).against) << both.routines.at(2).cells.at(1).missing;
     EXPECT_TRUE(both.notes.empty());
     const ResultsComparison without = CompareWithBaseline(withMethods, AsCompared(kernelsOnly), kThresholds);
     EXPECT_EQ(names(without), (std::vector<std::string>{"short", "long"}));
