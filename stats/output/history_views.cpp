@@ -177,8 +177,8 @@ std::string HistoryCharts(const ProcessorHistory& history) {
     const std::vector<std::pair<std::string, std::string>> verdicts = {
         {"verdict-quiet", "quiet"}, {"verdict-shared", "shared"}, {"verdict-busy-throughout", "busy throughout"}};
     // How often and how much: the share of each invocation's runs slowed,
-    // marked by its verdict.
-    SvgPlot share("slowed", 640, 180, when, PlotAxis::Linear(0, 1, "share of the runs slowed"));
+    // marked by its verdict; none and all of them lie inside the frame.
+    SvgPlot share("slowed", 640, 180, when, PlotAxis::Around(0, 1, "share of the runs slowed"));
     for (std::size_t i = 0; i < n; ++i) {
         const HistoryEntry& e = history.entries[i];
         share.Dot(at[i], SlowedShare(e), "verdict-" + ClassName(e.verdict), 3,
