@@ -43,11 +43,11 @@ void AppendBaselineCells(Table::Row& row, std::vector<std::string>& notes, const
                          const std::string& name) {
     const RoutineAcrossResults* across = comparison.Routine(name);
     AppendComparisonCells(row.cells, across ? across->cells.back().against : std::nullopt);
-    if (!across)
-        notes.push_back("not compared: this run: not measured");
-    else if (!across->cells.back().cycles)
+    // A row the comparison left out (one that did not run, or that the
+    // baseline has none of) is said so by its state or the comparison's note.
+    if (across && !across->cells.back().cycles)
         notes.push_back("not compared: this run: " + across->cells.back().missing);
-    else if (!across->cells.back().against)
+    else if (across && !across->cells.back().against)
         notes.push_back("not compared: the baseline: " + across->cells.front().missing);
     for (const ComparisonNote& note : comparison.notes) notes.push_back(note.message);
 }
