@@ -90,6 +90,12 @@ std::string Doubt(const std::vector<HistoryEntry>& entries, const ProcessorRecor
         Percent(lowest / routine.quiet - 1), routine.quiet);
 }
 
+// The band of a figure on record: a probe leg's probeRecordBound, a
+// routine's band by its name.
+double RecordBand(const std::string& name, bool probeLeg, const Thresholds& thresholds) {
+    return probeLeg ? thresholds.probeRecordBound : QuietBand(name, thresholds);
+}
+
 }  // namespace
 
 std::string MethodsBuild() { return TEST64_METHODS_DIGEST; }
@@ -128,7 +134,7 @@ ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const Thresho
         for (const RecordFigure& f : carried)
             if (f.name == name && f.build == build) seen.push_back({f.quiet, f.spreadHigh, f.since, f.invocations});
         if (std::optional<RecordFigure> figure =
-                RecordFor(name, leg ? thresholds.probeRecordBound : QuietBand(name, thresholds), std::move(seen))) {
+                RecordFor(name, RecordBand(name, leg, thresholds), std::move(seen))) {
             figure->build = build;
             figure->probeLeg = leg;
             record.figures.push_back(std::move(*figure));
@@ -157,7 +163,7 @@ std::string AboveRecord(double figure, const RecordFigure& record) {
 }
 
 void TakeTodaysBand(RecordFigure& figure, const Thresholds& thresholds) {
-    figure.band = figure.probeLeg ? thresholds.probeRecordBound : QuietBand(figure.name, thresholds);
+    figure.band = RecordBand(figure.name, figure.probeLeg, thresholds);
 }
 
 void StandOnRecord(Summary& figure, const RecordFigure& record) {
