@@ -178,9 +178,11 @@ TEST(Progress, TheLineSaysHowFarEachRoutineHasGot) {
     progress.seconds = 0.34;
     progress.minSeconds = 1.5;
     EXPECT_EQ(ProgressText(options, progress), "test64-stats: 40 of 101 runs counted, 0.3 s, at most 9.7 s to go");
+    progress.counted = 101;  // the target met: from now on the least span is what is left
+    progress.seconds = 0.8;
+    EXPECT_EQ(ProgressText(options, progress), "test64-stats: 101 of 101 runs counted, 0.8 s, 0.7 s to go");
     progress.runs = 357;
     progress.counted = 357;
-    progress.seconds = 0.8;
     EXPECT_EQ(ProgressText(options, progress), "test64-stats: 101 of 101 runs counted, 0.8 s, 0.7 s to go");
     options.maxSeconds = 1;  // a budget below the least span ends the runs first
     EXPECT_EQ(ProgressText(options, progress), "test64-stats: 101 of 101 runs counted, 0.8 s, 0.2 s to go");

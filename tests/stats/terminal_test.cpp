@@ -116,8 +116,9 @@ TEST(StatsTerminal, CtrlCStopsTheRunsAndPrintsWhatWasMeasured) {
     for (int wait = 0; wait < 100 && !HasProgressLine(terminal.Screen()); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     terminal.Keys("C-c");
-    const std::string screen = terminal.ScreenWhenDone();
-    ASSERT_NE(screen, "") << terminal.Screen();
+    ASSERT_NE(terminal.ScreenWhenDone(), "") << terminal.Screen();
+    // A busy core's report can outgrow the screen: read the scrollback too.
+    const std::string screen = terminal.History();
     EXPECT_NE(screen.find("status=130"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\nInterrupted by SIGINT during the kernels' runs, after "), std::string::npos) << screen;
     EXPECT_NE(screen.find("Core cycles per product"), std::string::npos) << screen;
