@@ -1,12 +1,16 @@
 #include "analysis/fail_conditions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "analysis/wording.h"
 #include "model/printable_text.h"
 
 namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 const char* ConditionName(const FailCondition& condition) {
     switch (condition.kind) {
@@ -44,6 +48,20 @@ void Compared(const FailCondition& condition, const ResultsComparison& compariso
     }
 }
 
+// The reasons each condition gives, each once, after the condition's name:
+// two conditions that one cell meets alike ("slower,slower:2") give its
+// reason once.
+template <typename Reasons>
+std::vector<std::string> EachOnce(const std::vector<FailCondition>& conditions, Reasons reasonsFor) {
+    std::vector<std::string> met;
+    std::unordered_set<std::string> said;
+    for (const FailCondition& condition : conditions)
+        for (const std::string& reason : reasonsFor(condition))
+            if (std::string line = std::string(ConditionName(condition)) + ": " + reason; said.insert(line).second)
+                met.push_back(std::move(line));
+    return met;
+}
+
 }  // namespace
 
 std::optional<FailCondition> FailConditionNamed(const std::string& text, std::string& error) {
@@ -56,9 +74,13 @@ std::optional<FailCondition> FailConditionNamed(const std::string& text, std::st
         condition.kind = FailCondition::Kind::Slower;
     } else if (text.rfind("slower:", 0) == 0) {
         const std::string number = text.substr(7);
-        char* end = nullptr;
-        const double percent = std::strtod(number.c_str(), &end);
-        if (number.empty() || end != number.c_str() + number.size() || !(percent >= 0 && percent <= 1000)) {
+        // Decimal, as every number on the command line is: strtod alone
+        // would take "0x10", "1e1" and " 5".
+        const bool decimal = std::any_of(number.begin(), number.end(), IsDigit) &&
+                             std::all_of(number.begin(), number.end(), [](char c) { return IsDigit(c) || c == '.'; }) &&
+                             std::count(number.begin(), number.end(), '.') <= 1;
+        const double percent = decimal ? std::strtod(number.c_str(), nullptr) : -1;
+        if (!decimal || !(percent >= 0 && percent <= 1000)) {
             error = "slower:PCT takes a percentage from 0 to 1000: '" + text + "'";
             return std::nullopt;
         }
@@ -71,8 +93,7 @@ std::optional<FailCondition> FailConditionNamed(const std::string& text, std::st
 }
 
 std::vector<std::string> MetConditions(const std::vector<FailCondition>& conditions, const Report& report) {
-    std::vector<std::string> met;
-    for (const FailCondition& condition : conditions) {
+    return EachOnce(conditions, [&](const FailCondition& condition) {
         std::vector<std::string> reasons;
         if (condition.kind == FailCondition::Kind::Busy && report.core.verdict == CoreVerdict::BusyThroughout)
             reasons.push_back("the core was busy throughout");
@@ -81,10 +102,10 @@ std::vector<std::string> MetConditions(const std::vector<FailCondition>& conditi
                 if (!routine.cycles && routine.methodOnly.supported && routine.state == RoutineState::Complete)
                     reasons.push_back(Printable(routine.RowName()) + " has no figure (" +
                                       Printable(routine.judged.noFigure) + ")");
-        if (condition.kind == FailCondition::Kind::Slower && report.comparison) Compared(condition, *report.comparison, reasons);
-        for (std::string& reason : reasons) met.push_back(std::string(ConditionName(condition)) + ": " + reason);
-    }
-    return met;
+        if (condition.kind == FailCondition::Kind::Slower && report.comparison)
+            Compared(condition, *report.comparison, reasons);
+        return reasons;
+    });
 }
 
 std::vector<std::string> MetConditions(const std::vector<FailCondition>& conditions, const Sweep& sweep) {
@@ -97,11 +118,9 @@ std::vector<std::string> MetConditions(const std::vector<FailCondition>& conditi
 
 std::vector<std::string> MetConditions(const std::vector<FailCondition>& conditions,
                                        const ResultsComparison& comparison) {
-    std::vector<std::string> met;
-    for (const FailCondition& condition : conditions) {
+    return EachOnce(conditions, [&](const FailCondition& condition) {
         std::vector<std::string> reasons;
         Compared(condition, comparison, reasons);
-        for (std::string& reason : reasons) met.push_back(std::string(ConditionName(condition)) + ": " + reason);
-    }
-    return met;
+        return reasons;
+    });
 }

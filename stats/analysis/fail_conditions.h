@@ -15,7 +15,7 @@
 std::optional<FailCondition> FailConditionNamed(const std::string& text, std::string& error);
 
 // Why each condition is met by the result ("long x1.052 [1.049, 1.055]
-// slower than the baseline"); empty when none is.
+// slower than the baseline"), each once; empty when none is.
 std::vector<std::string> MetConditions(const std::vector<FailCondition>& conditions, const Report& report);
 std::vector<std::string> MetConditions(const std::vector<FailCondition>& conditions, const Sweep& sweep);
 std::vector<std::string> MetConditions(const std::vector<FailCondition>& conditions,

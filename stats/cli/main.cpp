@@ -21,6 +21,7 @@
 #include "cli/show_command.h"
 #include "cli/stdout_check.h"
 #include "cli/write_result.h"
+#include "documents/history_file.h"
 #include "documents/saved_document.h"
 #include "engine/core_activity.h"
 #include "engine/core_clock.h"
@@ -59,6 +60,7 @@ std::optional<ComparedResult> Load(const std::string& what, const std::string& p
 
 // test64-stats compare FILE...: no runs, the files side by side.
 int RunCompare(const CompareOptions& options) {
+    if (const int status = CheckOutputs(options.outputs, "")) return status;
     std::vector<ComparedResult> files;
     for (std::size_t f = 0; f < options.files.size(); ++f) {
         std::optional<ComparedResult> result = Load("compare: ", options.files[f]);
@@ -154,6 +156,9 @@ int Run(int argc, char** argv) {
     if (parsed.compare) return RunCompare(*parsed.compare);
     if (parsed.history) return RunHistory(*parsed.history, kThresholds);
     if (parsed.show) return RunShow(*parsed.show, kThresholds);
+    std::string noHistory;
+    if (const int status = CheckOutputs(options.outputs, HistoryFolder(options.historyFolder, options.noHistory, noHistory)))
+        return status;
 
     std::optional<ComparedResult> baseline;
     if (options.baselinePath) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <unordered_set>
 
 #include "analysis/fail_conditions.h"
 #include "model/utc_time.h"
@@ -98,6 +100,7 @@ void ScriptChoices::Add(CLI::App& app) {
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
                 std::string error;
+                if (text.empty()) return "no condition given (slower, slower:PCT, busy or missing)";
                 for (const std::string& name : SplitNames(text))
                     if (!FailConditionNamed(name, error)) return error;
                 return "";
@@ -120,16 +123,21 @@ void ScriptChoices::Add(CLI::App& app) {
             "", "output"));
 }
 
-void ScriptChoices::Apply(std::vector<FailCondition>& conditions, std::vector<OutputFile>& files) const {
+std::string ScriptChoices::Apply(std::vector<FailCondition>& conditions, std::vector<OutputFile>& files) const {
     std::string error;
     for (const std::string& text : failOn)
         for (const std::string& name : SplitNames(text))
             if (const std::optional<FailCondition> condition = FailConditionNamed(name, error))
                 conditions.push_back(*condition);
+    // Two results into one file: only the last would be there.
+    std::unordered_set<std::string> paths;
     for (const std::string& text : outputs) {
         const std::size_t equals = text.find('=');
         files.push_back({FormatNamed(text.substr(0, equals)), text.substr(equals + 1)});
+        if (!paths.insert(std::filesystem::path(files.back().path).lexically_normal().string()).second)
+            return "--output names " + Printable(files.back().path) + " twice";
     }
+    return "";
 }
 
 CLI::Option* AddFormatOption(CLI::App& app, std::string& format, const std::string& row) {

@@ -41,8 +41,9 @@ struct ScriptChoices {
 
     // Adds both options; the choices must outlive the parse.
     void Add(CLI::App& app);
-    // The conditions and the files asked for.
-    void Apply(std::vector<FailCondition>& conditions, std::vector<OutputFile>& files) const;
+    // The conditions and the files asked for; why not, or "" (a file named
+    // twice).
+    std::string Apply(std::vector<FailCondition>& conditions, std::vector<OutputFile>& files) const;
 };
 
 // An option that takes one value each time it is given, so that "--label

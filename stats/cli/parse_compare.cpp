@@ -29,8 +29,10 @@ ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
     app.allow_extras();
     if (!Parsed(app, arguments, "test64-stats compare", parsed)) return parsed;
     options.format = format.Chosen(options.format);
-    scripts.Apply(options.failOn, options.outputs);
-    if (!options.labels.empty() && options.labels.size() != options.files.size()) {
+    if (const std::string error = scripts.Apply(options.failOn, options.outputs); !error.empty()) {
+        parsed.err = "test64-stats: compare: " + error + " (see --help)\n";
+        parsed.exitStatus = kUsageError;
+    } else if (!options.labels.empty() && options.labels.size() != options.files.size()) {
         parsed.err = "test64-stats: compare: " + std::to_string(options.labels.size()) + " labels for " +
                      std::to_string(options.files.size()) + " files; give one --label a file, or none\n";
         parsed.exitStatus = kUsageError;

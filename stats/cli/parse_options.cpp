@@ -3,12 +3,15 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "cli/option_parts.h"
 #include "cli/parse_compare.h"
 #include "cli/parse_history.h"
 #include "cli/parse_show.h"
 #include "documents/history_file.h"
+#include "documents/history_values.h"
+#include "model/text_format.h"
 #include "method.h"
 #include "version.h"
 
@@ -197,11 +200,15 @@ std::string Apply(const CommandLine& line, StatsOptions& options) {
     if (line.precisionGiven->count() > 0) options.precisionPercent = line.precision;
     if (line.baselineGiven->count() > 0) options.baselinePath = line.baseline;
     if (line.pinGiven->count() > 0) options.pinCpu = line.pin;
-    line.scripts.Apply(options.failOn, options.outputs);
+    if (std::string error = line.scripts.Apply(options.failOn, options.outputs); !error.empty()) return error;
+    // A history line holds so many labels at most: more would make a line
+    // that its reader calls damaged.
+    if (line.labels.size() > kMaxMetadataItems)
+        return Format("%zu --meta labels: a run keeps %zu at most", line.labels.size(), kMaxMetadataItems);
+    std::unordered_set<std::string> keys;
     for (const std::string& text : line.labels) {
         const std::pair<std::string, std::string> label = *LabelNamed(text);
-        for (const auto& given : options.labels)
-            if (given.first == label.first) return "--meta " + label.first + " is given twice";
+        if (!keys.insert(label.first).second) return "--meta " + label.first + " is given twice";
         options.labels.push_back(label);
     }
     const bool slower = std::any_of(options.failOn.begin(), options.failOn.end(), [](const FailCondition& c) {
@@ -254,6 +261,14 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
                    "carry it; repeatable")
         ->group("Scripts");
     app.allow_extras();
+    // The command line goes into the run's history line, which holds so
+    // many words at most.
+    if (arguments.size() > kMaxMetadataItems) {
+        parsed.err = Format("test64-stats: %zu words on the command line: a run keeps %zu at most (see --help)\n",
+                            arguments.size(), kMaxMetadataItems);
+        parsed.exitStatus = kUsageError;
+        return parsed;
+    }
     if (!Parsed(app, WithEmptyValuesSplit(arguments), "test64-stats", parsed)) return parsed;
     if (const std::string error = Apply(line, parsed.options); !error.empty()) {
         parsed.err = "test64-stats: " + error + " (see --help)\n";

@@ -10,7 +10,7 @@
 #include "analysis/fail_conditions.h"
 #include "cli/parse_options.h"
 #include "cli/stdout_check.h"
-#include "engine/state_files.h"
+#include "engine/output_file.h"
 #include "model/options.h"
 #include "model/printable_text.h"
 #include "output/display_text.h"
@@ -35,12 +35,17 @@ int WriteResult(OutputFormat format, const Result& result, const std::vector<Out
     return status;
 }
 
-// kConditionMet, with every reason on one line of stderr, when the result
+// Whether every output file can be written, checked before the runs so
+// that a bad path costs no runs: 0; kUsageError for one of the histories
+// kept in historyFolder ("" when none is kept); 1 for a destination that
+// cannot be written; with why on stderr.
+int CheckOutputs(const std::vector<OutputFile>& outputs, const std::string& historyFolder);
+
+// kConditionMet, with each reason on a line of stderr, when the result
 // meets a --fail-on condition; otherwise 0.
 template <typename Result>
 int ConditionStatus(const std::vector<FailCondition>& conditions, const Result& result) {
     const std::vector<std::string> met = MetConditions(conditions, result);
-    if (met.empty()) return 0;
-    std::fprintf(stderr, "test64-stats: --fail-on: %s\n", Joined(met, "; ").c_str());
-    return kConditionMet;
+    for (const std::string& reason : met) std::fprintf(stderr, "test64-stats: --fail-on: %s\n", reason.c_str());
+    return met.empty() ? 0 : kConditionMet;
 }

@@ -1,6 +1,7 @@
 #include "documents/document_fields.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "model/document_keys.h"
 #include "model/printable_text.h"
@@ -35,14 +36,13 @@ public:
     bool key(string_t& key) override {
         Frame& here = frames_.back();
         // A key given twice: which of the two would a reader take?
-        if (std::find(here.keys.begin(), here.keys.end(), key) != here.keys.end()) {
+        if (!here.keys.insert(key).second) {
             std::string path;
             for (const Frame& frame : frames_)
                 if (!frame.array && &frame != &here) path += frame.key + ".";
             error_ = Excerpt(path + key, 60) + " given twice: not a test64-stats --json document";
             return false;
         }
-        here.keys.push_back(key);
         here.key = key;
         return true;
     }
@@ -58,7 +58,7 @@ private:
     struct Frame {
         bool array = false;
         std::string key;                            // the member being read, in an object
-        std::vector<std::string> keys;              // those read so far
+        std::unordered_set<std::string> keys;       // those read so far
         DocumentFields::Values* collect = nullptr;  // where an array's scalars go
     };
 

@@ -48,11 +48,6 @@ std::string RewriteLocked(const std::string& path, std::uintmax_t readBound,
 // with error set, when it cannot be read or holds more than bound bytes.
 bool ReadLocked(const std::string& path, std::uintmax_t bound, std::string& text, std::string& error);
 
-// Writes text as the whole file at path: into a file beside it, then
-// renamed over it, so that a reader never sees it half written and a
-// failure leaves what was there; "" on success, else why not.
-std::string WriteReplacing(const std::string& path, const std::string& text);
-
 // Now, in UTC: "2026-12-14T17:20:05Z".
 std::string UtcNow();
 

@@ -9,34 +9,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/posix_file.h"
 #include "engine/state_files.h"
 
+using namespace posix_file;
+
 namespace {
-
-// A descriptor, closed on every way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, const std::string& text) {
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
 
 // The file's bytes from offset on, in text; false, with errno set, on a
 // read error, or with EFBIG when they pass bound.
@@ -61,12 +39,6 @@ bool Lock(int fd, int how) {
     while (flock(fd, how) != 0)
         if (errno != EINTR) return false;
     return true;
-}
-
-std::string Why(int error) {
-    if (error == ELOOP) return "a symbolic link, not followed";
-    if (error == EISDIR) return "a folder, not a regular file";
-    return std::strerror(error);
 }
 
 // The regular file at path, opened with flags, never through a symbolic
@@ -178,18 +150,6 @@ std::string RewriteLocked(const std::string& path, std::uintmax_t readBound,
         return Replace(path, rewrite(whole), status.st_mode & 0777);
     }
     return "another invocation kept replacing it";
-}
-
-std::string WriteReplacing(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".partial-" + std::to_string(getpid());
-    const Descriptor file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (file.get() < 0) return Why(errno);
-    if (!WriteAll(file.get(), text) || fsync(file.get()) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string why = Why(errno);
-        unlink(temporary.c_str());
-        return why;
-    }
-    return "";
 }
 
 bool ReadLocked(const std::string& path, std::uintmax_t bound, std::string& text, std::string& error) {

@@ -6,35 +6,11 @@
 #include <cstdlib>
 
 #include "engine/state_files.h"
+#include "engine/windows_file.h"
+
+using namespace windows_file;
 
 namespace {
-
-// A handle, closed on every way out.
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
-std::string LastError() { return "error " + std::to_string(GetLastError()); }
-
-bool WriteAll(HANDLE file, const std::string& text) {
-    for (std::size_t done = 0; done < text.size();) {
-        DWORD wrote = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1 << 20));
-        if (!WriteFile(file, text.data() + done, chunk, &wrote, nullptr) || wrote == 0) return false;
-        done += wrote;
-    }
-    return true;
-}
 
 // The file's bytes from offset on, in text; false when they cannot be read
 // or pass bound (tooLarge says which).
@@ -204,24 +180,6 @@ std::string RewriteLocked(const std::string& path, std::uintmax_t readBound,
     std::string whole;
     if (!ReadWhole(path, readBound, whole, error)) return error;
     return Replace(path, rewrite(whole));
-}
-
-std::string WriteReplacing(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".partial-" + std::to_string(GetCurrentProcessId());
-    {
-        const Handle file(CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (file.get() == INVALID_HANDLE_VALUE) return LastError();
-        if (!WriteAll(file.get(), text) || !FlushFileBuffers(file.get())) {
-            const std::string error = LastError();
-            DeleteFileA(temporary.c_str());
-            return error;
-        }
-    }
-    if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return "";
-    const std::string error = LastError();
-    DeleteFileA(temporary.c_str());
-    return error;
 }
 
 bool ReadLocked(const std::string& path, std::uintmax_t bound, std::string& text, std::string& error) {
