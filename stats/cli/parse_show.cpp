@@ -7,10 +7,15 @@ ParsedOptions ParseShowOptions(const std::vector<std::string>& arguments) {
     ShowOptions& options = parsed.show.emplace();
     CLI::App app{
         "Renders a saved --json document of a run or a sweep (schema 7 on) as its invocation did, without\n"
-        "measuring: its runs are judged again by this program's rules, against the record it carries.",
+        "measuring: its runs are judged again by this program's rules, against the record it carries,\n"
+        "and compared with a baseline only when one is given here.",
         "test64-stats show"};
     app.allow_windows_style_options(false);
     app.add_option("FILE", options.file, "A --json document of a run or a sweep")->required();
+    app.add_option("--baseline", options.baselinePath,
+                   "Compare the run with this saved document, as --baseline does; without it the comparison the "
+                   "document holds is named in a note, and no file its command line names is opened")
+        ->option_text("FILE");
     FormatChoice format;
     AddFormatChoice(app, format);
     if (!Parsed(app, arguments, "test64-stats show", parsed)) return parsed;

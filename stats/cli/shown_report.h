@@ -10,12 +10,20 @@
 #include "model/report.h"
 #include "model/thresholds.h"
 
+// A baseline that the user named (show FILE --baseline B), or none.
+struct NamedBaseline {
+    std::string path;
+    const ComparedResult* result = nullptr;
+};
+
 // The run's report; none, with why, when its command line is none of this
-// program's. A baseline it was compared with is read again where the file
-// still is; where it is not, a warning says the comparison is left out.
-// A sweep's processor's was pinned to it.
-std::optional<Report> ShownReport(const SavedRun& run, const Thresholds& thresholds, std::string& error,
-                                  std::optional<unsigned> pinned = std::nullopt);
+// program's. It is compared with the baseline the user names, never with
+// the file its command line names: a note says what the document compared
+// with, and a warning when the baseline given is not the one it compared
+// with. A sweep's processor's was pinned to it.
+std::optional<Report> ShownReport(const SavedRun& run, const Thresholds& thresholds, const NamedBaseline& baseline,
+                                  std::string& error, std::optional<unsigned> pinned = std::nullopt);
 
 // The sweep's: each processor's report, and what stopped it.
-std::optional<Sweep> ShownSweep(const SavedDocument& sweep, const Thresholds& thresholds, std::string& error);
+std::optional<Sweep> ShownSweep(const SavedDocument& sweep, const Thresholds& thresholds, const NamedBaseline& baseline,
+                                std::string& error);

@@ -31,6 +31,9 @@ constexpr double kMinProbeCyclesPerOp = 0.01, kMaxProbeCyclesPerOp = 100;
 // 6, the widest vector method some 0.5, a 128-bit division some 100.
 constexpr double kMinCyclesPerProduct = 0.01, kMaxCyclesPerProduct = 100'000;
 
+// The TSC's rate: from some 10 MHz (no x86-64 counts slower) to 100 GHz.
+constexpr double kMinTicksPerSecond = 1e7, kMaxTicksPerSecond = 1e11;
+
 // A history line's counts of runs: both kernels' and every methods row's,
 // each at most kMaxRuns, with room to spare.
 constexpr double kMaxHistoryRuns = 100.0 * kMaxRuns;

@@ -2,6 +2,11 @@
 
 #include <sys/stat.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 
@@ -14,7 +19,18 @@ std::string TooLarge(std::uintmax_t limit) {
 }  // namespace
 
 BoundedFile::BoundedFile(const std::string& path, std::uintmax_t limit) : limit_(limit) {
+#ifdef _WIN32
     file_ = std::fopen(path.c_str(), "rb");
+#else
+    // Opened without waiting: a FIFO that no one writes would block the
+    // open for good. Once its type is known, reads wait as usual.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        file_ = fdopen(fd, "rb");
+        if (file_ == nullptr) close(fd);
+    }
+#endif
     if (file_ == nullptr) {
         error_ = std::strerror(errno);
         return;

@@ -8,37 +8,20 @@
 #include <istream>
 #include <sstream>
 
+#include "documents/bounded_json.h"
 #include "documents/document_bounds.h"
 #include "documents/history_values.h"
 #include "documents/read_within.h"
+#include "documents/saved_json.h"
 #include "engine/core_clock.h"
 #include "engine/system.h"
 #include "model/document_keys.h"
-#include "profile_display.h"
 
 namespace {
 
 using nlohmann::json;
 using namespace document_keys;
-
-// What is wrong with the document, in a few words.
-struct Fault {
-    std::string why;
-};
-
-const json& At(const json& object, const char* key) {
-    if (!object.is_object() || !object.contains(key)) throw Fault{"no " + std::string(key)};
-    return object.at(key);
-}
-
-template <typename T>
-T Get(const json& object, const char* key) {
-    try {
-        return At(object, key).get<T>();
-    } catch (const json::exception&) {
-        throw Fault{std::string(key) + " is not what it should be"};
-    }
-}
+using namespace saved_json;
 
 std::vector<double> Numbers(const json& object, const char* key, std::size_t length) {
     const std::vector<double> values = Get<std::vector<double>>(object, key);
@@ -69,44 +52,6 @@ void RawRuns(const json& runs, RoutineSamples& samples) {
         for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) probeTicks[leg] = std::max<std::int64_t>(legs[leg][run], 0);
         samples.runs.push_back({ticks[run], {before[run], after[run]}, probeTicks});
     }
-}
-
-void CopyText(const std::string& text, char (&field)[100]) {
-    std::memset(field, 0, sizeof field);
-    std::strncpy(field, text.c_str(), sizeof field - 1);
-}
-
-std::shared_ptr<SystemProfile> ProfileOf(const json& p) {
-    auto profile = std::make_shared<SystemProfile>();
-    CopyText(Get<std::string>(p, "vendor"), profile->VendorText);
-    CopyText(Get<std::string>(p, kBrand), profile->BrandText);
-    profile->Family = Get<std::uint32_t>(p, "family");
-    profile->Model = Get<std::uint32_t>(p, "model");
-    profile->Stepping = Get<std::uint32_t>(p, "stepping");
-    profile->ExtendedFamily = Get<std::uint32_t>(p, "extended_family");
-    profile->ExtendedModel = Get<std::uint32_t>(p, "extended_model");
-    profile->ProcessorType = Get<std::uint32_t>(p, "processor_type");
-    profile->BrandIndex = Get<std::uint32_t>(p, "brand_index");
-    profile->LogicalProcessorCount = Get<std::uint32_t>(p, "logical_processor_count");
-    profile->InitialApicId = Get<std::uint32_t>(p, "initial_apic_id");
-    const json& features = At(p, "features");
-    for (const FeatureFlag& flag : FeatureFlags()) (*profile).*flag.field = Get<bool>(features, flag.name) ? 1 : 0;
-    const std::vector<std::string> caches = Get<std::vector<std::string>>(p, "cache_descriptors");
-    for (std::size_t i = 0; i < 4 && i < caches.size(); ++i)
-        profile->CacheDescriptors[i] = static_cast<std::uint32_t>(std::strtoul(caches[i].c_str(), nullptr, 16));
-    profile->HighestStandardLeaf = Get<std::int32_t>(p, "highest_standard_leaf");
-    profile->ExtendedLeafCount = Get<std::int32_t>(p, "extended_leaf_count");
-    profile->ProcessorCount = Get<std::uint32_t>(p, "processor_count");
-    profile->TotalPhysicalMiB = Get<std::uint32_t>(p, "total_physical_mib");
-    const json& os = At(p, "os_version");
-    profile->VersionInfo = {};
-    profile->VersionInfo.dwMajorVersion = Get<std::uint32_t>(os, "major");
-    profile->VersionInfo.dwMinorVersion = Get<std::uint32_t>(os, "minor");
-    profile->VersionInfo.dwBuildNumber = Get<std::uint32_t>(os, "build");
-    profile->VersionInfo.dwPlatformId = Get<std::uint32_t>(os, "platform_id");
-    std::strncpy(profile->VersionInfo.szCSDVersion, Get<std::string>(os, "csd").c_str(),
-                 sizeof profile->VersionInfo.szCSDVersion - 1);
-    return profile;
 }
 
 RunMetadata MetadataOf(const json& document) {
@@ -140,6 +85,26 @@ std::optional<ProcessorRecord> RecordOf(const json& document) {
     return record;
 }
 
+// What the run was compared with: each routine's comparison that has a
+// verdict this program gives.
+std::optional<SavedComparison> ComparisonOf(const json& document) {
+    if (!document.contains("comparison") || document.at("comparison").is_null()) return std::nullopt;
+    const json& c = At(document, "comparison");
+    SavedComparison compared{Get<std::string>(c, "baseline"), {}};
+    for (const char* group : {document_keys::kKernels, kMethods}) {
+        if (!c.contains(group)) continue;
+        for (const auto& [name, cell] : At(c, group).items()) {
+            if (cell.is_null()) continue;
+            const std::string verdict = Get<std::string>(cell, "verdict");
+            for (const Verdict known : {Verdict::NoChange, Verdict::Faster, Verdict::Slower, Verdict::NotComparable,
+                                        Verdict::TooFewRuns})
+                if (verdict == VerdictName(known))
+                    compared.routines.push_back({name, Get<double>(cell, "baseline_median"), known});
+        }
+    }
+    return compared;
+}
+
 // The signal a document names, as this system names its signals.
 int SignalNamed(const std::string& name) {
     for (const int signal : {SIGINT, SIGTERM, 21})
@@ -150,7 +115,7 @@ int SignalNamed(const std::string& name) {
 OperandSet OperandsNamed(const std::string& name) {
     for (const OperandSet set : {OperandSet::Random50Bit, OperandSet::LargestModulus})
         if (name == OperandSetName(set)) return set;
-    throw Fault{"no operand set '" + name + "'"};
+    throw Fault{"an operand set this program does not know"};
 }
 
 MethodsMeasured MethodsOf(const json& rows, const json& interrupted) {
@@ -168,7 +133,7 @@ MethodsMeasured MethodsOf(const json& rows, const json& interrupted) {
     for (const json& row : rows) {
         if (FindKernel(Get<std::string>(row, kName))) continue;  // the kernels' rows repeat the kernels
         const Method* method = FindMethod(Get<std::string>(row, kName));
-        if (!method) throw Fault{"no method '" + Get<std::string>(row, kName) + "'"};
+        if (!method) throw Fault{"a method this program does not know"};
         MethodRun& run = measured.rows.emplace_back();
         run.method = method;
         run.operands = OperandsNamed(Get<std::string>(row, kOperands));
@@ -191,12 +156,13 @@ MethodsMeasured MethodsOf(const json& rows, const json& interrupted) {
 SavedRun RunOf(const json& document) {
     const json& version = At(document, kSchema);
     if (!version.is_number_integer() || version.get<int>() < kOldestShownSchema || version.get<int>() > kSchemaVersion)
-        throw Fault{"schema_version " + version.dump() + ": show takes documents of schema " +
-                    std::to_string(kOldestShownSchema) + " to " + std::to_string(kSchemaVersion)};
+        throw Fault{"a schema_version that show does not take (" + std::to_string(kOldestShownSchema) + " to " +
+                    std::to_string(kSchemaVersion) + ")"};
     SavedRun saved;
     saved.metadata = MetadataOf(document);
     saved.profile = ProfileOf(At(document, kProfile));
     saved.record = RecordOf(document);
+    saved.compared = ComparisonOf(document);
     Measurements& m = saved.measured;
     // A kernel the document does not have (one added since) is not shown.
     const json& kernels = At(document, document_keys::kKernels);
@@ -204,12 +170,16 @@ SavedRun RunOf(const json& document) {
         if (!kernels.is_object() || !kernels.contains(kernel.name)) continue;
         m.kernels.push_back(KernelSamples(kernel));
         RawRuns(kernels.at(kernel.name), m.kernels.back());
+        // The engine runs the kernels in rounds: each has a run, or none has.
+        if (m.kernels.back().runs.empty()) throw Fault{std::string("no runs of the ") + kernel.name + " kernel"};
     }
     if (m.kernels.empty()) throw Fault{"no kernels' runs"};
     m.blockEnds = Get<std::vector<int>>(document, kBlockEnds);
     m.seconds = Get<double>(document, "seconds");
     const json& clock = At(document, "clock");
     m.ticksPerSecond = Get<double>(clock, "tsc_hz_estimate");
+    if (!(m.ticksPerSecond >= kMinTicksPerSecond && m.ticksPerSecond <= kMaxTicksPerSecond))
+        throw Fault{"clock.tsc_hz_estimate out of its bounds " + Bounds(kMinTicksPerSecond, kMaxTicksPerSecond)};
     m.hypervisor = Get<bool>(clock, "hypervisor");
     const json& system = At(At(document, kCore), "system");
     const auto optional = [&](const char* key) {
@@ -247,9 +217,10 @@ SavedDocument DocumentOf(const json& document) {
     for (const json& processor : At(document, kCpus)) {
         SavedProcessor& p = saved.processors.emplace_back();
         p.cpu = Get<unsigned>(processor, "cpu");
-        p.coreType = Get<std::string>(processor, "core_type");
+        p.coreType = Printable(Excerpt(Get<std::string>(processor, "core_type"), 40));
         p.run = RunOf(processor);
     }
+    if (saved.processors.empty()) throw Fault{"a sweep of no processors"};
     const json& interrupted = At(document, "interrupted");
     if (interrupted.is_object()) {
         saved.signal = SignalNamed(Get<std::string>(interrupted, "signal"));
@@ -260,13 +231,10 @@ SavedDocument DocumentOf(const json& document) {
 }
 
 std::optional<SavedDocument> Parsed(std::istream& text, std::string& error) {
-    const json document = json::parse(text, nullptr, false);
-    if (document.is_discarded()) {
-        error = "not a JSON document";
-        return std::nullopt;
-    }
+    const std::optional<json> document = ParseBounded(text, kMaxBaselineDepth, error);
+    if (!document) return std::nullopt;
     try {
-        return DocumentOf(document);
+        return DocumentOf(*document);
     } catch (const Fault& fault) {
         error = Excerpt(fault.why, 160) + ": not a test64-stats run's document that show can read";
     } catch (const json::exception&) {

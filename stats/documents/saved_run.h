@@ -12,6 +12,7 @@
 
 #include "engine/measure.h"
 #include "engine/method_runs.h"
+#include "model/comparison.h"
 #include "model/history.h"
 #include "model/metadata.h"
 #include "model/report.h"
@@ -20,12 +21,26 @@
 // The oldest document that holds every run as the engine measured it.
 constexpr int kOldestShownSchema = 7;
 
+// What a run was compared with (--baseline), as its document says: the
+// baseline's name and, for each routine compared, the baseline's median
+// and the verdict.
+struct SavedComparison {
+    struct Routine {
+        std::string name;  // "short", a methods row's name
+        double baselineMedian = 0;
+        Verdict verdict = Verdict::NoChange;
+    };
+    std::string baseline;
+    std::vector<Routine> routines;
+};
+
 struct SavedRun {
     RunMetadata metadata;                    // its command line among it: the options it ran with
     std::shared_ptr<SystemProfile> profile;  // as the document gives it
     Measurements measured;
     std::optional<MethodsMeasured> methods;  // with --methods
     std::optional<ProcessorRecord> record;   // with a history
+    std::optional<SavedComparison> compared;  // with --baseline
     // The warnings that the analysis does not make, in order: the
     // history's and the record's.
     std::vector<Warning> kept;

@@ -73,6 +73,7 @@ struct CompareOptions {
 // invocation rendered it, its runs judged again, no runs.
 struct ShowOptions {
     std::string file;
+    std::optional<std::string> baselinePath;  // --baseline FILE
     OutputFormat format = OutputFormat::Text;
 };
 

@@ -2,6 +2,10 @@
 // bounds, checked field by field, their runs counted by this run's rules.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -435,12 +439,27 @@ TEST_F(BaselineFiles, DevicesAndHugeFilesAreRefusedWithoutReadingThem) {
     // A pipe has no size to refuse it by: it is read up to the bound.
     const std::string fifo = Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // No one writes it: refused at once, not waited on.
+    EXPECT_FALSE(LoadSavedResult(fifo, kThresholds, error));
     std::signal(SIGPIPE, SIG_IGN);  // the writer outlives the reader that stops
-    std::thread writer([&] { std::ofstream(fifo) << std::string(300'000, ' '); });
+    // The writer's end open before the reader's, as a pipeline has it.
+    const int opener = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writing = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writing, 0);
+    std::thread writer([&] {
+        const std::string text(300'000, ' ');
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t wrote = write(writing, text.data() + done, text.size() - done);
+            if (wrote <= 0) break;
+            done += static_cast<std::size_t>(wrote);
+        }
+        close(writing);
+    });
     std::size_t bytes = 0;
     std::string fault;
     {
         BoundedFile piped(fifo, 100'000);
+        close(opener);
         std::istream in(&piped);
         bytes = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()).size();
         fault = piped.Error();

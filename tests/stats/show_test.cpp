@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/compare_results.h"
 #include "analysis/processor_record.h"
 #include "cli/parse_options.h"
 #include "cli/shown_report.h"
@@ -92,7 +93,7 @@ TEST(Show, ASavedRunRendersInEveryFormatAsItsInvocationDid) {
         std::string error;
         const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
         ASSERT_TRUE(saved && saved->run) << error;
-        const std::optional<Report> shown = ShownReport(*saved->run, kThresholds, error);
+        const std::optional<Report> shown = ShownReport(*saved->run, kThresholds, {}, error);
         ASSERT_TRUE(shown) << error;
         ExpectSameInEveryFormat(*shown, live);
     }
@@ -122,10 +123,50 @@ TEST(Show, ASavedSweepRendersInEveryFormatAsItsInvocationDid) {
         std::string error;
         const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
         ASSERT_TRUE(saved && !saved->run) << error;
-        const std::optional<Sweep> shown = ShownSweep(*saved, kThresholds, error);
+        const std::optional<Sweep> shown = ShownSweep(*saved, kThresholds, {}, error);
         ASSERT_TRUE(shown) << error;
         ExpectSameInEveryFormat(*shown, live);
     }
+}
+
+// A run compared with a baseline: shown alone, it names that comparison in
+// a note and opens no file; with the baseline given, it renders as it ran;
+// with another file given, it says the baseline is not the one it had.
+TEST(Show, ComparesOnlyWithTheBaselineTheUserNames) {
+    const std::vector<std::string> commandLine = {"--baseline", "/etc/shadow"};
+    Measurements slower = FixedRuns();
+    for (RoutineSamples& kernel : slower.kernels)
+        for (auto& run : kernel.runs) run.ticks = run.ticks * 103 / 100;
+    const auto compared = [&](const Measurements& runs) {
+        ComparedResult result = AsCompared(Analyze({}, runs, FixedProfile(), kThresholds));
+        result.Name("/etc/shadow");
+        return result;
+    };
+    const ComparedResult same = compared(FixedRuns()), other = compared(slower);
+    StatsOptions options = ParseStatsOptions(commandLine).options;
+    Report live = Analyze(options, FixedRuns(), FixedProfile(), kThresholds, nullptr, &same);
+    live.metadata.commandLine = commandLine;
+    std::string error;
+    const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
+    ASSERT_TRUE(saved && saved->run) << error;
+
+    const std::optional<Report> alone = ShownReport(*saved->run, kThresholds, {}, error);
+    ASSERT_TRUE(alone) << error;
+    EXPECT_FALSE(alone->comparison);
+    EXPECT_NE(FormatWarnings(*alone).find("compared with /etc/shadow when it ran (long no change, short no change)"),
+              std::string::npos)
+        << FormatWarnings(*alone);
+
+    const std::optional<Report> again = ShownReport(*saved->run, kThresholds, {"/etc/shadow", &same}, error);
+    ASSERT_TRUE(again) << error;
+    ExpectSameInEveryFormat(*again, live);
+
+    const std::optional<Report> changed = ShownReport(*saved->run, kThresholds, {"/etc/shadow", &other}, error);
+    ASSERT_TRUE(changed) << error;
+    const std::string warnings = FormatWarnings(*changed);
+    EXPECT_NE(warnings.find("the baseline /etc/shadow is not the one the run was compared with: "), std::string::npos)
+        << warnings;
+    EXPECT_NE(warnings.find("short's median was"), std::string::npos) << warnings;
 }
 
 // What show cannot read, with why: no JSON, another kind of document, one
@@ -142,29 +183,43 @@ TEST(Show, WhatIsNoRunsDocumentIsRefusedWithWhy) {
     const std::pair<std::string, const char*> cases[] = {
         {"not json", "not a JSON document"},
         {"[1]", "not a JSON object"},
-        {edited([](auto& d) { d["schema_version"] = 6; }), "schema_version 6: show takes documents of schema 7"},
+        {edited([](auto& d) { d["schema_version"] = 6; }), "a schema_version that show does not take (7 to"},
         {edited([](auto& d) { d.erase("metadata"); }), "no metadata"},
         {edited([](auto& d) { d["kernels"]["short"]["run_ticks"][0] = -5; }), "run 0 is not a count of ticks"},
         {edited([](auto& d) { d["kernels"]["long"]["run_clock_after"].erase(0); }), "run_clock_after is not one a run"},
         {edited([](auto& d) { d["kernels"] = nlohmann::json::object(); }), "no kernels' runs"},
         {edited([](auto& d) {
+             for (auto& [key, value] : d["kernels"]["long"].items())
+                 if (key.starts_with("run_")) value = value.is_array() ? nlohmann::json::array() : nlohmann::json::object();
+         }),
+         "no runs of the long kernel"},
+        {edited([](auto& d) {
              d["methods"] = {{{"name", "nothing"}, {"operands", "random, 50-bit m"}, {"supported", true}}};
          }),
-         "no method 'nothing'"},
+         "a method this program does not know"},
+        {edited([](auto& d) { d["clock"]["tsc_hz_estimate"] = 1e308; }), "clock.tsc_hz_estimate out of its bounds"},
+        {edited([](auto& d) { d["cpus"] = nlohmann::json::array(); }), "a sweep of no processors"},
+        {R"({"schema_version": 9, "a": 1, "a": 2})", "a key given twice"},
+        {std::string(33, '[') + std::string(33, ']'), "nested more than 32 deep"},
     };
     for (const auto& [text, why] : cases) {
         std::string error;
         EXPECT_FALSE(ParseSavedRun(text, error)) << why;
         EXPECT_NE(error.find(why), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
+        // Nothing of what could not be read is quoted back.
+        EXPECT_EQ(error.find("nothing"), std::string::npos) << error;
     }
+    // Nested as deep as may be, a document is read on to what it holds.
+    std::string error;
+    ParseSavedRun(std::string(32, '[') + std::string(32, ']'), error);
+    EXPECT_EQ(error.find("nested"), std::string::npos) << error;
     // A kernel the document lacks (one added since it was written) is left
     // out; the rest shows.
-    std::string error;
     const std::optional<SavedDocument> shortOnly =
         ParseSavedRun(edited([](auto& d) { d["kernels"].erase("long"); }), error);
     ASSERT_TRUE(shortOnly && shortOnly->run) << error;
-    const std::optional<Report> shown = ShownReport(*shortOnly->run, kThresholds, error);
+    const std::optional<Report> shown = ShownReport(*shortOnly->run, kThresholds, {}, error);
     ASSERT_TRUE(shown) << error;
     ASSERT_EQ(shown->routines.size(), 1u);
     EXPECT_EQ(shown->routines[0].name, "short");
@@ -173,7 +228,7 @@ TEST(Show, WhatIsNoRunsDocumentIsRefusedWithWhy) {
     std::optional<SavedDocument> saved =
         ParseSavedRun(edited([](auto& d) { d["metadata"]["command_line"] = {"--bogus"}; }), error);
     ASSERT_TRUE(saved && saved->run) << error;
-    EXPECT_FALSE(ShownReport(*saved->run, kThresholds, error));
+    EXPECT_FALSE(ShownReport(*saved->run, kThresholds, {}, error));
     EXPECT_EQ(error, "its command line is no run of this program's");
 }
 
