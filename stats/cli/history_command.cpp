@@ -30,8 +30,15 @@ ProcessorIdentity IdentityOn(unsigned cpu) {
 
 // history --forget: the record starts afresh after a line that says so.
 int ForgetHistory(const std::string& path, const std::string& key, const Thresholds& thresholds) {
-    std::error_code missing;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) {
+    std::error_code failed;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, failed);
+    if (status.type() != std::filesystem::file_type::not_found && failed) {
+        // A folder it cannot look into holds a history it cannot forget.
+        std::fprintf(stderr, "test64-stats: history: --forget: %s: %s\n", Printable(path).c_str(),
+                     failed.message().c_str());
+        return 1;
+    }
+    if (!std::filesystem::exists(status)) {
         WriteToStdout("test64-stats: history: no history of this processor in " + Printable(path) +
                       ": no record to forget\n");
         return 0;
@@ -114,6 +121,10 @@ int ImportInto(const std::string& folder, const std::vector<std::string>& files)
                          "(%zu there already, %zu lines not taken)\n",
                          imported.invocations, imported.processors, Printable(folder).c_str(), imported.already,
                          imported.skipped));
+    if (imported.forgettingsLeft > 0)
+        WriteToStdout(Format("test64-stats: history: %zu forgettings of another folder's record not taken: "
+                             "history --forget starts this folder's afresh\n",
+                             imported.forgettingsLeft));
     return 0;
 }
 
@@ -172,7 +183,9 @@ int RunHistory(const HistoryOptions& options, const Thresholds& thresholds) {
         std::erase_if(history.entries, [&](const HistoryEntry& entry) { return entry.time < *options.since; });
     if (options.label)
         std::erase_if(history.entries, [&](const HistoryEntry& entry) {
-            return entry.metadata.Label(options.label->first) != options.label->second;
+            // "commit=" asks for an empty label, not for none.
+            const auto& labels = entry.metadata.labels;
+            return std::find(labels.begin(), labels.end(), *options.label) == labels.end();
         });
     WriteResult(options.format, history);
     return 0;

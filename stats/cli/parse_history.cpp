@@ -91,17 +91,21 @@ ParsedOptions ParseHistoryOptions(const std::vector<std::string>& arguments) {
         "  merges other histories into the folder's\n"
         "test64-stats history export [--processor KEY | --cpu CPU] [--history DIR]\n"
         "  one processor's lines, to import elsewhere");
-    app.add_option("--since", options.since, "Only the invocations from TIME on (UTC: 2026-12-14, 2026-12-14T17:00)")
-        ->type_name("TIME")
-        ->transform(kUtcTime);
+    CLI::Option* since =
+        app.add_option("--since", options.since, "Only the invocations from TIME on (UTC: 2026-12-14, 2026-12-14T17:00)")
+            ->type_name("TIME")
+            ->transform(kUtcTime);
     AddProcessorChoice(app, options);
     AddHistoryFolderOption(app, options.historyFolder, kFolderHelp);
     std::vector<std::string> labels;
-    AddLabelOption(app, labels, "Only the invocations labelled KEY=VALUE (--meta)")
-        ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    CLI::Option* label = AddLabelOption(app, labels, "Only the invocations labelled KEY=VALUE (--meta)")
+                             ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    // The record starts afresh whole: a forgetting picks no invocations.
     app.add_flag("--forget", options.forget,
                  "Start the record afresh: later invocations make a new one; the earlier ones stay in the "
-                 "file, and are shown");
+                 "file, and are shown")
+        ->excludes(since)
+        ->excludes(label);
     FormatChoice format;
     AddFormatChoice(app, format, "invocation");
     if (!Parsed(app, arguments, "test64-stats history", parsed)) return parsed;

@@ -13,10 +13,13 @@
 namespace {
 
 // A line that goes into a processor's file: when, which invocation (or
-// forgetting), and its text as it stands.
+// forgetting, or carried record), its text as it stands, and the file to
+// import it came from.
 struct Travelling {
+    HistoryLine::Kind kind = HistoryLine::Kind::Invocation;
     std::string time, id;
     std::string text;
+    std::size_t source = 0;
 };
 
 std::string IdOf(const HistoryLine& line) {
@@ -27,14 +30,29 @@ std::string TimeOf(const HistoryLine& line) {
     return line.kind == HistoryLine::Kind::Forgotten ? line.time : line.entry.time;
 }
 
+bool Earlier(const Travelling& a, const Travelling& b) { return a.time < b.time; }
+
+// The carried record to start a processor's file with, from the files to
+// import: only into a file that holds nothing of that processor yet, where
+// it travels with the invocations of its own file, as an export of a
+// rotated history takes it along. Elsewhere it stands for invocations the
+// file holds already, or never held.
+const Travelling* CarriedToTake(bool fresh, const std::vector<Travelling>& added) {
+    if (!fresh) return nullptr;
+    for (const Travelling& line : added)
+        if (line.kind == HistoryLine::Kind::Carried) return &line;
+    return nullptr;
+}
+
 // The processor's file with the lines added that it lacks: its carried
-// record first, then every invocation and forgetting in order of time,
-// then what it held that is no line of its processor, as it was.
+// record first, then its own lines in their order (a forgetting forgets by
+// its place among them), each new line before the first of them that is
+// later, then what it held that is no line of its processor, as it was.
 std::string Merged(const std::string& whole, const std::string& key, const std::vector<Travelling>& added,
                    Imported& imported) {
     const HistoryLines file = ParseHistoryLines(whole);
     std::string carried;
-    std::vector<Travelling> lines;
+    std::vector<Travelling> own, fresh;
     std::set<std::string> ids;
     std::set<std::size_t> placed;
     for (const HistoryLine& line : file.lines) {
@@ -44,16 +62,23 @@ std::string Merged(const std::string& whole, const std::string& key, const std::
             if (line.index == 0) carried = std::string(file.text[0]) + "\n";
             continue;
         }
-        if (ids.insert(IdOf(line)).second) lines.push_back({TimeOf(line), IdOf(line), std::string(file.text[line.index])});
+        if (ids.insert(IdOf(line)).second) own.push_back({line.kind, TimeOf(line), IdOf(line), std::string(file.text[line.index])});
     }
+    const Travelling* taken = CarriedToTake(own.empty() && carried.empty(), added);
+    if (taken) carried = taken->text + "\n";
     // A carried record holds invocations its file let go, which may come
-    // back in an older copy: nothing older than the file's own lines joins it.
-    const std::string oldest = !carried.empty() && !lines.empty()
-                                   ? std::min_element(lines.begin(), lines.end(),
-                                                      [](const Travelling& a, const Travelling& b) { return a.time < b.time; })
-                                         ->time
-                                   : "";
+    // back in an older copy: nothing older than the lines that came with it
+    // joins it.
+    std::string oldest;
+    for (const Travelling& line : taken ? added : own)
+        if (line.kind != HistoryLine::Kind::Carried && (!taken || line.source == taken->source) &&
+            (oldest.empty() || line.time < oldest))
+            oldest = line.time;
     for (const Travelling& line : added) {
+        if (line.kind == HistoryLine::Kind::Carried) {
+            if (&line != taken) ++imported.skipped;
+            continue;
+        }
         if (!carried.empty() && line.time < oldest) {
             ++imported.skipped;
             continue;
@@ -62,12 +87,22 @@ std::string Merged(const std::string& whole, const std::string& key, const std::
             ++imported.already;
             continue;
         }
-        lines.push_back(line);
-        ++imported.invocations;
+        // A forgetting started another folder's record afresh, not this one's.
+        if (line.kind == HistoryLine::Kind::Forgotten && !own.empty()) {
+            ++imported.forgettingsLeft;
+            continue;
+        }
+        fresh.push_back(line);
+        if (line.kind == HistoryLine::Kind::Invocation) ++imported.invocations;
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const Travelling& a, const Travelling& b) { return a.time < b.time; });
+    std::stable_sort(fresh.begin(), fresh.end(), Earlier);
     std::string text = carried;
-    for (const Travelling& line : lines) text += line.text + "\n";
+    auto next = fresh.begin();
+    for (const Travelling& line : own) {
+        for (; next != fresh.end() && Earlier(*next, line); ++next) text += next->text + "\n";
+        text += line.text + "\n";
+    }
+    for (; next != fresh.end(); ++next) text += next->text + "\n";
     for (std::size_t i = 0; i < file.text.size(); ++i)
         if (!placed.contains(i)) text += std::string(file.text[i]) + "\n";
     return text;
@@ -102,9 +137,14 @@ Imported ImportHistories(const std::string& folder, const std::vector<std::strin
     Imported imported;
     std::map<std::string, std::vector<Travelling>> byKey;
     std::map<std::string, ProcessorIdentity> identities;
-    for (const std::string& path : files) {
-        std::string whole, error;
-        if (!ReadLocked(path, kMaxHistoryReadBytes, whole, error)) {
+    for (std::size_t source = 0; source < files.size(); ++source) {
+        const std::string& path = files[source];
+        // A file the user names is there, or the import is a mistake (a
+        // pattern that matched nothing); a link to it is the user's own.
+        std::error_code failed;
+        const std::filesystem::path named = std::filesystem::canonical(path, failed);
+        std::string whole, error = failed.message();
+        if (failed || !ReadLocked(named.string(), kMaxHistoryReadBytes, whole, error)) {
             imported.error = Printable(path) + ": " + error;
             imported.badInput = true;
             return imported;
@@ -112,12 +152,14 @@ Imported ImportHistories(const std::string& folder, const std::vector<std::strin
         const HistoryLines file = ParseHistoryLines(whole);
         imported.skipped += file.damaged.size();
         for (const HistoryLine& line : file.lines) {
-            if (line.kind == HistoryLine::Kind::Carried) {
+            if (line.kind == HistoryLine::Kind::Invocation) identities.emplace(line.key, line.entry.identity);
+            // Only a rotation's first line is a carried record.
+            if (line.kind == HistoryLine::Kind::Carried && line.index != 0) {
                 ++imported.skipped;
                 continue;
             }
-            if (line.kind == HistoryLine::Kind::Invocation) identities.emplace(line.key, line.entry.identity);
-            byKey[line.key].push_back({TimeOf(line), IdOf(line), std::string(file.text[line.index])});
+            byKey[line.key].push_back(
+                {line.kind, TimeOf(line), IdOf(line), std::string(file.text[line.index]), source});
         }
     }
     std::error_code failed;

@@ -17,15 +17,19 @@ struct Imported {
     std::size_t invocations = 0;  // lines new to the folder
     std::size_t already = 0;      // lines of invocations it held already
     std::size_t processors = 0;   // files written
-    std::size_t skipped = 0;      // lines that are no invocation of any processor, or a carried record
+    std::size_t skipped = 0;      // lines that are no invocation of any processor, or a carried record not taken
+    std::size_t forgettingsLeft = 0;  // another folder's forgettings, not taken into a history that has lines
     std::string error;            // why it stopped, or ""
     bool badInput = false;        // it stopped at a file to import that could not be read
 };
 
 // Merges the histories in the files into the folder's: each invocation
-// into its own processor's file, in order of time, each once (by its id),
-// with its host and labels as they are. A file's carried record is not
-// taken: it stands only for the invocations its file let go.
+// into its own processor's file, each once (by its id), with its host and
+// labels as they are; the file's own lines keep their order, and each new
+// line goes before the first of them that is later. Into a processor's
+// file that has no lines yet, its export comes whole: its carried record
+// (which stands for the invocations its file let go) and its forgettings;
+// into one that has, neither is taken.
 Imported ImportHistories(const std::string& folder, const std::vector<std::string>& files);
 
 // The lines of the processor of that key in its history file at path, as

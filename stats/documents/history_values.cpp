@@ -1,5 +1,7 @@
 #include "documents/history_values.h"
 
+#include <chrono>
+
 #include <cmath>
 
 #include "documents/document_bounds.h"
@@ -44,7 +46,12 @@ std::string LineReader::Name(const json& object) {
 
 std::string LineReader::Time(const json& object, const char* key) {
     std::string time = Text(object, key);
-    if (!IsUtcTime(time)) damaged_ = true;
+    // No invocation has run yet that is timed past now, give or take a
+    // clock that is a day off: such a line would sort after every line to
+    // come, and a forgetting so timed would forget them all.
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (!IsUtcTime(time) || *UtcSeconds(time) > now + kClockMarginSeconds) damaged_ = true;
     return time;
 }
 

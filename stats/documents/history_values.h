@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 inline constexpr std::size_t kMaxNameBytes = 100;
 // A command line's words, or labels, of one invocation at most.
 inline constexpr std::size_t kMaxMetadataItems = 1000;
+// How far past now a line's time may lie, for a clock that is off: a day.
+inline constexpr std::int64_t kClockMarginSeconds = 24 * 60 * 60;
 
 // A figure of a record, as a history's carried line and a saved
 // document's record hold it: a name, its quiet figure and the spread of

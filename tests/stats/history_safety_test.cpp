@@ -35,6 +35,7 @@
 #include "engine/core_type.h"
 #include "engine/state_files.h"
 #include "model/history_json.h"
+#include "model/utc_time.h"
 #include "output/formats.h"
 #include "stats/fixtures.h"
 
@@ -639,6 +640,95 @@ TEST_F(HistoryFiles, HistoriesOfTwoHostsTravelIntoAThirdFolder) {
     const Imported mixed = ImportHistories(folder("mixed"), {(folder_ / "mixed.jsonl").string()});
     EXPECT_EQ(mixed.invocations, 6u);
     EXPECT_EQ(mixed.skipped, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+ProcessorHistory ReadOf(const std::string& path) {
+    ProcessorHistory history;
+    std::string error;
+    EXPECT_TRUE(ReadHistory(path, Identity(), kThresholds, history, error)) << error;
+    return history;
+}
+
+std::optional<double> ShortRecord(const ProcessorHistory& history) {
+    const RecordFigure* figure = history.record.Figure("short");
+    return figure ? std::optional(figure->quiet) : std::nullopt;
+}
+
+// What a folder's own lines say stands after any import: a forgetting
+// forgets the lines before it in the file, whatever their times; another
+// folder's forgetting is not taken; a line timed past now is damaged; a
+// rotated history's export brings its carried record into an empty folder.
+TEST_F(HistoryFiles, ForgettingsAndCarriedRecordsHoldAcrossImports) {
+    const auto folder = [&](const char* name) { return (folder_ / name).string(); };
+    const auto file = [&](const char* name) { return HistoryFile(folder(name), Identity()); };
+    const auto entry = [](int minute, double figure, const std::string& id) {
+        HistoryEntry e = Invocation(minute, figure);
+        e.invocation = id;
+        return e;
+    };
+    // Two lines at 5.8, then a forgetting timed before them (a clock set
+    // back), then one line at 6.0.
+    for (const HistoryEntry& e : {entry(100, 5.8, "a1"), entry(101, 5.8, "a2")})
+        ASSERT_EQ(AppendHistory(folder("own"), e, kThresholds).problem, "");
+    ASSERT_TRUE(ForgetRecord(file("own"), Identity().Key(), "2026-12-01T00:05:00Z", kThresholds).kept);
+    ASSERT_EQ(AppendHistory(folder("own"), entry(110, 6.0, "a3"), kThresholds).problem, "");
+    // Another folder: a line at 6.0, and a forgetting of its own record.
+    ASSERT_EQ(AppendHistory(folder("other"), entry(120, 6.0, "b1"), kThresholds).problem, "");
+    ASSERT_TRUE(ForgetRecord(file("other"), Identity().Key(), "2026-12-01T03:00:00Z", kThresholds).kept);
+    EXPECT_EQ(ShortRecord(ReadOf(file("own"))), std::nullopt);
+
+    const Imported imported = ImportHistories(folder("own"), {file("other")});
+    ASSERT_EQ(imported.error, "");
+    EXPECT_EQ(imported.invocations, 1u);
+    EXPECT_EQ(imported.forgettingsLeft, 1u);
+    const ProcessorHistory merged = ReadOf(file("own"));
+    EXPECT_EQ(merged.entries.size(), 4u);
+    EXPECT_EQ(ShortRecord(merged), 6.0);  // a3 and b1; the forgotten 5.8 stay forgotten
+    EXPECT_EQ(merged.forgotten, "2026-12-01T00:05:00Z");
+
+    // Into an empty folder, the other folder's export comes whole.
+    std::string exported, error;
+    ASSERT_TRUE(ExportHistory(file("other"), Identity().Key(), exported, error)) << error;
+    std::ofstream(folder_ / "other.jsonl") << exported;
+    EXPECT_EQ(ImportHistories(folder("copy"), {(folder_ / "other.jsonl").string()}).forgettingsLeft, 0u);
+    EXPECT_EQ(Contents(file("copy")), exported);
+
+    // Times past now, give or take a clock a day off.
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    HistoryEntry soon = entry(0, 6.0, "soon"), later = entry(0, 5.0, "later");
+    soon.time = UtcText(now + 3600);
+    later.time = UtcText(now + 2 * 24 * 3600);
+    std::ofstream(folder_ / "times.jsonl") << Text(Line(soon)) << "\n" << Text(Line(later)) << "\n";
+    const Imported timed = ImportHistories(folder("timed"), {(folder_ / "times.jsonl").string()});
+    EXPECT_EQ(timed.invocations, 1u);
+    EXPECT_EQ(timed.skipped, 1u);
+
+    // A rotated history: its carried record and the lines after it, there
+    // and back through an export, make the same record.
+    std::filesystem::create_directories(folder("rotated"));
+    {
+        std::ofstream rotated(file("rotated"));
+        rotated << Carried(Identity().Key(), 5.9973, 1262) << "\n";
+        for (int i = 0; i < 3; ++i) rotated << Text(Line(entry(200 + i, 6.04, "r" + std::to_string(i)))) << "\n";
+    }
+    ASSERT_TRUE(ExportHistory(file("rotated"), Identity().Key(), exported, error)) << error;
+    std::ofstream(folder_ / "rotated.jsonl") << exported;
+    // An older copy of what the rotation let go does not join it.
+    std::ofstream(folder_ / "older.jsonl") << Text(Line(entry(1, 5.5, "gone"))) << "\n";
+    const Imported trip =
+        ImportHistories(folder("back"), {(folder_ / "older.jsonl").string(), (folder_ / "rotated.jsonl").string()});
+    EXPECT_EQ(trip.invocations, 3u);
+    EXPECT_EQ(trip.skipped, 1u);
+    const ProcessorHistory before = ReadOf(file("rotated")), after = ReadOf(file("back"));
+    ASSERT_TRUE(ShortRecord(before));
+    EXPECT_EQ(ShortRecord(after), ShortRecord(before));
+    EXPECT_EQ(after.record.Figure("short")->invocations, before.record.Figure("short")->invocations);
+    EXPECT_EQ(Contents(file("back")), exported);
 }
 
 }  // namespace
