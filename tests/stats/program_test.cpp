@@ -9,12 +9,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "run_process.h"
@@ -409,24 +414,48 @@ TEST(StatsProgram, FailOnGivesStatus3ForEachConditionMetAndOnlyThen) {
                                {"spread_high", 1.0}, {"invocations", 5}, {"since", "2026-12-01T00:00:00Z"}});
         d["record"] = {{"key", "0"}, {"invocations", 5}, {"since", "2026-12-01T00:00:00Z"}, {"figures", figures}};
     });
+    // A baseline so much faster that a run on any host is slower.
+    const std::string muchFaster = variant("much-faster.json", [](nlohmann::json& d) {
+        for (const char* kernel : {"short", "long"})
+            for (nlohmann::json& ticks : d["kernels"][kernel]["run_ticks"]) ticks = std::llround(ticks.get<double>() * 0.5);
+    });
     const std::string baseline = dir + "/base.json";
+    // A sweep of the first two processors this test may run on.
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::string two;
+    for (int cpu = 0, found = 0; cpu < CPU_SETSIZE && found < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) two += (found++ ? "," : "") + std::to_string(cpu);
+    const std::vector<std::string> live = {"--runs", "20", "--warmup", "0", "--max-seconds", "2", "--baseline"};
+    const auto liveRun = [&](std::vector<std::string> before, const std::string& reference) {
+        before.insert(before.end(), live.begin(), live.end());
+        before.push_back(reference);
+        return before;
+    };
     struct Case {
         std::vector<std::string> arguments;
         int status;
         const char* errContains;
+        int lines = 1;  // of stderr; 0 for as many as the host's runs give
     };
     const Case cases[] = {
         {{"compare", baseline, slower}, 0, ""},
         {{"compare", "--fail-on", "slower", baseline, baseline}, 0, ""},
-        {{"compare", "--fail-on", "slower", baseline, slower}, 3, "--fail-on: slower: slower.json: short x1.05"},
+        {{"compare", "--fail-on", "slower", baseline, slower}, 3, "--fail-on: slower: slower.json: short x1.05", 2},
         {{"compare", "--fail-on", "slower", slower, baseline}, 0, ""},
-        {{"compare", "--fail-on", "slower:2", baseline, slower}, 3, "slower: slower.json: long x1.05"},
+        {{"compare", "--fail-on", "slower:2", baseline, slower}, 3, "slower: slower.json: long x1.05", 2},
         {{"compare", "--fail-on", "slower:10", baseline, slower}, 0, ""},
         {{"compare", "--fail-on", "busy", baseline, baseline}, 0, ""},
         {{"compare", "--fail-on", "busy", baseline, busy}, 3, "busy: busy.json: the core was busy throughout"},
         {{"compare", "--fail-on", "missing", baseline, slower}, 0, ""},
         {{"compare", "--fail-on", "missing", baseline, noLong}, 3, "missing: no-long.json: long has no figure"},
-        {{"compare", "--fail-on", "busy,missing", baseline, busy}, 3, "missing: busy.json: short has no figure"},
+        {{"compare", "--fail-on", "busy,missing", baseline, busy}, 3, "missing: busy.json: short has no figure", 3},
+        {{"compare", "--fail-on", "slower,slower:2", baseline, slower}, 3, "slower: slower.json: long x1.05", 2},
+        {{"compare", "--fail-on", "", baseline, slower}, 2, "no condition given"},
+        {{"compare", "--fail-on", "slower:0x10", baseline, slower}, 2, "slower:PCT takes a percentage"},
+        {liveRun({"--fail-on", "slower"}, muchFaster), 3, "--fail-on: slower: this run: ", 0},
+        {liveRun({"--fail-on", "slower", "--cpus", two}, muchFaster), 3, "--fail-on: processor ", 0},
+        {liveRun({"--fail-on", "slower", "--cpus", two}, muchSlower), 0, ""},
         {{"compare", "--fail-on", "faster", baseline, slower}, 2, "unknown condition 'faster'"},
         {{"compare", "--fail-on", "slower:x", baseline, slower}, 2, "slower:PCT takes a percentage"},
         {{"--fail-on", "slower", "--runs", "5"}, 2, "--fail-on slower compares with a reference: give --baseline"},
@@ -442,7 +471,9 @@ TEST(StatsProgram, FailOnGivesStatus3ForEachConditionMetAndOnlyThen) {
         EXPECT_EQ(run.exitStatus, c.status) << run.err;
         if (*c.errContains) {
             EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
-            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            if (c.lines > 0) {
+                EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.lines) << run.err;
+            }
         }
     }
     std::filesystem::remove_all(dir);
@@ -498,14 +529,23 @@ TEST(StatsProgram, OutputsAndLabelsTravelWithTheDocument) {
     const ProcessResult notThere = RunProcess({TEST64_STATS, "show", dir + "/none.json"});
     EXPECT_EQ(notThere.exitStatus, 2);
     EXPECT_EQ(notThere.err, "test64-stats: show: " + dir + "/none.json: No such file or directory\n");
-    // A run against a baseline shows with its comparison, the baseline read again.
+    // A run against a baseline shows with its comparison when the baseline
+    // is given again; alone, it names the comparison it held and reads no
+    // file its command line names.
     const ProcessResult against = RunProcess({TEST64_STATS, "--runs", "20", "--warmup", "0", "--baseline",
                                               dir + "/run.json", "--output", "json=" + dir + "/against.json"});
     ASSERT_EQ(against.exitStatus, 0) << against.err;
     EXPECT_NE(against.out.find("Compared:"), std::string::npos) << against.out;
-    const ProcessResult againstShown = RunProcess({TEST64_STATS, "show", dir + "/against.json"});
+    const ProcessResult againstShown =
+        RunProcess({TEST64_STATS, "show", dir + "/against.json", "--baseline", dir + "/run.json"});
     EXPECT_EQ(againstShown.out, against.out);
     EXPECT_EQ(againstShown.err, against.err);
+    std::filesystem::rename(dir + "/run.json", dir + "/moved.json");
+    const ProcessResult alone = RunProcess({TEST64_STATS, "show", dir + "/against.json"});
+    EXPECT_EQ(alone.exitStatus, 0) << alone.err;
+    EXPECT_EQ(alone.out.find("Compared:"), std::string::npos) << alone.out;
+    EXPECT_NE(alone.err.find("note: compared with " + dir + "/run.json when it ran ("), std::string::npos) << alone.err;
+    std::filesystem::rename(dir + "/moved.json", dir + "/run.json");
 
     const ProcessResult compared =
         RunProcess({TEST64_STATS, "compare", "--label-by", "commit", "--format", "markdown", dir + "/run.json",
@@ -526,15 +566,15 @@ TEST(StatsProgram, OutputsAndLabelsTravelWithTheDocument) {
         EXPECT_EQ(bad.exitStatus, 2) << why;
         EXPECT_NE(bad.err.find(why), std::string::npos) << bad.err;
     }
-    // A file that cannot be written: the run's result on stdout, one line
-    // of why, and status 1.
+    // A write that fails (a device, written as it is, that is full): the
+    // run's result on stdout, one line of why, and status 1.
     const ProcessResult unwritable =
-        RunProcess({TEST64_STATS, "--runs", "5", "--warmup", "0", "--output", "json=" + dir + "/none/run.json"});
+        RunProcess({TEST64_STATS, "--runs", "5", "--warmup", "0", "--output", "json=/dev/full"});
     EXPECT_EQ(unwritable.exitStatus, 1);
     EXPECT_NE(unwritable.out.find("Core cycles per product"), std::string::npos);
-    EXPECT_NE(unwritable.err.find("test64-stats: --output " + dir + "/none/run.json: No such file or directory\n"),
-              std::string::npos)
+    EXPECT_NE(unwritable.err.find("test64-stats: --output /dev/full: No space left on device\n"), std::string::npos)
         << unwritable.err;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     std::filesystem::remove_all(dir);
 }
 
@@ -565,6 +605,159 @@ TEST(StatsProgram, QuietKeepsWarningsAndDropsNotes) {
     EXPECT_FALSE(warnings.empty());
     EXPECT_EQ(shown, warnings) << quiet.err;
     std::filesystem::remove_all(directory);
+}
+
+}  // namespace
+
+namespace {
+
+// --output replaces a regular file alone, keeping its mode, and writes a
+// stream as it is; what it cannot or must not write is refused before the
+// runs, and no file of its own is left behind.
+TEST(StatsProgram, OutputReplacesOnlyWhatItShould) {
+    char directory[] = "/tmp/test64-output-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string dir = directory;
+    const std::vector<std::string> quick = {TEST64_STATS, "--runs", "10", "--warmup", "0", "--history", dir + "/h"};
+    const auto run = [&](const std::vector<std::string>& outputs) {
+        std::vector<std::string> argv = quick;
+        for (const std::string& output : outputs) argv.insert(argv.end(), {"--output", output});
+        return RunProcess(argv);
+    };
+    const auto mode = [](const std::string& path) {
+        struct stat status {};
+        stat(path.c_str(), &status);
+        return status.st_mode;
+    };
+    std::ofstream(dir + "/private.json") << "old";
+    chmod((dir + "/private.json").c_str(), 0600);
+    std::ofstream(dir + "/kept.json") << "old";
+    chmod((dir + "/kept.json").c_str(), 0444);
+    std::filesystem::create_directories(dir + "/h");
+    std::ofstream(dir + "/h/history-abc.jsonl") << "";
+    ASSERT_EQ(mkfifo((dir + "/unread").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir + "/private.json", dir + "/link.json");
+    struct Refused {
+        std::vector<std::string> outputs;
+        int status;
+        std::string err;
+    };
+    const Refused refused[] = {
+        {{"json=" + dir + "/a.json", "csv=" + dir + "/./a.json"}, 2, "--output names " + dir + "/./a.json twice"},
+        {{"json=" + dir + "/h/history-abc.jsonl"}, 2, "a history this program keeps, not replaced"},
+        {{"json=" + dir + "/h/history-new.jsonl"}, 2, "a history this program keeps, not replaced"},
+        {{"json=" + dir + "/kept.json"}, 1, "--output " + dir + "/kept.json: read-only: not replaced"},
+        {{"json=" + dir}, 1, "a folder, not a regular file"},
+        {{"json=" + dir + "/none/a.json"}, 1, "the folder " + dir + "/none: No such file or directory"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.outputs.front());
+        const ProcessResult result = run(r.outputs);
+        EXPECT_EQ(result.exitStatus, r.status) << result.err;
+        EXPECT_EQ(result.out, "");  // before the runs
+        EXPECT_NE(result.err.find(r.err), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    EXPECT_EQ(mode(dir + "/kept.json") & 07777, 0444u);
+    // A FIFO no one reads is not waited on; one that is read gets the
+    // result, and stays a FIFO.
+    const ProcessResult unread = run({"json=" + dir + "/unread"});
+    EXPECT_EQ(unread.exitStatus, 1);
+    EXPECT_NE(unread.err.find("--output " + dir + "/unread: a FIFO that no one reads"), std::string::npos) << unread.err;
+    std::string piped;
+    std::thread reader([&] {
+        std::ifstream fifo(dir + "/unread");
+        piped.assign(std::istreambuf_iterator<char>(fifo), std::istreambuf_iterator<char>());
+    });
+    const int opened = open((dir + "/unread").c_str(), O_WRONLY);  // waits for the reader, as a pipeline would
+    const ProcessResult read = run({"csv=" + dir + "/unread", "csv=/dev/stdout", "json=" + dir + "/link.json"});
+    close(opened);
+    reader.join();
+    EXPECT_EQ(read.exitStatus, 0) << read.err;
+    EXPECT_TRUE(S_ISFIFO(mode(dir + "/unread")));
+    EXPECT_EQ(piped.rfind("routine,", 0), 0u) << piped.substr(0, 80);
+    // /dev/stdout is this run's stdout: the text, then the CSV after it.
+    EXPECT_EQ(read.out.rfind("test64-stats: "), 0u) << read.out.substr(0, 80);
+    EXPECT_NE(read.out.find(piped.substr(0, piped.find('\n'))), std::string::npos);
+    // Through a link the file it names is replaced, with its mode; the
+    // link stays.
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.json"));
+    EXPECT_EQ(mode(dir + "/private.json") & 07777, 0600u);
+    std::ifstream written(dir + "/private.json");
+    EXPECT_EQ(written.get(), '{');
+    // A write that fails part way leaves the old file whole and nothing
+    // of its own.
+    std::ofstream(dir + "/big.json") << "old";
+    ProcessOptions small;
+    small.fileSizeLimit = 4096;
+    std::vector<std::string> argv = quick;
+    argv.insert(argv.end(), {"--output", "json=" + dir + "/big.json"});
+    const ProcessResult cut = RunProcess(argv, small);
+    EXPECT_EQ(cut.exitStatus, 1);
+    EXPECT_NE(cut.err.find("--output " + dir + "/big.json: File too large"), std::string::npos) << cut.err;
+    std::ifstream old(dir + "/big.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+    for (const std::string& file : FilesIn(dir)) EXPECT_EQ(file.find(".partial"), std::string::npos) << file;
+    std::filesystem::remove_all(dir);
+}
+
+// history import takes only files that are there, through a link the user
+// names; --forget takes no filter, and says why a folder it cannot read
+// holds nothing it can forget; --meta KEY= asks for the label given empty.
+TEST(StatsProgram, HistoryCommandsDoWhatTheyAreAsked) {
+    char directory[] = "/tmp/test64-history-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string dir = directory;
+    for (const char* label : {"commit=", "build=7"}) {
+        const ProcessResult measured =
+            RunProcess({TEST64_STATS, "--runs", "10", "--warmup", "0", "--history", dir + "/a", "--meta", label});
+        ASSERT_EQ(measured.exitStatus, 0) << measured.err;
+    }
+    const auto invocations = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {TEST64_STATS, "history", "--history", dir + "/a", "--format", "json"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const ProcessResult shown = RunProcess(argv);
+        EXPECT_EQ(shown.exitStatus, 0) << shown.err;
+        return nlohmann::json::parse(shown.out).at("invocations").size();
+    };
+    EXPECT_EQ(invocations({}), 2u);
+    EXPECT_EQ(invocations({"--meta", "commit="}), 1u);
+    EXPECT_EQ(invocations({"--meta", "build="}), 0u);
+
+    const std::string file = FilesIn(dir + "/a").front();
+    std::filesystem::create_symlink(file, dir + "/link.jsonl");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* say;
+    };
+    const Case cases[] = {
+        {{"import", "--history", dir + "/b", dir + "/none.jsonl"}, 2, "none.jsonl: No such file or directory"},
+        {{"import", "--history", dir + "/b", dir + "/*.jsonl"}, 2, "*.jsonl: No such file or directory"},
+        {{"import", "--history", dir + "/b", dir + "/link.jsonl"}, 0, "2 invocations imported into 1"},
+        {{"--history", dir + "/a", "--forget", "--since", "2026"}, 2, "--since excludes --forget"},
+        {{"--history", dir + "/a", "--forget", "--meta", "commit="}, 2, "--meta excludes --forget"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {TEST64_STATS, "history"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+        const ProcessResult result = RunProcess(argv);
+        EXPECT_EQ(result.exitStatus, c.status) << result.err;
+        EXPECT_NE((result.out + result.err).find(c.say), std::string::npos) << result.out << result.err;
+    }
+    EXPECT_EQ(invocations({}), 2u);  // nothing forgotten
+    if (geteuid() == 0) {
+        chmod((dir + "/a").c_str(), 0);
+        ProcessOptions asNobody;
+        asNobody.dropRoot = true;
+        chmod(dir.c_str(), 0755);
+        const ProcessResult unreadable = RunProcess({TEST64_STATS, "history", "--history", dir + "/a", "--forget"}, asNobody);
+        EXPECT_EQ(unreadable.exitStatus, 1) << unreadable.out;
+        EXPECT_NE(unreadable.err.find("Permission denied"), std::string::npos) << unreadable.err;
+        chmod((dir + "/a").c_str(), 0755);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
