@@ -43,8 +43,9 @@ ParsedOptions ParseImport(const std::vector<std::string>& arguments) {
     HistoryOptions& options = parsed.history.emplace();
     options.action = HistoryOptions::Action::Import;
     CLI::App app{"Merges other histories (another host's, a backup, an export) into this folder's: each\n"
-                 "invocation into its own processor's file, in order of time, each once, with its host and\n"
-                 "labels. Identities never mix, and a line seen before is not added again.",
+                 "invocation into its own processor's file, each once, with its host and labels, before the\n"
+                 "first of the folder's own lines that is later. Identities never mix, a line seen before is\n"
+                 "not added again, and another folder's forgetting is not taken into a history that has lines.",
                  "test64-stats history import"};
     app.allow_windows_style_options(false);
     app.add_option("FILE", options.files, "History files (history-KEY.jsonl, or an export)")->required();

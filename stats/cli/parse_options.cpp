@@ -201,10 +201,6 @@ std::string Apply(const CommandLine& line, StatsOptions& options) {
     if (line.baselineGiven->count() > 0) options.baselinePath = line.baseline;
     if (line.pinGiven->count() > 0) options.pinCpu = line.pin;
     if (std::string error = line.scripts.Apply(options.failOn, options.outputs); !error.empty()) return error;
-    // A history line holds so many labels at most: more would make a line
-    // that its reader calls damaged.
-    if (line.labels.size() > kMaxMetadataItems)
-        return Format("%zu --meta labels: a run keeps %zu at most", line.labels.size(), kMaxMetadataItems);
     std::unordered_set<std::string> keys;
     for (const std::string& text : line.labels) {
         const std::pair<std::string, std::string> label = *LabelNamed(text);
@@ -262,7 +258,7 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
         ->group("Scripts");
     app.allow_extras();
     // The command line goes into the run's history line, which holds so
-    // many words at most.
+    // many words at most (and so many labels: each takes a word or two).
     if (arguments.size() > kMaxMetadataItems) {
         parsed.err = Format("test64-stats: %zu words on the command line: a run keeps %zu at most (see --help)\n",
                             arguments.size(), kMaxMetadataItems);

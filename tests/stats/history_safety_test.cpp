@@ -693,7 +693,7 @@ TEST_F(HistoryFiles, ForgettingsAndCarriedRecordsHoldAcrossImports) {
     // Into an empty folder, the other folder's export comes whole.
     std::string exported, error;
     ASSERT_TRUE(ExportHistory(file("other"), Identity().Key(), exported, error)) << error;
-    std::ofstream(folder_ / "other.jsonl") << exported;
+    std::ofstream(folder_ / "other.jsonl", std::ios::binary) << exported;
     EXPECT_EQ(ImportHistories(folder("copy"), {(folder_ / "other.jsonl").string()}).forgettingsLeft, 0u);
     EXPECT_EQ(Contents(file("copy")), exported);
 
@@ -701,9 +701,9 @@ TEST_F(HistoryFiles, ForgettingsAndCarriedRecordsHoldAcrossImports) {
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     HistoryEntry soon = entry(0, 6.0, "soon"), later = entry(0, 5.0, "later");
-    soon.time = UtcText(now + 3600);
-    later.time = UtcText(now + 2 * 24 * 3600);
-    std::ofstream(folder_ / "times.jsonl") << Text(Line(soon)) << "\n" << Text(Line(later)) << "\n";
+    soon.time = UtcText(now + 23 * 3600 + 1800);
+    later.time = UtcText(now + 24 * 3600 + 1800);
+    std::ofstream(folder_ / "times.jsonl", std::ios::binary) << Text(Line(soon)) << "\n" << Text(Line(later)) << "\n";
     const Imported timed = ImportHistories(folder("timed"), {(folder_ / "times.jsonl").string()});
     EXPECT_EQ(timed.invocations, 1u);
     EXPECT_EQ(timed.skipped, 1u);
@@ -712,14 +712,14 @@ TEST_F(HistoryFiles, ForgettingsAndCarriedRecordsHoldAcrossImports) {
     // and back through an export, make the same record.
     std::filesystem::create_directories(folder("rotated"));
     {
-        std::ofstream rotated(file("rotated"));
+        std::ofstream rotated(file("rotated"), std::ios::binary);
         rotated << Carried(Identity().Key(), 5.9973, 1262) << "\n";
         for (int i = 0; i < 3; ++i) rotated << Text(Line(entry(200 + i, 6.04, "r" + std::to_string(i)))) << "\n";
     }
     ASSERT_TRUE(ExportHistory(file("rotated"), Identity().Key(), exported, error)) << error;
-    std::ofstream(folder_ / "rotated.jsonl") << exported;
+    std::ofstream(folder_ / "rotated.jsonl", std::ios::binary) << exported;
     // An older copy of what the rotation let go does not join it.
-    std::ofstream(folder_ / "older.jsonl") << Text(Line(entry(1, 5.5, "gone"))) << "\n";
+    std::ofstream(folder_ / "older.jsonl", std::ios::binary) << Text(Line(entry(1, 5.5, "gone"))) << "\n";
     const Imported trip =
         ImportHistories(folder("back"), {(folder_ / "older.jsonl").string(), (folder_ / "rotated.jsonl").string()});
     EXPECT_EQ(trip.invocations, 3u);

@@ -46,7 +46,16 @@ TEST(StatsOptions, TableOfArgumentsStatusesAndValues) {
         std::optional<double> precision = std::nullopt;
         double maxSeconds = 10;
     };
+    // A history line keeps 1,000 words of a command line at most.
+    const auto labels = [](int words) {
+        std::vector<std::string> line;
+        for (int i = 0; i < words; ++i) line.push_back("--meta=k" + std::to_string(i) + "=v");
+        return line;
+    };
     const Case cases[] = {
+        {labels(1000), 0, ""},
+        {labels(1001), 2, "1001 words on the command line: a run keeps 1000 at most"},
+        {{"--output", "json=a", "--output", "csv=./a"}, 2, "--output names ./a twice"},
         {{"--runs", "11", "--warmup", "0", "--pin", "1"}, 0, "", 11, 0, 1u},
         {{"--runs=12", "--warmup=3"}, 0, "", 12, 3},
         {{"--runs", "010"}, 0, "", 10},  // decimal, not octal

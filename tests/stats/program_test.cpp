@@ -637,6 +637,7 @@ TEST(StatsProgram, OutputReplacesOnlyWhatItShould) {
     std::ofstream(dir + "/h/history-abc.jsonl") << "";
     ASSERT_EQ(mkfifo((dir + "/unread").c_str(), 0600), 0);
     std::filesystem::create_symlink(dir + "/private.json", dir + "/link.json");
+    std::filesystem::create_symlink(dir + "/h/history-abc.jsonl", dir + "/alias.json");
     struct Refused {
         std::vector<std::string> outputs;
         int status;
@@ -646,6 +647,7 @@ TEST(StatsProgram, OutputReplacesOnlyWhatItShould) {
         {{"json=" + dir + "/a.json", "csv=" + dir + "/./a.json"}, 2, "--output names " + dir + "/./a.json twice"},
         {{"json=" + dir + "/h/history-abc.jsonl"}, 2, "a history this program keeps, not replaced"},
         {{"json=" + dir + "/h/history-new.jsonl"}, 2, "a history this program keeps, not replaced"},
+        {{"json=" + dir + "/alias.json"}, 2, "a history this program keeps, not replaced"},
         {{"json=" + dir + "/kept.json"}, 1, "--output " + dir + "/kept.json: read-only: not replaced"},
         {{"json=" + dir}, 1, "a folder, not a regular file"},
         {{"json=" + dir + "/none/a.json"}, 1, "the folder " + dir + "/none: No such file or directory"},
