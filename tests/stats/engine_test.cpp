@@ -23,7 +23,9 @@
 #include "engine/core_activity.h"
 #include "engine/core_clock.h"
 #include "engine/core_type.h"
+#include "cli/parse_options.h"
 #include "engine/measure.h"
+#include "engine/method_runs.h"
 #include "stats/fixtures.h"
 #include "test_routines.h"
 #include "x87_state.h"
@@ -497,6 +499,24 @@ TEST(CoreActivity, WindowsAnswersGiveTheSiblingsAndTheirBusyTime) {
     idle[5] = 6000;
     after.siblingTimes = SiblingTimesFromIdleCycles(idle, {5}, 101'000);
     EXPECT_TRUE(ActivityWarnings(Between(before, after, 1.0), 202, kThresholds).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The methods' progress names each row once, counting to all of them.
+TEST(MethodRuns, TheProgressCountsEachRowOnceToAll) {
+    const StatsOptions options =
+        ParseStatsOptions({"--methods=div,shoup", "--runs", "5", "--warmup", "0", "--max-seconds", "1"}).options;
+    std::vector<std::string> said;
+    const MethodsMeasured measured = MeasureMethods(options, {}, [&](const std::string& row) { said.push_back(row); });
+    ASSERT_EQ(measured.rows.size(), 4u);
+    std::vector<std::string> expected;
+    for (const char* method : {"div", "shoup"})
+        for (const OperandSet set : {OperandSet::Random50Bit, OperandSet::LargestModulus})
+            expected.push_back(MethodRowName(method, set) + ", " + std::to_string(expected.size() + 1) + " of 4");
+    EXPECT_EQ(said, expected);
 }
 
 }  // namespace

@@ -490,9 +490,11 @@ TEST(ProcessorRecord, InvocationsStandingTogetherAboveItPutTheRecordInDoubt) {
         double spread;  // between the lowest and the highest floor, as a fraction
         double add;     // the probe's ADD leg, against its record's 0.2
         bool doubted;
+        double scale = 1;  // of the figures: a methods row may take well below a cycle
     };
     const Case cases[] = {
         {"five, over two days, quiet, together", 5, 720, 0.001, 0.2, true},
+        {"the same, of a row below a cycle a product", 5, 720, 0.001, 0.2, true, 0.062},
         {"four of them", 4, 960, 0.001, 0.2, false},
         {"five within a day", 5, 300, 0.001, 0.2, false},
         {"five, with the probe busy", 5, 720, 0.001, 0.24, false},
@@ -500,11 +502,11 @@ TEST(ProcessorRecord, InvocationsStandingTogetherAboveItPutTheRecordInDoubt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<HistoryEntry> entries = {Invocation(0, 6.0), Invocation(1, 6.001)};
+        std::vector<HistoryEntry> entries = {Invocation(0, 6.0 * c.scale), Invocation(1, 6.001 * c.scale)};
         for (int i = 0; i < c.invocations; ++i) {
-            HistoryEntry slowed = Invocation(60 + i * c.minutesApart, 6.0);
+            HistoryEntry slowed = Invocation(60 + i * c.minutesApart, 6.0 * c.scale);
             slowed.routines[0].figure.reset();
-            slowed.routines[0].floor = 6.23 * (1 + c.spread * i / std::max(c.invocations - 1, 1));
+            slowed.routines[0].floor = 6.23 * c.scale * (1 + c.spread * i / std::max(c.invocations - 1, 1));
             slowed.legs[0].figure = slowed.legs[0].low = slowed.legs[0].high = c.add;
             entries.push_back(slowed);
         }
@@ -684,6 +686,7 @@ TEST_F(HistoryFiles, ForgettingsAndCarriedRecordsHoldAcrossImports) {
     const Imported imported = ImportHistories(folder("own"), {file("other")});
     ASSERT_EQ(imported.error, "");
     EXPECT_EQ(imported.invocations, 1u);
+    EXPECT_EQ(imported.processors, 1u);
     EXPECT_EQ(imported.forgettingsLeft, 1u);
     const ProcessorHistory merged = ReadOf(file("own"));
     EXPECT_EQ(merged.entries.size(), 4u);

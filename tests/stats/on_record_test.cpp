@@ -324,6 +324,14 @@ TEST(KernelsOnRecord, AnInvocationStopsOnceItsRecordConfirmsEveryFigure) {
     const Progress first = run(nullptr, 300, 0.3);
     EXPECT_FALSE(first.allOnRecord);
     EXPECT_GE(first.seconds, 0.3);
+    // A record of one kernel alone: the other's figure is not confirmed,
+    // and the least span holds the runs on as well.
+    ProcessorRecord shortOnly;
+    shortOnly.figures = {ShortRecord()};
+    const Progress half = run(&shortOnly, 0, 0.3);
+    EXPECT_EQ(half.onRecord, (std::vector<std::string>{"short"}));
+    EXPECT_FALSE(half.allOnRecord);
+    EXPECT_GE(half.seconds, 0.3);
 }
 
 // A figure on record states what holds between invocations: the span of

@@ -349,6 +349,13 @@ TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
         std::string::npos)
         << counted.noFigure;
     EXPECT_FALSE(CycleSummary(counted, kThresholds));
+    // A record that the slowed state matches, within its band, does not
+    // make it stand: the runs the probe saw quiet still say it is slowed.
+    const RecordFigure slowedRecord{"short", 6.03, 0.004, 6.03, 6.031, 5, "2026-12-20T10:00:00Z", "", false};
+    const JudgedRuns againstRecord = CountObserved(kThresholds.shortBand, runs, kThresholds, &slowedRecord);
+    EXPECT_FALSE(againstRecord.onRecord);
+    EXPECT_TRUE(againstRecord.counted.empty());
+    EXPECT_NE(againstRecord.noFigure.find("the floor is a slowed state"), std::string::npos) << againstRecord.noFigure;
     // None of a rejected floor's runs counts: they are slowed, and the
     // core was busy for the whole invocation.
     EXPECT_EQ(counted.sharedCore, 992);
