@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,6 +77,17 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The standard stream (1 or 2) that is the file at, or -1: /dev/stdout
+// when stdout is redirected to a file names that file, which is written
+// through the stream, after what is there, and never replaced.
+int StandardStreamAt(const struct stat& at) {
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream {};
+        if (fstat(fd, &stream) == 0 && stream.st_dev == at.st_dev && stream.st_ino == at.st_ino) return fd;
+    }
+    return -1;
+}
+
 }  // namespace
 
 std::string CheckDestination(const std::string& path) {
@@ -95,6 +107,10 @@ std::string WriteReplacing(const std::string& path, const std::string& text) {
     const Destination at = DestinationAt(path);
     if (!at.error.empty()) return at.error;
     if (at.exists && !at.regular) return WriteStraight(path, text);
+    if (const int stream = at.exists ? StandardStreamAt(at.status) : -1; stream >= 0) {
+        std::fflush(stream == STDOUT_FILENO ? stdout : stderr);
+        return WriteAll(stream, text) ? "" : Why(errno);
+    }
     // Through a link the user named, the file it names is the one replaced.
     std::string target = path;
     if (struct stat link {}; at.exists && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {

@@ -687,6 +687,17 @@ TEST(StatsProgram, OutputReplacesOnlyWhatItShould) {
     EXPECT_EQ(mode(dir + "/private.json") & 07777, 0600u);
     std::ifstream written(dir + "/private.json");
     EXPECT_EQ(written.get(), '{');
+    // Stdout redirected to a file: /dev/stdout names that file, which gets
+    // the CSV after the text, and stays the file the shell opened.
+    ProcessOptions toFile;
+    toFile.stdoutPath = dir + "/stdout.txt";
+    std::vector<std::string> redirected = quick;
+    redirected.insert(redirected.end(), {"--output", "csv=/dev/stdout"});
+    ASSERT_EQ(RunProcess(redirected, toFile).exitStatus, 0);
+    std::ifstream stdoutFile(dir + "/stdout.txt");
+    const std::string both(std::istreambuf_iterator<char>(stdoutFile), {});
+    EXPECT_EQ(both.rfind("test64-stats: "), 0u) << both.substr(0, 80);
+    EXPECT_NE(both.find("\nroutine,"), std::string::npos) << both;
     // A write that fails part way leaves the old file whole and nothing
     // of its own.
     std::ofstream(dir + "/big.json") << "old";
