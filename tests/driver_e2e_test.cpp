@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "allowed_cpus.h"
 #include "run_process.h"
 
 namespace fs = std::filesystem;
@@ -490,7 +491,10 @@ TEST(StatsProgramEndToEnd, CsvIsReadRowForRowByACsvReader) {
     };
     // A header and two kernels' rows, no empty row, every row as wide.
     EXPECT_EQ(csvRows({"--runs", "12", "--warmup", "0", "--format", "csv"}), "3 0 1\n");
-    EXPECT_EQ(csvRows({"--runs", "12", "--warmup", "0", "--format", "csv", "--cpus", "0"}), "3 0 1\n");
+    const std::vector<unsigned> allowed = AllowedCpus();
+    ASSERT_FALSE(allowed.empty());
+    EXPECT_EQ(csvRows({"--runs", "12", "--warmup", "0", "--format", "csv", "--cpus", std::to_string(allowed[0])}),
+              "3 0 1\n");
     for (const char* name : {"a.json", "b.json"}) {
         ProcessOptions options;
         options.stdoutPath = (dir / name).string();

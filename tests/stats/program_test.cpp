@@ -18,10 +18,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "allowed_cpus.h"
 #include "run_process.h"
 #include "stats/document_checks.h"
 
@@ -420,12 +420,11 @@ TEST(StatsProgram, FailOnGivesStatus3ForEachConditionMetAndOnlyThen) {
             for (nlohmann::json& ticks : d["kernels"][kernel]["run_ticks"]) ticks = std::llround(ticks.get<double>() * 0.5);
     });
     const std::string baseline = dir + "/base.json";
-    // A sweep of the first two processors this test may run on.
-    cpu_set_t allowed;
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    std::string two;
-    for (int cpu = 0, found = 0; cpu < CPU_SETSIZE && found < 2; ++cpu)
-        if (CPU_ISSET(cpu, &allowed)) two += (found++ ? "," : "") + std::to_string(cpu);
+    // A sweep of the first two processors this test may run on (or the one).
+    const std::vector<unsigned> allowed = AllowedCpus();
+    ASSERT_FALSE(allowed.empty());
+    const std::string two =
+        std::to_string(allowed[0]) + (allowed.size() > 1 ? "," + std::to_string(allowed[1]) : std::string());
     const std::vector<std::string> live = {"--runs", "20", "--warmup", "0", "--max-seconds", "2", "--baseline"};
     const auto liveRun = [&](std::vector<std::string> before, const std::string& reference) {
         before.insert(before.end(), live.begin(), live.end());
