@@ -177,8 +177,7 @@ std::string RecordNote(const RoutineResult& routine, const ProcessorRecord& reco
     if (!figure) {
         // A record takes two invocations that agree: this one may be the second.
         if (record.invocations == 0) return "no record yet (no earlier invocation)";
-        return Format("no record yet (%d earlier invocation%s)", record.invocations,
-                      record.invocations == 1 ? "" : "s");
+        return "no record yet (" + Counted(record.invocations, "earlier invocation") + ")";
     }
     return Format("as on record: %.3f [%.3f, %.3f] (%d invocations since %s)", figure->quiet, figure->spreadLow,
                   figure->spreadHigh, figure->invocations, Day(figure->since).c_str());

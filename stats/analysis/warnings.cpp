@@ -18,6 +18,12 @@ std::string ElsewhereAdvice(bool pinned, const char* where) {
 
 // "run again later, pin the thread (--pin) to another core", or for a
 // pinned run "run again later or on another core".
+// "0.7 of 1.6 s", "0.03 of 0.10 s": part of a span, to a digit that shows
+// the part, so that a short run's slowed time never reads "0.0 of 0.1 s".
+std::string SecondsOf(double part, double whole) {
+    return Format(whole < 1 ? "%.2f of %.2f s" : "%.1f of %.1f s", part, whole);
+}
+
 const char* RunAgainAdvice(bool pinned) {
     return pinned ? "run again later or on another core" : "run again later, pin the thread (--pin) to another core";
 }
@@ -135,14 +141,15 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
         warnings.push_back(
             {"shared_core",
              everyFigure
-                 ? Format("other work slowed %d of %d clock-stable runs by %+.1f%% (about %.1f of %.1f s): left out, "
+                 ? Format("other work slowed %d of %d clock-stable runs by %+.1f%% (about %s): left out, "
                           "the figures stand on the quiet floor's runs",
-                          core.sharedRuns, core.clockStableRuns, Percent(core.slowedBy), sharedSeconds, report.seconds)
-                 : Format("other work on the core slowed the kernels in %d of %d clock-stable runs (about %.1f of %.1f "
-                          "s, by %+.1f%%); the runs left no quiet floor to stand on for every kernel; %s, or stop "
+                          core.sharedRuns, core.clockStableRuns, Percent(core.slowedBy),
+                          SecondsOf(sharedSeconds, report.seconds).c_str())
+                 : Format("other work on the core slowed the kernels in %d of %d clock-stable runs (about %s, by "
+                          "%+.1f%%); the runs left no quiet floor to stand on for every kernel; %s, or stop "
                           "the other work",
-                          core.sharedRuns, core.clockStableRuns, sharedSeconds, report.seconds, Percent(core.slowedBy),
-                          RunAgainAdvice(pinned)),
+                          core.sharedRuns, core.clockStableRuns, SecondsOf(sharedSeconds, report.seconds).c_str(),
+                          Percent(core.slowedBy), RunAgainAdvice(pinned)),
              standing});
     for (std::size_t k = 0; k < kernels.size() && k < measured.kernels.size(); ++k) {
         const RoutineResult& kernel = *kernels[k];

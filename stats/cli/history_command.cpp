@@ -117,14 +117,16 @@ int ImportInto(const std::string& folder, const std::vector<std::string>& files)
         std::fprintf(stderr, "test64-stats: history import: %s\n", imported.error.c_str());
         return imported.badInput ? kUsageError : 1;
     }
-    WriteToStdout(Format("test64-stats: history: %zu invocations imported into %zu processors' histories in %s "
-                         "(%zu there already, %zu lines not taken)\n",
-                         imported.invocations, imported.processors, Printable(folder).c_str(), imported.already,
-                         imported.skipped));
+    const auto count = [](std::size_t n, const char* noun, const char* plural = "") {
+        return Counted(static_cast<long long>(n), noun, plural);
+    };
+    WriteToStdout("test64-stats: history: " + count(imported.invocations, "invocation") + " imported into " +
+                  count(imported.processors, "processor's history", "processors' histories") + " in " +
+                  Printable(folder) + " (" + std::to_string(imported.already) + " there already, " +
+                  count(imported.skipped, "line") + " not taken)\n");
     if (imported.forgettingsLeft > 0)
-        WriteToStdout(Format("test64-stats: history: %zu forgettings of another folder's record not taken: "
-                             "history --forget starts this folder's afresh\n",
-                             imported.forgettingsLeft));
+        WriteToStdout("test64-stats: history: " + count(imported.forgettingsLeft, "forgetting") +
+                      " of another folder's record not taken: history --forget starts this folder's afresh\n");
     return 0;
 }
 
@@ -135,6 +137,13 @@ int RunHistory(const HistoryOptions& options, const Thresholds& thresholds) {
     const std::string folder = HistoryFolder(options.historyFolder, false, why);
     if (folder.empty()) {
         std::fprintf(stderr, "test64-stats: history: %s\n", why.c_str());
+        return kUsageError;
+    }
+    // A folder named that is not there holds no history: most likely a
+    // typo. An import makes it.
+    if (std::error_code failed; options.historyFolder && options.action != HistoryOptions::Action::Import &&
+                                !std::filesystem::exists(folder, failed)) {
+        std::fprintf(stderr, "test64-stats: history: no folder %s (see --help)\n", Printable(folder).c_str());
         return kUsageError;
     }
     if (options.action == HistoryOptions::Action::List) {

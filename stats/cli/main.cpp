@@ -70,6 +70,13 @@ int RunCompare(const CompareOptions& options) {
             result->Name(result->metadata.Label(*options.labelBy));
         files.push_back(std::move(*result));
     }
+    if (options.labelBy && std::none_of(files.begin(), files.end(), [&](const ComparedResult& file) {
+            return !file.metadata.Label(*options.labelBy).empty();
+        })) {
+        std::fprintf(stderr, "test64-stats: compare: --label-by %s: no file has that label (see --help)\n",
+                     Printable(*options.labelBy).c_str());
+        return kUsageError;
+    }
     const ResultsComparison comparison = CompareResults(files, kThresholds);
     const int status = WriteResult(options.format, comparison, options.outputs);
     return status ? status : ConditionStatus(options.failOn, comparison);

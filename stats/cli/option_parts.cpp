@@ -175,27 +175,84 @@ OutputFormat FormatNamed(const std::string& name) {
 // taken as they are.
 namespace {
 
-void RejectExtras(const CLI::App& app) {
-    std::vector<std::string> extras = app.remaining();
-    if (const auto separator = std::find(extras.begin(), extras.end(), "--"); separator != extras.end())
-        extras.erase(separator);
-    if (extras.empty()) return;
+// How many single-character edits turn a into b.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The nearest of the names to a word typed, two edits away at most, or "".
+std::string Nearest(const std::string& typed, const std::vector<std::string>& names) {
+    std::string best;
+    std::size_t distance = 3;
+    for (const std::string& name : names)
+        if (const std::size_t d = EditDistance(typed, name); d < distance) distance = d, best = name;
+    return best;
+}
+
+// What to say of the first unexpected word: the option or subcommand it
+// is likely a typo of, and the subcommands there are for a word that is
+// none of them.
+std::string Hint(const CLI::App& app, const std::string& first, const std::vector<std::string>& subcommands,
+                 bool leading) {
+    if (first.rfind("--", 0) == 0) {
+        std::vector<std::string> options;
+        for (const CLI::Option* option : app.get_options())
+            for (const std::string& name : option->get_lnames()) options.push_back("--" + name);
+        const std::string near = Nearest(first.substr(0, first.find('=')), options);
+        return near.empty() ? "" : " (did you mean " + near + "?)";
+    }
+    if (!leading || subcommands.empty() || first.rfind('-', 0) == 0) return "";
+    const std::string near = Nearest(first, subcommands);
+    std::string names;
+    for (const std::string& name : subcommands) names += (names.empty() ? "" : ", ") + name;
+    return near.empty() ? " (the subcommands are " + names + ")"
+                        : " (did you mean " + near + "? the subcommands are " + names + ")";
+}
+
+// The arguments the parser left, named in the order they were typed.
+void RejectExtras(const CLI::App& app, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& subcommands) {
+    std::vector<std::string> left = app.remaining();
+    if (const auto separator = std::find(left.begin(), left.end(), "--"); separator != left.end()) left.erase(separator);
+    if (left.empty()) return;
+    std::vector<std::string> extras;
+    for (const std::string& argument : arguments)
+        if (const auto at = std::find(left.begin(), left.end(), argument); at != left.end()) {
+            extras.push_back(argument);
+            left.erase(at);
+        }
+    extras.insert(extras.end(), left.begin(), left.end());
     std::string named;
     for (const std::string& extra : extras) named += (named.empty() ? "" : " ") + extra;
-    throw CLI::ExtrasError(std::string(extras.size() > 1 ? "The following arguments were not expected: "
-                                                         : "The following argument was not expected: ") +
-                               named,
+    const bool leading = !arguments.empty() && arguments.front() == extras.front();
+    throw CLI::ExtrasError(std::string(extras.size() > 1 ? "the following arguments were not expected: "
+                                                         : "the following argument was not expected: ") +
+                               named + Hint(app, extras.front(), subcommands, leading),
                            CLI::ExitCodes::ExtrasError);
 }
 
 }  // namespace
 
-bool Parsed(CLI::App& app, const std::vector<std::string>& arguments, const char* program, ParsedOptions& parsed) {
+bool Parsed(CLI::App& app, const std::vector<std::string>& arguments, const char* program, ParsedOptions& parsed,
+            const std::vector<std::string>& subcommands) {
     std::vector<const char*> argv = {program};
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    // Every unexpected word is named here, in the order typed.
+    app.allow_extras();
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
-        RejectExtras(app);
+        RejectExtras(app, arguments, subcommands);
     } catch (const CLI::CallForHelp&) {
         parsed.out = app.help();
         parsed.exitStatus = 0;
@@ -205,7 +262,12 @@ bool Parsed(CLI::App& app, const std::vector<std::string>& arguments, const char
         parsed.exitStatus = 0;
         return false;
     } catch (const CLI::ParseError& error) {
-        parsed.err = "test64-stats: " + Printable(error.what()) + " (see --help)\n";
+        // In lower case, as every other error of this program.
+        std::string why = error.what();
+        if (!why.empty() && std::isupper(static_cast<unsigned char>(why[0])) &&
+            (why.size() < 2 || !std::isupper(static_cast<unsigned char>(why[1]))))
+            why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+        parsed.err = "test64-stats: " + Printable(why) + " (see --help)\n";
         parsed.exitStatus = kUsageError;
         return false;
     }

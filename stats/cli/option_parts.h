@@ -76,5 +76,8 @@ void AddFormatChoice(CLI::App& app, FormatChoice& choice, const std::string& row
 
 // Runs the parser, turning help, version and errors into what to print;
 // false when the program should stop there. Unexpected arguments are
-// named in the order given.
-bool Parsed(CLI::App& app, const std::vector<std::string>& arguments, const char* program, ParsedOptions& parsed);
+// named in the order given, the first with the option or subcommand it is
+// likely a typo of, and a leading word that is none with the subcommands
+// there are.
+bool Parsed(CLI::App& app, const std::vector<std::string>& arguments, const char* program, ParsedOptions& parsed,
+            const std::vector<std::string>& subcommands = {});

@@ -109,7 +109,7 @@ ParsedOptions ParseHistoryOptions(const std::vector<std::string>& arguments) {
         ->excludes(label);
     FormatChoice format;
     AddFormatChoice(app, format, "invocation");
-    if (!Parsed(app, arguments, "test64-stats history", parsed)) return parsed;
+    if (!Parsed(app, arguments, "test64-stats history", parsed, {"list", "import", "export"})) return parsed;
     options.format = format.Chosen(options.format);
     if (!labels.empty()) options.label = LabelNamed(labels.front());
     return parsed;

@@ -265,7 +265,8 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
         parsed.exitStatus = kUsageError;
         return parsed;
     }
-    if (!Parsed(app, WithEmptyValuesSplit(arguments), "test64-stats", parsed)) return parsed;
+    if (!Parsed(app, WithEmptyValuesSplit(arguments), "test64-stats", parsed, {"compare", "history", "show"}))
+        return parsed;
     if (const std::string error = Apply(line, parsed.options); !error.empty()) {
         parsed.err = "test64-stats: " + error + " (see --help)\n";
         parsed.exitStatus = kUsageError;

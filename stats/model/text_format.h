@@ -13,3 +13,9 @@ std::string Format(const char* format, Values... values) {
     std::snprintf(text.data(), text.size() + 1, format, values...);
     return text;
 }
+
+// "1 invocation", "2 invocations": a count and its noun, in the singular
+// for one. The plural is the noun and an "s" unless given.
+inline std::string Counted(long long count, const std::string& noun, const std::string& plural = "") {
+    return std::to_string(count) + " " + (count == 1 ? noun : plural.empty() ? noun + "s" : plural);
+}

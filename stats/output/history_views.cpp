@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/text_format.h"
 #include "model/utc_time.h"
 #include "output/display_text.h"
 #include "output/html.h"
@@ -150,7 +151,7 @@ Table HistoryListTable(const HistoryListing& listing) {
 
 std::string HistoryText(const ProcessorHistory& history) {
     std::string text = ProcessorLine(history) + "\n" + RecordText(history) + "\n";
-    text += std::to_string(history.entries.size()) + " invocations\n";
+    text += Counted(static_cast<long long>(history.entries.size()), "invocation") + "\n";
     if (history.entries.empty()) return text;
     std::size_t slowed = 0;
     for (const HistoryEntry& entry : history.entries) slowed += entry.slowedRuns > 0 && entry.verdict != "quiet";

@@ -64,7 +64,7 @@ std::string CoreLine(const Report& a) {
             verdict += " the probe read far above its record (" + Joined(core.legsAboveRecord) + ");";
     }
     return "Core: " + verdict + " other work slowed the kernels in " + std::to_string(core.sharedRuns) + " of " +
-           std::to_string(core.clockStableRuns) + " clock-stable runs, by " + SignedPercent(1 + core.slowedBy) + " (" +
+           std::to_string(core.clockStableRuns) + " clock-stable runs, by " + SignedPercent(1 + core.slowedBy, 1) + " (" +
            probe + ")" + left + disagreed + "\n";
 }
 
@@ -93,8 +93,8 @@ std::string ContextText(const Report& r) {
         for (const RoutineResult* kernel : r.Kernels())
             notes.push_back(kernel->name + " " +
                             (kernel->recordNote.empty() ? "withheld" : kernel->recordNote));
-        text += "Record: " + Joined(notes, "; ") + "; " + std::to_string(r.record->invocations) +
-                " earlier invocations of this processor\n";
+        text += "Record: " + Joined(notes, "; ") + "; " + Counted(r.record->invocations, "earlier invocation") +
+                " of this processor\n";
     }
     int tooFast = 0;
     for (const RoutineResult* kernel : r.Kernels()) tooFast += kernel->judged.tooFast;

@@ -113,6 +113,29 @@ TEST(StatsOptions, TableOfArgumentsStatusesAndValues) {
     }
 }
 
+// A word the parser did not expect is named as typed, with the option or
+// subcommand it is likely a typo of, in lower case as every error.
+TEST(StatsOptions, ATypoIsNamedWithWhatItIsLikelyToBe) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--run", "5"}, "the following arguments were not expected: --run 5 (did you mean --runs?)"},
+        {{"--runs=5", "--warmpu=1"}, "the following argument was not expected: --warmpu=1 (did you mean --warmup?)"},
+        {{"history", "--sinc", "2026"}, "were not expected: --sinc 2026 (did you mean --since?)"},
+        {{"compar", "a.json"}, "compar a.json (did you mean compare? the subcommands are compare, history, show)"},
+        {{"histroy"}, "histroy (did you mean history? the subcommands are compare, history, show)"},
+        {{"zzz"}, "zzz (the subcommands are compare, history, show)"},
+        {{"history", "lst"}, "lst (did you mean list? the subcommands are list, import, export)"},
+        {{"show", "a.json", "--formt", "json"}, "--formt json (did you mean --format?)"},
+        {{"compare", "--lable", "x", "a.json"}, "(did you mean --label?)"},
+        {{"--runs", "5", "--bogus"}, "not expected: --bogus (see --help)"},
+    };
+    for (const auto& [arguments, said] : cases) {
+        const ParsedOptions parsed = ParseStatsOptions(arguments);
+        EXPECT_EQ(parsed.exitStatus, 2) << said;
+        EXPECT_NE(parsed.err.find(said), std::string::npos) << parsed.err;
+        EXPECT_EQ(parsed.err.rfind("test64-stats: the following argument", 0), 0u) << parsed.err;
+    }
+}
+
 TEST(StatsOptions, MethodsTakesAllOrTheNamedOnes) {
     const ParsedOptions all = ParseStatsOptions({"--methods", "--json"});
     ASSERT_FALSE(all.exitStatus) << all.err;

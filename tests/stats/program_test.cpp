@@ -546,6 +546,10 @@ TEST(StatsProgram, OutputsAndLabelsTravelWithTheDocument) {
     EXPECT_NE(alone.err.find("note: compared with " + dir + "/run.json when it ran ("), std::string::npos) << alone.err;
     std::filesystem::rename(dir + "/moved.json", dir + "/run.json");
 
+    const ProcessResult noSuchLabel =
+        RunProcess({TEST64_STATS, "compare", "--label-by", "runner", dir + "/run.json", dir + "/run.json"});
+    EXPECT_EQ(noSuchLabel.exitStatus, 2);
+    EXPECT_EQ(noSuchLabel.err, "test64-stats: compare: --label-by runner: no file has that label (see --help)\n");
     const ProcessResult compared =
         RunProcess({TEST64_STATS, "compare", "--label-by", "commit", "--format", "markdown", dir + "/run.json",
                     dir + "/run.json"});
@@ -741,7 +745,7 @@ TEST(StatsProgram, HistoryCommandsDoWhatTheyAreAsked) {
     struct Case {
         std::vector<std::string> arguments;
         int status;
-        const char* say;
+        std::string say;
     };
     const Case cases[] = {
         {{"import", "--history", dir + "/b", dir + "/none.jsonl"}, 2, "none.jsonl: No such file or directory"},
@@ -749,6 +753,8 @@ TEST(StatsProgram, HistoryCommandsDoWhatTheyAreAsked) {
         {{"import", "--history", dir + "/b", dir + "/link.jsonl"}, 0, "2 invocations imported into 1"},
         {{"--history", dir + "/a", "--forget", "--since", "2026"}, 2, "--since excludes --forget"},
         {{"--history", dir + "/a", "--forget", "--meta", "commit="}, 2, "--meta excludes --forget"},
+        {{"--history", dir + "/none"}, 2, "history: no folder " + dir + "/none"},
+        {{"list", "--history", dir + "/none"}, 2, "history: no folder " + dir + "/none"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {TEST64_STATS, "history"};

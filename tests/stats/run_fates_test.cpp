@@ -181,9 +181,11 @@ TEST(SharedCore, SlowedRunsAreLeftOutAndTheRestStand) {
                      Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds).routines[0].cycles->median);
     EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"shared_core"});
     const std::string text = Render(OutputFormat::Text, a);
-    EXPECT_NE(text.find("\nCore: shared: other work slowed the kernels in 40 of 120 clock-stable runs, by +10.00%"),
+    EXPECT_NE(text.find("\nCore: shared: other work slowed the kernels in 40 of 120 clock-stable runs, by +10.0%"),
               std::string::npos)
         << text;
+    // The note rounds it alike.
+    EXPECT_NE(FormatWarnings(a).find("by +10.0% (about "), std::string::npos) << FormatWarnings(a);
 }
 
 // "Shared" when more than a tenth of the kernels' clock-stable runs were
