@@ -209,15 +209,15 @@ std::string Hint(const CLI::App& app, const std::string& first, const std::vecto
         std::vector<std::string> options;
         for (const CLI::Option* option : app.get_options())
             for (const std::string& name : option->get_lnames()) options.push_back("--" + name);
-        const std::string near = Nearest(first.substr(0, first.find('=')), options);
-        return near.empty() ? "" : " (did you mean " + near + "?)";
+        const std::string nearest = Nearest(first.substr(0, first.find('=')), options);
+        return nearest.empty() ? "" : " (did you mean " + nearest + "?)";
     }
     if (!leading || subcommands.empty() || first.rfind('-', 0) == 0) return "";
-    const std::string near = Nearest(first, subcommands);
+    const std::string nearest = Nearest(first, subcommands);
     std::string names;
     for (const std::string& name : subcommands) names += (names.empty() ? "" : ", ") + name;
-    return near.empty() ? " (the subcommands are " + names + ")"
-                        : " (did you mean " + near + "? the subcommands are " + names + ")";
+    return nearest.empty() ? " (the subcommands are " + names + ")"
+                           : " (did you mean " + nearest + "? the subcommands are " + names + ")";
 }
 
 // The arguments the parser left, named in the order they were typed.
