@@ -18,12 +18,6 @@ std::string ElsewhereAdvice(bool pinned, const char* where) {
 
 // "run again later, pin the thread (--pin) to another core", or for a
 // pinned run "run again later or on another core".
-// "0.7 of 1.6 s", "0.03 of 0.10 s": part of a span, to a digit that shows
-// the part, so that a short run's slowed time never reads "0.0 of 0.1 s".
-std::string SecondsOf(double part, double whole) {
-    return Format(whole < 1 ? "%.2f of %.2f s" : "%.1f of %.1f s", part, whole);
-}
-
 const char* RunAgainAdvice(bool pinned) {
     return pinned ? "run again later or on another core" : "run again later, pin the thread (--pin) to another core";
 }

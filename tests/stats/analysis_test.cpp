@@ -18,6 +18,7 @@
 #include "analysis/processor_record.h"
 #include "analysis/run_fates.h"
 #include "analysis/warnings.h"
+#include "analysis/wording.h"
 #include "engine/system.h"
 #include "output/formats.h"
 #include "output/text_methods.h"
@@ -382,6 +383,19 @@ TEST(Settings, TheLeastSpanIsTheShorterOfItsOwnAndTheBudget) {
         EXPECT_EQ(report.settings.minSeconds, least);
         EXPECT_EQ(nlohmann::json::parse(Render(OutputFormat::Json, report)).at("min_seconds"), least);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A part of a span shows to a digit that shows it: hundredths under a
+// second, tenths from one on.
+TEST(Wording, SecondsShowThePartOfTheSpan) {
+    EXPECT_EQ(SecondsOf(0.03, 0.1), "0.03 of 0.10 s");
+    EXPECT_EQ(SecondsOf(0.5, 1.0), "0.5 of 1.0 s");
+    EXPECT_EQ(SecondsOf(1.2, 1.9), "1.2 of 1.9 s");
+    EXPECT_EQ(SecondsOf(0.7, 16.04), "0.7 of 16.0 s");
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ TEST(StatsOptions, ATypoIsNamedWithWhatItIsLikelyToBe) {
         {{"compar", "a.json"}, "compar a.json (did you mean compare? the subcommands are compare, history, show)"},
         {{"histroy"}, "histroy (did you mean history? the subcommands are compare, history, show)"},
         {{"zzz"}, "zzz (the subcommands are compare, history, show)"},
+        {{"tory"}, "tory (the subcommands are compare, history, show)"},  // 3 edits from history
         {{"history", "lst"}, "lst (did you mean list? the subcommands are list, import, export)"},
         {{"show", "a.json", "--formt", "json"}, "--formt json (did you mean --format?)"},
         {{"compare", "--lable", "x", "a.json"}, "(did you mean --label?)"},
