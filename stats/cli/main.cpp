@@ -163,8 +163,10 @@ int Run(int argc, char** argv) {
     if (parsed.compare) return RunCompare(*parsed.compare);
     if (parsed.history) return RunHistory(*parsed.history, kThresholds);
     if (parsed.show) return RunShow(*parsed.show, kThresholds);
-    std::string noHistory;
-    if (const int status = CheckOutputs(options.outputs, HistoryFolder(options.historyFolder, options.noHistory, noHistory)))
+    // The history this run would keep is no place for a result; why none
+    // is kept, if so, is the run's to say.
+    std::string unused;
+    if (const int status = CheckOutputs(options.outputs, HistoryFolder(options.historyFolder, options.noHistory, unused)))
         return status;
 
     std::optional<ComparedResult> baseline;
