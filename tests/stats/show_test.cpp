@@ -129,6 +129,23 @@ TEST(Show, ASavedSweepRendersInEveryFormatAsItsInvocationDid) {
     }
 }
 
+// The profile comes back as the document gives it, the cache descriptors
+// (which FixedProfile leaves at 0) among it.
+TEST(Show, TheProfileComesBackWhole) {
+    SystemProfile profile = FixedProfile();
+    for (std::uint32_t i = 0; i < 4; ++i) profile.CacheDescriptors[i] = 0x10203040u + i;
+    const StatsOptions options = ParseStatsOptions({"--profile"}).options;
+    Report live = Analyze(options, FixedRuns(), profile, kThresholds);
+    live.metadata.commandLine = {"--profile"};
+    std::string error;
+    const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
+    ASSERT_TRUE(saved && saved->run) << error;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(saved->run->profile->CacheDescriptors[i], 0x10203040u + i);
+    const std::optional<Report> shown = ShownReport(*saved->run, kThresholds, {}, error);
+    ASSERT_TRUE(shown) << error;
+    ExpectSameInEveryFormat(*shown, live);
+}
+
 // A run compared with a baseline: shown alone, it names that comparison in
 // a note and opens no file; with the baseline given, it renders as it ran;
 // with another file given, it says the baseline is not the one it had.
