@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -162,14 +163,17 @@ TEST_F(HistoryFolderTest, PastItsBoundTheFileKeepsItsNewerHalfAndItsRecord) {
 // A line's time is UTC as ISO 8601 writes it, and it is now: such texts
 // sort as their times do.
 TEST(HistoryTime, NowInUtc) {
-    const auto utc = [](std::time_t time) {
+    // The clock UtcNow reads: std::time reads a coarser one on Linux, which
+    // can lag it across a second's edge.
+    const auto utc = [] {
+        const std::time_t time = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         std::ostringstream text;
         text << std::put_time(std::gmtime(&time), "%Y-%m-%dT%H:%M:%SZ");
         return text.str();
     };
-    const std::string before = utc(std::time(nullptr));
+    const std::string before = utc();
     const std::string now = UtcNow();
-    const std::string after = utc(std::time(nullptr));
+    const std::string after = utc();
     EXPECT_EQ(now.size(), 20u) << now;
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);
