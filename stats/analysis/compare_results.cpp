@@ -40,7 +40,7 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results, con
     bool sameProcessor = true;
     for (const ComparedResult& result : results) {
         comparison.results.push_back(
-            {result.label, BrandName(result.processor), result.core.has_value(), result.busyThroughout});
+            {result.label, BrandName(result.processor), result.core.has_value(), result.busyThroughout, result.metadata});
         sameProcessor = sameProcessor && comparison.results.back().processor == comparison.results.front().processor;
         if (!result.core)
             comparison.notes.push_back(

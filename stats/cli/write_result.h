@@ -10,6 +10,7 @@
 #include "analysis/fail_conditions.h"
 #include "cli/parse_options.h"
 #include "cli/stdout_check.h"
+#include "cli/stdout_columns.h"
 #include "engine/output_file.h"
 #include "model/options.h"
 #include "model/printable_text.h"
@@ -19,11 +20,13 @@
 // The result on stdout in the chosen format; the warnings after it on
 // stderr, where they are seen last, except in JSON, which holds them. Not
 // at all when the result was lost, where the one line is the write error.
-// Then each output file, replaced whole: 0, or 1 when one could not be
+// Then each output file, replaced whole, its text kFileColumns wide: 0, or 1 when one could not be
 // written, with why on stderr.
 template <typename Result>
 int WriteResult(OutputFormat format, const Result& result, const std::vector<OutputFile>& outputs = {}) {
+    SetTextColumns(StdoutColumns());
     WriteToStdout(Render(format, result));
+    SetTextColumns(kFileColumns);
     if (format != OutputFormat::Json && FlushStdout()) std::fputs(FormatWarnings(result).c_str(), stderr);
     int status = 0;
     for (const OutputFile& output : outputs) {

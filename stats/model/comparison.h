@@ -72,6 +72,7 @@ struct ResultHeading {
     std::string processor;        // the brand, trimmed
     bool coreKnown = true;        // false for a schema 2 document
     bool busyThroughout = false;  // its core was busy throughout
+    RunMetadata metadata;         // when and where it ran, and its labels
 };
 
 // What a reader should know of a comparison: a fixed word for programs,

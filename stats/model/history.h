@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/metadata.h"
@@ -44,6 +45,10 @@ struct HistoryFigure {
     int below = 0, within = 0;     // clock-stable runs below and within the floor
     std::string noFigure;          // why it gave none
 };
+
+// Whether a routine's name in a history is a methods row's (MethodRowName
+// in model/report.h makes them), not a kernel's.
+bool IsMethodRowName(std::string_view name);
 
 // One invocation on one processor.
 struct HistoryEntry {

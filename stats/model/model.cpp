@@ -43,6 +43,12 @@ std::string MethodRowName(const std::string& method, OperandSet set) {
     return method + " (" + OperandSetName(set) + ")";
 }
 
+bool IsMethodRowName(std::string_view name) {
+    for (const OperandSet set : {OperandSet::Random50Bit, OperandSet::LargestModulus})
+        if (name.ends_with(std::string(" (") + OperandSetName(set) + ")")) return true;
+    return false;
+}
+
 std::string BrandName(std::string_view brand) {
     const std::size_t first = brand.find_first_not_of(' ');
     if (first == std::string_view::npos) return "";

@@ -21,14 +21,24 @@ std::string SignedPercent(double ratio, int decimals) { return Format("%+.*f%%",
 
 std::string Hex32(unsigned value) { return Format("%08x", value); }
 
+namespace {
+
+std::size_t textColumns = kFileColumns;
+
+}  // namespace
+
+std::size_t TextColumns() { return textColumns; }
+
+void SetTextColumns(std::size_t columns) { textColumns = std::clamp<std::size_t>(columns, 40, 1000); }
+
 std::string Wrapped(const std::string& text, const std::string& indent) {
     std::string wrapped;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         std::string line = text.substr(start, end - start);
-        while (line.size() > kTextColumns) {
-            const std::size_t space = line.rfind(' ', kTextColumns);
+        while (line.size() > textColumns) {
+            const std::size_t space = line.rfind(' ', textColumns);
             if (space == std::string::npos || space <= indent.size()) break;
             wrapped += line.substr(0, space) + "\n";
             line = indent + line.substr(space + 1);

@@ -25,10 +25,14 @@ std::string SignedPercent(double ratio, int decimals = 2);
 // An unsigned 32-bit value as eight hex digits: "0000abcd".
 std::string Hex32(unsigned value);
 
-// The columns that text output keeps its lines within, where it can.
-constexpr std::size_t kTextColumns = 100;
+// The columns that text output keeps its lines within, where it can: the
+// terminal's, or kFileColumns when the text goes elsewhere. The program
+// sets it before it renders; SetTextColumns keeps it within 40 to 1000.
+constexpr std::size_t kFileColumns = 100;
+std::size_t TextColumns();
+void SetTextColumns(std::size_t columns);
 
-// Each line of the text wrapped at its spaces to at most kTextColumns, the
+// Each line of the text wrapped at its spaces to at most TextColumns(), the
 // lines it is broken into after the first indented by indent; a word
 // longer than a line stays whole.
 std::string Wrapped(const std::string& text, const std::string& indent = "  ");

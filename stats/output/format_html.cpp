@@ -30,32 +30,59 @@ std::string Paragraphs(const std::string& text, const std::string& kind) {
     return html;
 }
 
+// Each as what it is: a note in the page's quiet colour, a warning in red.
 std::string Warnings(const Report& report) {
     std::string html;
-    for (const Warning& warning : report.warnings)
-        html += "<p class=\"warning\">" + Escaped("warning: " + warning.message) + "</p>\n";
+    for (const Warning& warning : report.warnings) {
+        const std::string level = WarningLevelName(warning.level);
+        html += "<p class=\"" + level + "\">" + Escaped(level + ": " + warning.message) + "</p>\n";
+    }
     return html;
 }
 
-std::string RunBody(const Report& r) {
-    std::string body = Paragraphs(ContextText(r), "context") + Warnings(r);
+// "short 6.002 [6.000, 6.004]; long no figure; the core quiet": the
+// answer, before anything that explains it.
+std::string Answer(const Report& r) {
+    std::vector<std::string> figures;
     for (const RoutineResult* kernel : r.Kernels())
-        body += Section("The " + kernel->name + " kernel, run by run", KernelFigures(r, *kernel));
-    body += r.options.compareMethods ? Section("Methods", MethodsFigure(r))
-                                     : Section("Figures", HtmlTable(RoutineTable(r)));
+        figures.push_back(kernel->name + " " + (kernel->cycles ? WithCi(*kernel->cycles) : NoFigure(*kernel)));
+    std::string answer = Joined(figures, "; ") + " core cycles per product; the core " +
+                         CoreVerdictName(r.core.verdict);
+    if (r.comparison) answer += ". " + ComparisonSummary(*r.comparison);
+    return "<p class=\"summary\">" + Escaped(answer) + "</p>\n";
+}
+
+// The answer first, then the figures and the baseline's verdict, then
+// how the runs went, and last the words on how they were made.
+std::string RunBody(const Report& r) {
+    std::string body = Answer(r);
     if (r.comparison)
         body += Section("Compared with the baseline " + r.comparison->results.front().label,
                         ComparisonFigures(*r.comparison));
+    body += r.options.compareMethods ? Section("Methods", MethodsFigure(r))
+                                     : Section("Figures", HtmlTable(RoutineTable(r)));
+    for (const RoutineResult* kernel : r.Kernels())
+        body += Section("The " + kernel->name + " kernel, run by run", KernelFigures(r, *kernel));
+    body += Section("How it ran", Paragraphs(ContextText(r), "context") + Warnings(r));
     return body;
 }
 
+// Where the result came from, under its answer.
+std::string Provenance(const RunMetadata& metadata) {
+    const std::string provenance = ProvenanceText(metadata);
+    return provenance.empty() ? "" : "<p class=\"context\">" + Escaped(provenance) + "</p>\n";
+}
+
 std::string RunPage(const Report& r) {
-    return HtmlPage("test64-stats: " + BrandName(r.profile->BrandText), RunBody(r));
+    std::string body = RunBody(r);
+    body.insert(body.find("</p>\n") + 5, Provenance(r.metadata));
+    return HtmlPage("test64-stats: " + BrandName(r.profile->BrandText), body);
 }
 
 std::string SweepPage(const Sweep& sweep) {
     std::string body = "<p class=\"context\">" +
                        Escaped(std::to_string(sweep.processors.size()) + " processors measured") + "</p>\n" +
+                       (sweep.processors.empty() ? "" : Provenance(sweep.processors.front().report.metadata)) +
                        Paragraphs(InterruptionText(sweep.interrupted), "interrupted");
     body += Section("Each processor's kernels", SweepFigure(sweep));
     for (const ProcessorRun& p : sweep.processors)
@@ -73,10 +100,12 @@ std::string ComparisonPage(const ResultsComparison& c) {
         std::string line = result.label + ": " + result.processor;
         if (&result == &c.results.front()) line += " (the reference)";
         if (!result.coreKnown) line += "; core state not known (schema_version 2)";
+        if (const std::string provenance = ProvenanceText(result.metadata); !provenance.empty())
+            line += ". " + provenance;
         body += "<p class=\"context\">" + Escaped(line) + "</p>\n";
     }
     for (const ComparisonNote& note : c.notes)
-        body += "<p class=\"warning\">" + Escaped("note: " + note.message) + "</p>\n";
+        body += "<p class=\"note\">" + Escaped("note: " + note.message) + "</p>\n";
     body += Section("Each routine in each result, and each ratio to the first", ComparisonFigures(c));
     return HtmlPage("test64-stats: " + std::to_string(c.results.size()) + " results compared", body);
 }
@@ -85,8 +114,8 @@ std::string ComparisonPage(const ResultsComparison& c) {
 // processor's core, invocation by invocation, with its record.
 std::string HistoryPage(const ProcessorHistory& history) {
     std::string body = Paragraphs(HistoryText(history), "context");
-    body += Section("Other work on the core, and the figures against the record",
-                    Figure(HistoryCharts(history), HtmlTable(HistoryTable(history))));
+    body += Section("Other work on the core, and the figures against the record", HistoryCharts(history));
+    body += Section("Each invocation", HtmlTable(HistoryTable(history)));
     return HtmlPage("test64-stats: the history of " + history.identity.brand, body);
 }
 

@@ -5,6 +5,7 @@
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/history_views.h"
+#include "output/report_words.h"
 #include "output/table.h"
 
 namespace {
@@ -60,20 +61,37 @@ std::string Markdown(const Table& table) {
     return text;
 }
 
-std::string RunMarkdown(const Report& report) { return Markdown(RoutineTable(report)); }
-std::string SweepMarkdown(const Sweep& sweep) { return Markdown(RoutineTable(sweep)); }
+// Where the result came from, a paragraph above its table.
+std::string ProvenanceParagraph(const RunMetadata& metadata) {
+    const std::string provenance = ProvenanceText(metadata);
+    return provenance.empty() ? "" : MarkdownCell(provenance) + "\n\n";
+}
+
+std::string RunMarkdown(const Report& report) {
+    return ProvenanceParagraph(report.metadata) + Markdown(RoutineTable(report));
+}
+std::string SweepMarkdown(const Sweep& sweep) {
+    return (sweep.processors.empty() ? "" : ProvenanceParagraph(sweep.processors.front().report.metadata)) +
+           Markdown(RoutineTable(sweep));
+}
 // The table names each result by its short label; a label cut short is
 // given whole once, in the notes.
 std::string ComparisonMarkdown(const ResultsComparison& comparison) {
     Table table = ComparisonTable(comparison);
-    for (const ResultHeading& result : comparison.results)
-        if (ShortLabel(result.label) != result.label)
-            table.notes.insert(table.notes.begin(), ShortLabel(result.label) + " stands for " + result.label);
+    for (auto result = comparison.results.rbegin(); result != comparison.results.rend(); ++result) {
+        if (const std::string provenance = ProvenanceText(result->metadata); !provenance.empty())
+            table.notes.insert(table.notes.begin(), ShortLabel(result->label) + ": " + provenance);
+        if (ShortLabel(result->label) != result->label)
+            table.notes.insert(table.notes.begin(), ShortLabel(result->label) + " stands for " + result->label);
+    }
     return Markdown(table);
 }
 
 std::string HistoryMarkdown(const ProcessorHistory& history) {
-    return MarkdownCell(RecordText(history)) + "\n\n" + Markdown(HistoryTable(history));
+    const std::vector<std::string> record = RecordLines(history);
+    std::string text = MarkdownCell(record.front()) + "\n\n";
+    for (std::size_t i = 1; i < record.size(); ++i) text += "- " + MarkdownCell(record[i].substr(2)) + "\n";
+    return text + (record.size() > 1 ? "\n" : "") + Markdown(HistoryTable(history));
 }
 
 std::string HistoryListMarkdown(const HistoryListing& listing) { return Markdown(HistoryListTable(listing)); }

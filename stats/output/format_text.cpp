@@ -1,21 +1,41 @@
 // The text format: a run's report, a sweep's and a comparison's for a
 // terminal on stdout, and the warnings, one line each, for stderr.
+#include <algorithm>
+
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/history_views.h"
 #include "output/report_words.h"
+#include "output/text_table.h"
 #include "output/text_comparison.h"
 #include "output/text_run.h"
 #include "output/text_sweep.h"
 
 namespace {
 
+// The column of that header moved to the end, with its cells.
+void MoveToEnd(Table& table, const std::string& header) {
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        if (table.columns[c].header != header) continue;
+        std::rotate(table.columns.begin() + c, table.columns.begin() + c + 1, table.columns.end());
+        for (Table::Row& row : table.rows)
+            if (c < row.cells.size()) std::rotate(row.cells.begin() + c, row.cells.begin() + c + 1, row.cells.end());
+        return;
+    }
+}
+
+// The units once, above the table, so that its columns are as wide as
+// their figures; the verdict and the figures first, which the first part
+// of a folded table should hold, then how much was slowed and where.
 std::string HistoryTableText(const ProcessorHistory& history) {
     Table table = HistoryTable(history);
-    std::string notes;
-    for (const std::string& note : table.notes) notes += "  note: " + Printable(note) + "\n";
-    table.notes.clear();
-    return HistoryText(history) + (table.rows.empty() ? "" : AlignedText(table)) + notes;
+    for (Table::Column& column : table.columns)
+        if (column.header.ends_with(kFigureUnits)) column.header.resize(column.header.size() - std::size(kFigureUnits) + 1);
+    for (const char* header : {"processor", "slowed runs", "slowed by", "seconds", "host", "labels"})
+        MoveToEnd(table, header);
+    const std::string heading = table.rows.empty() ? "" : "Each invocation, its figures in core cycles per product:\n";
+    if (table.rows.empty()) table.columns.clear();
+    return HistoryText(history) + heading + AlignedText(table);
 }
 
 std::string HistoryListText(const HistoryListing& listing) {

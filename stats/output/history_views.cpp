@@ -43,6 +43,26 @@ std::string ProcessorLine(const ProcessorHistory& history) {
 // with a digit more.
 std::string RecordFigureText(double figure, double quiet) { return Fixed(figure, quiet < 1 ? 4 : 3); }
 
+// Why routines have no figure, each reason once with the routines it
+// holds for: "x87 (random, 50-bit m), div (random, 50-bit m): the core was
+// busy throughout, ...".
+class GroupedReasons {
+public:
+    void Add(const std::string& reason, const std::string& routine) {
+        for (auto& [said, routines] : reasons_)
+            if (said == reason) return routines.push_back(routine);
+        reasons_.push_back({reason, {routine}});
+    }
+    std::string Text() const {
+        std::vector<std::string> parts;
+        for (const auto& [reason, routines] : reasons_) parts.push_back(Joined(routines) + ": " + reason);
+        return Joined(parts, "; ");
+    }
+
+private:
+    std::vector<std::pair<std::string, std::vector<std::string>>> reasons_;
+};
+
 std::string LabelsText(const RunMetadata& metadata) {
     std::vector<std::string> labels;
     for (const auto& [key, value] : metadata.labels) labels.push_back(key + "=" + value);
@@ -51,17 +71,23 @@ std::string LabelsText(const RunMetadata& metadata) {
 
 }  // namespace
 
-std::string RecordText(const ProcessorHistory& history) {
-    std::vector<std::string> figures;
+std::vector<std::string> RecordLines(const ProcessorHistory& history) {
+    std::vector<std::string> routines, legs;
     for (const RecordFigure& f : history.record.figures)
-        figures.push_back(f.name + " " + RecordFigureText(f.quiet, f.quiet) + " [" +
-                          RecordFigureText(f.spreadLow, f.quiet) + ", " + RecordFigureText(f.spreadHigh, f.quiet) +
-                          "] (" + std::to_string(f.invocations) + " invocations since " + f.since.substr(0, 10) + ")");
+        (f.probeLeg ? legs : routines)
+            .push_back(Printable((f.probeLeg ? "probe " : "") + f.name + " " + RecordFigureText(f.quiet, f.quiet) +
+                                 " [" + RecordFigureText(f.spreadLow, f.quiet) + ", " +
+                                 RecordFigureText(f.spreadHigh, f.quiet) + "] (" +
+                                 Counted(f.invocations, "invocation") + " since " + f.since.substr(0, 10) + ")"));
     const std::string afresh =
-        history.forgotten.empty() ? "" : " (started afresh on " + history.forgotten.substr(0, 10) + ")";
-    if (figures.empty())
-        return "Record: none yet" + afresh + ": a figure goes on record once two invocations agree on it";
-    return Printable("Record: " + Joined(figures, "; ") + afresh);
+        history.forgotten.empty() ? "" : "started afresh on " + Printable(history.forgotten.substr(0, 10));
+    if (routines.empty() && legs.empty())
+        return {"Record: none yet" + (afresh.empty() ? "" : " (" + afresh + ")") +
+                ": a figure goes on record once two invocations agree on it"};
+    std::vector<std::string> lines{"Record" + (afresh.empty() ? "" : " (" + afresh + ")") + ":"};
+    for (const std::string& line : routines) lines.push_back("  " + line);
+    for (const std::string& line : legs) lines.push_back("  " + line);
+    return lines;
 }
 
 Table HistoryTable(const ProcessorHistory& history, HistoryCells cells) {
@@ -80,10 +106,11 @@ Table HistoryTable(const ProcessorHistory& history, HistoryCells cells) {
     if (labels) table.columns.push_back({"labels"});
     const std::vector<std::string> names = RoutineNames(history);
     for (const std::string& name : names) {
-        table.columns.push_back({name + " (cycles per product)", true});
+        table.columns.push_back({name + kFigureUnits, true});
         if (apart) table.columns.insert(table.columns.end(), {{name + " low", true}, {name + " high", true}});
     }
     table.columns.push_back({"probe add floor", true});
+    bool notRun = false;
     for (const HistoryEntry& entry : history.entries) {
         Table::Row& row = table.rows.emplace_back();
         row.cells = {entry.time, entry.cpu ? std::to_string(*entry.cpu) : "", entry.verdict};
@@ -98,7 +125,7 @@ Table HistoryTable(const ProcessorHistory& history, HistoryCells cells) {
         row.cells.push_back(Fixed(entry.seconds, 2));
         if (hosts) row.cells.push_back(entry.metadata.host);
         if (labels) row.cells.push_back(LabelsText(entry.metadata));
-        std::vector<std::string> notes;
+        GroupedReasons reasons;
         for (const std::string& name : names) {
             const HistoryFigure* f = FigureNamed(entry.routines, name);
             if (f && f->figure && apart) {
@@ -106,15 +133,19 @@ Table HistoryTable(const ProcessorHistory& history, HistoryCells cells) {
             } else if (f && f->figure) {
                 row.cells.push_back(WithInterval(*f->figure, f->low, f->high));
             } else {
-                row.cells.push_back(apart ? "" : "no figure");
+                // A routine the invocation did not run is left blank: only
+                // one it ran can have had no figure.
+                row.cells.push_back(apart || !f ? "" : "no figure");
                 if (apart) row.cells.insert(row.cells.end(), {"", ""});
-                if (f && !f->noFigure.empty()) notes.push_back(name + ": " + f->noFigure);
+                if (f && !f->noFigure.empty()) reasons.Add(f->noFigure, name);
+                notRun = notRun || !f;
             }
         }
         const HistoryFigure* add = FigureNamed(entry.legs, "add");
         row.cells.push_back(add && add->figure ? Fixed(*add->figure, 4) : "");
-        row.note = Joined(notes, "; ");
+        row.note = reasons.Text();
     }
+    if (notRun) table.notes.push_back("a blank figure: a routine that the invocation did not run");
     if (history.skipped.Count() > 0) table.notes.push_back("skipped, and kept in the file: " + history.skipped.Text());
     if (history.repeated > 0)
         table.notes.push_back(std::to_string(history.repeated) + " repeated line" + (history.repeated > 1 ? "s" : "") +
@@ -150,7 +181,8 @@ Table HistoryListTable(const HistoryListing& listing) {
 }
 
 std::string HistoryText(const ProcessorHistory& history) {
-    std::string text = ProcessorLine(history) + "\n" + RecordText(history) + "\n";
+    std::string text = Wrapped(ProcessorLine(history)) + "\n";
+    for (const std::string& line : RecordLines(history)) text += line + "\n";
     text += Counted(static_cast<long long>(history.entries.size()), "invocation") + "\n";
     if (history.entries.empty()) return text;
     std::size_t slowed = 0;
@@ -188,6 +220,10 @@ std::string HistoryCharts(const ProcessorHistory& history) {
     }
     share.Legend(verdicts);
     std::string charts = share.Svg("The share of each invocation's runs that other work slowed");
+    // The methods' rows, a chart each, open on request: there can be
+    // eighteen of them.
+    std::string methodCharts;
+    int methodRows = 0;
     // Each kernel's figure with its interval against its record, coloured
     // by the invocation's verdict.
     for (const std::string& name : RoutineNames(history)) {
@@ -199,8 +235,7 @@ std::string HistoryCharts(const ProcessorHistory& history) {
         std::vector<double> include;
         if (record) include = {record->quiet, record->quiet * (1 + record->band)};
         if (values.empty() && include.empty()) continue;
-        SvgPlot figures("figures " + name, 640, 180, when,
-                        PlotAxis::Spanning(values, include, name + ": cycles per product"));
+        SvgPlot figures("figures " + name, 640, 180, when, PlotAxis::Spanning(values, include, "cycles per product"));
         if (record) {
             figures.LineY(record->quiet, "record", "record " + Fixed(record->quiet));
             figures.LineY(record->quiet * (1 + record->band), "band",
@@ -214,7 +249,15 @@ std::string HistoryCharts(const ProcessorHistory& history) {
                              e.time + " (" + e.verdict + "): " + WithInterval(*f->figure, f->low, f->high));
         }
         figures.Legend(verdicts);
-        charts += figures.Svg("The " + name + " kernel's figure in each invocation, with its interval, and its record");
+        const bool method = IsMethodRowName(name);
+        (method ? methodCharts : charts) +=
+            figures.Svg("The " + name + (method ? " row's" : " kernel's") +
+                        " figure in each invocation, with its interval, and its record");
+        methodRows += method;
     }
+    if (methodRows > 0)
+        charts += "<details class=\"more\"><summary>" +
+                  Escaped("The methods' rows: " + Counted(methodRows, "chart") + " of their figures") + "</summary>\n" +
+                  methodCharts + "</details>\n";
     return charts;
 }

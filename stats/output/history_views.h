@@ -5,17 +5,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/history.h"
 #include "output/table.h"
 
-// "Record: short 6.001 [5.999, 6.004] (17 invocations since 2026-12-14); ...".
-std::string RecordText(const ProcessorHistory& history);
+// The record a figure a line, after "Record:": "  short 6.001 [5.999,
+// 6.004] (17 invocations since 2026-12-14)", the routines first, then the
+// probe's legs; or the one line that says there is none yet.
+std::vector<std::string> RecordLines(const ProcessorHistory& history);
 
 // How a figure and a count go into cells: one cell each for people to read
 // ("6.001 [5.999, 6.004]", "12 of 120"), or each number in a cell of its
 // own, for a spreadsheet (CSV).
 enum class HistoryCells { Combined, Numbers };
+
+// What a routine's column header says after its name.
+inline constexpr char kFigureUnits[] = " (cycles per product)";
 
 // A row per invocation, in order.
 Table HistoryTable(const ProcessorHistory& history, HistoryCells cells = HistoryCells::Combined);

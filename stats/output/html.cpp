@@ -8,6 +8,9 @@ const std::string_view kPageStyle = R"(
 body { font: 14px/1.45 system-ui, sans-serif; margin: 1.5em auto; max-width: 1500px; padding: 0 1em; color: #222; }
 h1 { font-size: 1.5em; margin-bottom: .2em; } h2 { font-size: 1.2em; margin-top: 1.6em; }
 .context { margin: .2em 0; } .warning { color: #a33; } .interrupted { color: #a33; font-weight: bold; }
+p.note { color: #555; margin: .2em 0; padding-left: .6em; border-left: 3px solid #56b4e9; }
+div.table { max-width: 100%; overflow-x: auto; }
+details.more > summary { cursor: pointer; margin: .8em 0; font-weight: bold; }
 .figure-row { display: flex; flex-wrap: wrap; gap: 1.5em; align-items: flex-start; }
 table { border-collapse: collapse; font-size: 13px; } th, td { border: 1px solid #ccc; padding: 2px 6px; }
 th { background: #f3f3f3; text-align: left; } td.number { text-align: right; font-variant-numeric: tabular-nums; }
@@ -75,14 +78,20 @@ std::string Escaped(std::string_view text) {
 
 std::string HtmlTable(const Table& table) {
     const bool noted = NoteColumn(table);
+    // A column no row fills says nothing on a page: it is left out.
+    std::vector<bool> shown(table.columns.size(), table.rows.empty());
+    for (const Table::Row& row : table.rows)
+        for (std::size_t c = 0; c < row.cells.size() && c < shown.size(); ++c) shown[c] = shown[c] || !row.cells[c].empty();
     std::string html = "<div class=\"table\"><table><thead><tr>";
-    for (const Table::Column& column : table.columns) html += "<th>" + Escaped(column.header) + "</th>";
+    for (std::size_t c = 0; c < table.columns.size(); ++c)
+        if (shown[c]) html += "<th>" + Escaped(table.columns[c].header) + "</th>";
     if (noted) html += "<th>note</th>";
     html += "</tr></thead><tbody>";
     for (const Table::Row& row : table.rows) {
         html += "<tr>";
         for (std::size_t c = 0; c < row.cells.size(); ++c)
-            html +=
+            if (c >= shown.size() || shown[c])
+                html +=
                 std::string(c < table.columns.size() && table.columns[c].number ? "<td class=\"number\">" : "<td>") +
                 Escaped(row.cells[c]) + "</td>";
         if (noted) html += "<td>" + Escaped(row.note) + "</td>";

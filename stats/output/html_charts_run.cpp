@@ -35,8 +35,10 @@ std::string HistogramChart(const RoutineResult& kernel) {
                  PlotAxis::Linear(0, most * 1.1, "counted runs"));
     for (std::size_t b = 0; b < bins; ++b) {
         const double from = h.From(b), to = h.From(b + 1);
-        const std::string range =
-            (b == 0 ? "up to " : "from " + Short(from) + " ") + (b == bins - 1 ? "and above" : "to " + Short(to));
+        const std::string range = bins == 1     ? "in all"
+                                  : b == 0        ? "up to " + Short(to)
+                                  : b == bins - 1 ? "from " + Short(from) + " and above"
+                                                  : "from " + Short(from) + " to " + Short(to);
         if (h.counts[b] > 0)
             plot.Bar(from, to, h.counts[b], h.counts[b], "bar", std::to_string(h.counts[b]) + " runs " + range);
     }
@@ -143,20 +145,36 @@ std::string MethodsFigure(const Report& report) {
             plot.LineX(r.cycles->median, "reference", r.name + " " + Short(r.cycles->median));
         if (!r.methodOnly.supported) {
             plot.Missing(y, "unsupported", "not supported: needs " + r.methodOnly.needs);
-        } else if (!r.cycles) {
-            const std::string state = StateNote(r, report.interrupted);
-            plot.Missing(y, "no-figure", state.empty() ? NoFigureReason(r) : state);
         } else {
+            // Each figure the row has, as the table beside it: a latency
+            // with no throughput stands alone, and says why on hover.
+            const std::string state = StateNote(r, report.interrupted);
+            const std::string why = r.cycles ? "" : state.empty() ? NoFigureReason(r) : state;
+            if (!r.cycles && !r.methodOnly.latency) {
+                plot.Missing(y, "no-figure", why);
+                continue;
+            }
             plot.BeginMark("row", r.RowName());
-            plot.Whisker(r.cycles->interval.low, r.cycles->median, r.cycles->interval.high, y, "throughput",
-                         "throughput " + WithCi(*r.cycles), r.methodOnly.latency ? -4 : 0);
+            if (r.cycles)
+                plot.Whisker(r.cycles->interval.low, r.cycles->median, r.cycles->interval.high, y, "throughput",
+                             "throughput " + WithCi(*r.cycles), r.methodOnly.latency ? -4 : 0);
             if (r.methodOnly.latency)
                 plot.Whisker(r.methodOnly.latency->interval.low, r.methodOnly.latency->median,
                              r.methodOnly.latency->interval.high, y, "latency",
-                             "latency " + WithCi(*r.methodOnly.latency), 4);
+                             "latency " + WithCi(*r.methodOnly.latency) +
+                                 (r.cycles ? "" : "; throughput: no figure: " + why),
+                             r.cycles ? 4 : 0);
             plot.EndMark();
         }
     }
     plot.Legend({{"throughput", "throughput"}, {"latency", "latency"}});
-    return Figure(plot.Svg("Each method's cycles per product, div as the reference"), HtmlTable(RoutineTable(report)));
+    // The speed against div, as the text gives it, a cell for each row
+    // the table has (the supported routines, in order).
+    Table table = RoutineTable(report);
+    table.columns.push_back({"speed vs div", true});
+    std::size_t row = 0;
+    for (const RoutineResult& r : report.routines)
+        if (r.methodOnly.supported && row < table.rows.size())
+            table.rows[row++].cells.push_back(r.relativeToDiv ? Fixed(*r.relativeToDiv, 2) + "x" : "");
+    return Figure(plot.Svg("Each method's cycles per product, div as the reference"), HtmlTable(table));
 }

@@ -25,12 +25,16 @@ std::string SweepFigure(const Sweep& sweep) {
     SvgPlot plot = SvgPlot::Rows("sweep", 560, IntervalAxis(intervals, {}, "cycles per product"), names);
     std::vector<std::pair<std::string, std::string>> legend;
     double row = 0;
+    bool anyShared = false;
     for (const ProcessorRun& p : sweep.processors) {
         const bool shared = p.report.core.verdict != CoreVerdict::Quiet;
         const std::string kind = ClassName(p.coreType) + (shared ? " shared" : "");
-        if (std::none_of(legend.begin(), legend.end(), [&](const auto& l) { return l.first == ClassName(p.coreType); }))
-            legend.push_back({ClassName(p.coreType), p.coreType});
         for (const RoutineResult* k : p.report.Kernels()) {
+            // The legend names only the marks the chart draws.
+            if (k->cycles && std::none_of(legend.begin(), legend.end(),
+                                          [&](const auto& l) { return l.first == ClassName(p.coreType); }))
+                legend.push_back({ClassName(p.coreType), p.coreType});
+            anyShared = anyShared || (k->cycles && shared);
             if (k->cycles)
                 plot.Whisker(k->cycles->interval.low, k->cycles->median, k->cycles->interval.high, row, kind,
                              "processor " + std::to_string(p.cpu) + " " + k->name + ": " + WithCi(*k->cycles) + " (" +
@@ -42,7 +46,7 @@ std::string SweepFigure(const Sweep& sweep) {
     }
     for (std::size_t i = 0; i < notReached.size() * kernels.size(); ++i)
         plot.Missing(row++, "not-reached", "not measured: interrupted by " + sweep.interrupted->signal);
-    legend.push_back({"shared", "core shared"});
+    if (anyShared) legend.push_back({"shared", "core shared"});
     plot.Legend(legend);
     return Figure(plot.Svg("Each processor's kernels"), HtmlTable(RoutineTable(sweep)));
 }

@@ -26,29 +26,30 @@ std::string InterruptionText(const std::optional<Interruption>& i) {
     return text;
 }
 
-std::string AlignedText(const Table& table) {
-    std::vector<std::size_t> widths;
-    for (const Table::Column& column : table.columns) widths.push_back(Printable(column.header).size());
-    for (const Table::Row& row : table.rows)
-        for (std::size_t c = 0; c < row.cells.size() && c < widths.size(); ++c)
-            widths[c] = std::max(widths[c], Printable(row.cells[c]).size());
-    const auto line = [&](const std::vector<std::string>& cells) {
-        std::string text;
-        for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
-            std::string cell = Printable(cells[c]);
-            cell.resize(std::max(cell.size(), widths[c]), ' ');
-            text += "  " + cell;
+std::string ProvenanceText(const RunMetadata& m) {
+    std::string text;
+    if (!m.time.empty()) text += " " + m.time;
+    if (!m.host.empty()) text += " on " + m.host;
+    if (!m.version.empty()) text += " by test64-stats " + m.version;
+    if (!m.commandLine.empty()) {
+        // As a shell would take it back: a word with a blank or a quote quoted.
+        std::vector<std::string> words{"test64-stats"};
+        for (const std::string& word : m.commandLine) {
+            if (!word.empty() && word.find_first_of(" \t'\"\\$`") == std::string::npos) {
+                words.push_back(word);
+                continue;
+            }
+            std::string quoted = "'";
+            for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            words.push_back(quoted + "'");
         }
-        text.erase(text.find_last_not_of(' ') + 1);
-        return text + "\n";
-    };
-    std::vector<std::string> headers;
-    for (const Table::Column& column : table.columns) headers.push_back(column.header);
-    std::string text = line(headers);
-    for (const Table::Row& row : table.rows) {
-        text += line(row.cells);
-        if (!row.note.empty()) text += "    (" + Printable(row.note) + ")\n";
+        text += ", as " + Joined(words, " ");
     }
-    for (const std::string& note : table.notes) text += "  note: " + Printable(note) + "\n";
-    return text;
+    // By key, as a saved document gives them back.
+    std::vector<std::pair<std::string, std::string>> byKey = m.labels;
+    std::stable_sort(byKey.begin(), byKey.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> labels;
+    for (const auto& [key, value] : byKey) labels.push_back(key + "=" + value);
+    if (!labels.empty()) text += " (labels: " + Joined(labels, " ") + ")";
+    return text.empty() ? "" : Printable("Ran" + text);
 }

@@ -21,6 +21,8 @@ std::string NoFigureReason(const RoutineResult& routine);
 // "Interrupted ..." lines: what a signal cut short and what it kept from running.
 std::string InterruptionText(const std::optional<Interruption>& interrupted);
 
-// The table with its columns aligned, each cell made printable, and its
-// notes after it.
-std::string AlignedText(const Table& table);
+// Where a result came from, in one line: "Ran 2026-12-14T17:20:05Z on
+// ci-runner-1 by test64-stats 1.0.0, as test64-stats --pin 1 --meta
+// commit=4f2a9c1 (labels: commit=4f2a9c1)"; each part only when known, ""
+// when none is.
+std::string ProvenanceText(const RunMetadata& metadata);

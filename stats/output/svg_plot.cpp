@@ -20,8 +20,16 @@ constexpr int kTop = 40, kBottom = 48, kRight = 24;
 constexpr double kLeastLeft = 64, kMostLeft = 320, kLabelGap = 12;
 constexpr double kLineLabelSize = 11, kLineLabelGap = 6, kLineLabelRow = 13;
 
+// Room left of the ticks for the value axis's title, turned upright.
+constexpr double kAxisTitleRoom = 24;
+
 int LeftMargin(const PlotAxis& y) {
-    if (y.categories.empty()) return static_cast<int>(kLeastLeft);
+    if (y.categories.empty()) {
+        // Ticks of many digits (a narrow span: 2.0845) push the title out.
+        double widest = 0;
+        for (const double tick : Ticks(y)) widest = std::max(widest, TextWidth(TickLabel(y, tick)));
+        return static_cast<int>(std::ceil(std::max(kLeastLeft, widest + 6 + kAxisTitleRoom)));
+    }
     double widest = 0;
     for (const std::string& name : y.categories) widest = std::max(widest, TextWidth(name));
     return static_cast<int>(std::ceil(std::clamp(widest + kLabelGap, kLeastLeft, kMostLeft)));
@@ -119,7 +127,13 @@ void SvgPlot::WhiskerY(double x, double low, double figure, double high, std::st
 }
 
 void SvgPlot::Missing(double y, std::string_view kind, std::string_view reason) {
-    const std::string shown = Elided(reason, width_ - kLabelGap);
+    // Whole where it fits; else its words up to the first colon, which say
+    // what is missing, and the rest on hover and in the table beside.
+    const double room = width_ - kLabelGap;
+    const std::string_view head = reason.substr(0, reason.find(": "));
+    const std::string shown = TextWidth(reason) <= room                 ? std::string(reason)
+                              : TextWidth(std::string(head) + " (...)") <= room ? std::string(head) + " (...)"
+                                                                        : Elided(reason, room);
     marks_ += "<text " + Attribute("mark missing " + std::string(kind)) + " x=\"" + Px(X(x_.low) + 6) + "\" y=\"" +
               Px(Y(y) + 4) + "\">" + Escaped(shown) +
               (shown == reason ? "" : "<title>" + Escaped(reason) + "</title>") + "</text>";

@@ -6,16 +6,24 @@
 
 #include "output/display_text.h"
 #include "output/report_words.h"
+#include "output/text_table.h"
 #include "output/table.h"
 
-std::string ComparisonText(const ResultsComparison& c) {
-    std::string text =
-        "Compared: core cycles per product, median [95% CI]; after the first result, the ratio to it\n"
-        "[95% CI] (above 1 is slower) and the verdict\n";
-    for (const ResultHeading& result : c.results)
+std::string ComparisonText(const ResultsComparison& c) { return ComparisonText(c, ""); }
+
+std::string ComparisonText(const ResultsComparison& c, const std::string& heading) {
+    std::string text = Wrapped(heading +
+                           "Compared: core cycles per product, median [95% CI]; after the first result, the ratio to "
+                           "it [95% CI] (above 1 is slower) and the verdict",
+                           "") +
+                       "\n";
+    for (const ResultHeading& result : c.results) {
         text += "  " + Printable(result.label) + ": " +
                 (result.processor.empty() ? "processor not named" : Printable(result.processor)) + "\n";
-    for (const ComparisonNote& note : c.notes) text += "  note: " + Printable(note.message) + "\n";
+        if (const std::string provenance = ProvenanceText(result.metadata); !provenance.empty())
+            text += Wrapped("    " + provenance, "      ") + "\n";
+    }
+    for (const ComparisonNote& note : c.notes) text += Wrapped("  note: " + Printable(note.message), "    ") + "\n";
     Table table = ComparisonTable(c);
     table.notes.clear();  // said above
     table.columns.front().header = "routine";

@@ -1,5 +1,6 @@
 // The methods table for a terminal: a row per method and operand set, the
-// kernels among them, with a bar for the speed relative to div.
+// kernels among them, with a bar for the speed relative to div where the
+// terminal has room for it.
 #include "output/text_methods.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "output/display_text.h"
 #include "output/report_words.h"
 #include "output/table.h"
+#include "output/text_table.h"
 
 namespace {
 
@@ -19,45 +21,80 @@ std::string RowClock(const RoutineResult& row) {
     return row.methodOnly.clockChange ? SignedPercent(1 + *row.methodOnly.clockChange) : "same";
 }
 
+// The operands in a word: the footnote says what each is.
+std::string OperandsCell(OperandSet set) {
+    switch (set) {
+        case OperandSet::Random50Bit:
+            return "50-bit m";
+        case OperandSet::LargestModulus:
+            return "largest m";
+        case OperandSet::KernelOperands:
+            break;
+    }
+    return "fixed";
+}
+
+// On a log scale, so that 16 times faster and 2 times slower both fit: 24
+// marks for div's own speed, 6 more or fewer a doubling.
+std::string SpeedBar(double relativeToDiv) {
+    const int bar = std::clamp(static_cast<int>(std::lround(6 * (std::log2(relativeToDiv) + 4))), 1, 60);
+    return std::string(static_cast<std::size_t>(bar), '#');
+}
+
+Table MethodsTable(const Report& report) {
+    Table table;
+    table.columns = {{"method", false, true}, {"domain"},          {"lanes", true},   {"operands", false, true},
+                     {"throughput"},          {"latency", true},   {"ticks", true},   {"clock", true},
+                     {"vs div", true},        {"", false, false, true}};
+    for (const RoutineResult& row : report.routines) {
+        Table::Row line;
+        line.cells = {row.name, row.domain, std::to_string(row.lanes), OperandsCell(row.operands)};
+        if (!row.methodOnly.supported) {
+            line.cells.push_back("not supported");
+            line.note = "needs " + row.methodOnly.needs;
+        } else if (row.state == RoutineState::NotReached) {
+            line.cells.push_back(NoFigure(row));  // the interruption, above the tables, says why
+        } else {
+            line.cells.push_back(row.cycles ? WithCi(*row.cycles) : NoFigure(row));
+            line.cells.push_back(row.methodOnly.latency ? Fixed(row.methodOnly.latency->median) : "-");
+            line.cells.push_back(row.ticks ? Fixed(row.ticks->median) : "-");
+            line.cells.push_back(RowClock(row));
+            if (row.relativeToDiv) {
+                line.cells.push_back(Format("%.2fx", *row.relativeToDiv));
+                line.cells.push_back(SpeedBar(*row.relativeToDiv));
+            }
+            if (row.state == RoutineState::CutShort) line.note = StateNote(row, report.interrupted);
+        }
+        table.rows.push_back(std::move(line));
+    }
+    return table;
+}
+
 }  // namespace
 
 std::string MethodsText(const Report& report) {
     std::string text =
-        "\nWays to compute a*b mod m, in core cycles per product (median [95% CI]; each run at its own clock)\n"
-        "  method      domain         lanes  operands                  throughput                   latency"
-        "     ticks    clock  speed vs div\n";
-    std::string reasons;
-    for (const RoutineResult& row : report.routines) {
-        text += Format("  %-11s %-14s %5d  %-24s ", row.name.c_str(), row.domain.c_str(), row.lanes,
-                       OperandSetName(row.operands));
-        if (!row.methodOnly.supported) {
-            text += "not supported here (needs " + row.methodOnly.needs + ")\n";
-            continue;
-        }
-        if (row.state == RoutineState::NotReached) {
-            text += StateNote(row, report.interrupted) + "\n";
-            continue;
-        }
-        text += Format("%-28s %8s %9s %8s", row.cycles ? WithCi(*row.cycles).c_str() : NoFigure(row).c_str(),
-                       row.methodOnly.latency ? Fixed(row.methodOnly.latency->median).c_str() : "-",
-                       row.ticks ? Fixed(row.ticks->median).c_str() : "-", RowClock(row).c_str());
-        if (!row.cycles) reasons += "  " + Printable(row.RowName()) + ": no figure: " + NoFigureReason(row) + "\n";
-        if (row.relativeToDiv) {
-            // On a log scale, so that 16 times faster and 2 times slower both
-            // fit: 24 marks for div's own speed, 6 more or fewer a doubling.
-            const int bar = std::clamp(static_cast<int>(std::lround(6 * (std::log2(*row.relativeToDiv) + 4))), 1, 60);
-            text += Format("  %6.2fx ", *row.relativeToDiv) + std::string(static_cast<std::size_t>(bar), '#');
-        }
-        if (row.state == RoutineState::CutShort) text += "  (" + StateNote(row, report.interrupted) + ")";
-        text += "\n";
-    }
-    text += "  (throughput: independent products, " + std::to_string(report.settings.methodIterations) +
-            " iterations a run; latency: x <- x*b mod m, " + std::to_string(report.settings.latencySteps) +
-            " a run;\n"
-            "   clock: the core clock of the row's runs against the scalar rows' (the kernels and the one-lane\n"
-            "   methods; same: within their 5th to 95th percentiles); a row's cycles are at the clock its own\n"
-            "   code ran at, measured around each run;\n"
-            "   speed vs div: div's throughput cycles over the row's, on the same operands; the bar is\n"
-            "   logarithmic, 24 # for div, 6 more for each doubling of speed)\n";
-    return text + reasons;
+        "\n" +
+        Wrapped("Ways to compute a*b mod m, in core cycles per product (median [95% CI]; each run at its own clock)") +
+        "\n" + AlignedText(MethodsTable(report));
+    text += Wrapped("  (throughput: independent products, " + std::to_string(report.settings.methodIterations) +
+                        " iterations a run; latency: x <- x*b mod m, " + std::to_string(report.settings.latencySteps) +
+                        " a run; operands: random a and b below a modulus m of 50 bits or the largest of the domain; "
+                        "the kernels' fixed 700*500 mod 100;",
+                    "   ") +
+            "\n" +
+            Wrapped("   clock: the core clock of the row's runs against the scalar rows' (the kernels and the one-lane "
+                    "methods; same: within their 5th to 95th percentiles); a row's cycles are at the clock its own "
+                    "code ran at, measured around each run;",
+                    "   ") +
+            "\n" +
+            Wrapped("   vs div: div's throughput cycles over the row's, on the same operands; where the terminal is "
+                    "wide enough, a bar after it on a logarithmic scale, 24 # for div, 6 more for each doubling of "
+                    "speed)",
+                    "   ") +
+            "\n";
+    for (const RoutineResult& row : report.routines)
+        if (row.methodOnly.supported && row.state != RoutineState::NotReached && !row.cycles)
+            text += Wrapped("  " + Printable(row.RowName()) + ": no figure: " + NoFigureReason(row), "    ") + "\n";
+    return text;
 }

@@ -12,17 +12,26 @@
 #include "output/text_histogram.h"
 #include "output/text_methods.h"
 #include "output/text_profile.h"
+#include "output/text_table.h"
 
 namespace {
 
-std::string SummaryRow(std::string_view label, const Summary& s) {
-    return Format("  %-6.*s %-24s %9.3f %9.3f %8.3f %9.3f %9.3f %7zu %5d/%d\n", static_cast<int>(label.size()),
-                  label.data(), WithCi(s).c_str(), s.min, s.trimmedMean, s.mad, s.p90, s.max, s.count, s.outliers.mild,
-                  s.outliers.severe);
+// A kernel's summary in a row: its name, the median with its interval, and
+// the spread; or why it has no figure.
+Table::Row SummaryRow(const RoutineResult& kernel, const std::optional<Summary>& s) {
+    if (!s) return {{kernel.name, NoFigure(kernel)}, NoFigureReason(kernel)};
+    return {{kernel.name, WithCi(*s), Fixed(s->min), Fixed(s->trimmedMean), Fixed(s->mad), Fixed(s->p90), Fixed(s->max),
+             std::to_string(s->count), Format("%d/%d", s->outliers.mild, s->outliers.severe)},
+            ""};
 }
 
-constexpr char kTableHeader[] =
-    "         median [95% CI]           min(*)   trimmed      MAD       p90       max    runs  outliers\n";
+std::string SummaryTable(const Report& r, std::optional<Summary> RoutineResult::*figure) {
+    Table table;
+    table.columns = {{"", false, true}, {"median [95% CI]"}, {"min(*)", true}, {"trimmed", true}, {"MAD", true},
+                     {"p90", true},      {"max", true},       {"runs", true},   {"outliers", true}};
+    for (const RoutineResult* kernel : r.Kernels()) table.rows.push_back(SummaryRow(*kernel, kernel->*figure));
+    return AlignedText(table);
+}
 
 // "short 84, long 83": a count for each kernel.
 template <typename Count>
@@ -115,20 +124,18 @@ std::string ContextText(const Report& r) {
 }
 
 std::string RunText(const Report& r) {
-    std::string text = Wrapped(ContextText(r));
+    const std::string provenance = ProvenanceText(r.metadata);
+    std::string text = Wrapped((provenance.empty() ? "" : provenance + "\n") + ContextText(r));
     if (r.options.profile) text += "\n" + ProfileText(*r.profile);
     text += "\nCore cycles per product (each run at its own clock; counted runs only)\n";
-    text += kTableHeader;
-    for (const RoutineResult* kernel : r.Kernels())
-        text += kernel->cycles ? SummaryRow(kernel->name, *kernel->cycles)
-                               : Wrapped("  " + kernel->name + "  " + "no figure: " + NoFigureReason(*kernel) + "\n",
-                                         "         ");
+    text += SummaryTable(r, &RoutineResult::cycles);
     text += "\nTicks per product (every run)\n";
-    text += kTableHeader;
-    for (const RoutineResult* kernel : r.Kernels()) text += SummaryRow(kernel->name, *kernel->ticks);
-    text +=
-        "(*) the min is a lower bound, not a typical figure; MAD is 1.4826 times the median absolute\n"
-        "    deviation; outliers are mild/severe beyond Tukey's fences (1.5/3 IQR), and are kept\n";
+    text += SummaryTable(r, &RoutineResult::ticks);
+    text += Wrapped(
+                "(*) the min is a lower bound, not a typical figure; MAD is 1.4826 times the median absolute deviation; "
+                "outliers are mild/severe beyond Tukey's fences (1.5/3 IQR), and are kept",
+                "    ") +
+            "\n";
     if (r.comparison) text += "\n" + ComparisonText(*r.comparison);
     if (r.options.histogram) text += HistogramsText(r, "");
     if (r.options.compareMethods) text += MethodsText(r);

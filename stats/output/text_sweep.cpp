@@ -12,6 +12,7 @@
 #include "output/text_methods.h"
 #include "output/text_profile.h"
 #include "output/text_run.h"
+#include "output/text_table.h"
 
 namespace {
 
@@ -32,19 +33,24 @@ std::string SweepHeading(const Sweep& sweep) {
            " warm-up runs\n";
 }
 
-std::string ProcessorRow(const ProcessorRun& processor, const std::vector<const RoutineResult*>& kernels) {
-    const std::string siblings = Joined(processor.siblings, ",");
-    std::string line = Format("  %4u  %-12s %-9s", processor.cpu, processor.coreType.c_str(),
-                              siblings.empty() ? "-" : siblings.c_str());
-    for (const RoutineResult* kernel : kernels) {
-        std::string cell = kernel->cycles ? WithCi(*kernel->cycles) : NoFigure(*kernel);
-        cell.resize(std::max<std::size_t>(cell.size(), 28), ' ');
-        line += " " + cell;
+// A row per processor: its number, core type and siblings, each kernel's
+// figure, its clock and the core's word.
+Table ProcessorTable(const Sweep& sweep) {
+    Table table;
+    table.columns = {{"cpu", true, true}, {"core type"}, {"siblings"}};
+    for (const RoutineResult* kernel : sweep.processors.front().report.Kernels()) table.columns.push_back({kernel->name});
+    table.columns.insert(table.columns.end(), {{"clock", true}, {"core"}, {""}});
+    for (const ProcessorRun& processor : sweep.processors) {
+        const std::string siblings = Joined(processor.siblings, ",");
+        Table::Row row{{std::to_string(processor.cpu), processor.coreType, siblings.empty() ? "-" : siblings}, ""};
+        for (const RoutineResult* kernel : processor.report.Kernels())
+            row.cells.push_back(kernel->cycles ? WithCi(*kernel->cycles) : NoFigure(*kernel));
+        row.cells.push_back(Fixed(processor.report.clock.median));
+        row.cells.push_back(CoreVerdictName(processor.report.core.verdict));
+        row.cells.push_back(processor.differs.empty() ? "" : "differs: " + Joined(processor.differs));
+        table.rows.push_back(std::move(row));
     }
-    line += Format(" %7.3f  %-7s %s", processor.report.clock.median, CoreVerdictName(processor.report.core.verdict),
-                   processor.differs.empty() ? "" : ("differs: " + Joined(processor.differs)).c_str());
-    line.erase(line.find_last_not_of(' ') + 1);
-    return line + "\n";
+    return table;
 }
 
 }  // namespace
@@ -52,26 +58,21 @@ std::string ProcessorRow(const ProcessorRun& processor, const std::vector<const 
 std::string SweepText(const Sweep& sweep) {
     if (sweep.processors.empty()) return InterruptionText(sweep.interrupted);
     const Report& first = sweep.processors.front().report;
-    std::string text = SweepHeading(sweep);
-    text += InterruptionText(sweep.interrupted);
+    const std::string provenance = ProvenanceText(first.metadata);
+    std::string text = Wrapped((provenance.empty() ? "" : provenance + "\n") + SweepHeading(sweep) +
+                               InterruptionText(sweep.interrupted));
     text += "Processor: " + Printable(BrandName(first.profile->BrandText)) + "\n";
     if (first.options.profile) text += "\n" + ProfileText(*first.profile);
-    text += "\nCore cycles per product (median [95% CI]; each run at its own clock; counted runs only)\n";
-    std::string header = Format("  %4s  %-12s %-9s", "cpu", "core type", "siblings");
-    for (const RoutineResult* kernel : first.Kernels()) {
-        std::string name = kernel->name;
-        name.resize(std::max<std::size_t>(name.size(), 28), ' ');
-        header += " " + name;
-    }
-    text += header + "   clock  core\n";
-    for (const ProcessorRun& processor : sweep.processors) text += ProcessorRow(processor, processor.report.Kernels());
-    text +=
-        "  (clock: core cycles per tick, median; differs: with three processors or more, the kernel's median\n"
-        "   lies outside its interval's reach of the processors' median of medians, by more than " +
-        Fixed(100 * first.settings.thresholds.noiseThreshold, 0) + "%)\n";
+    text += "\n" + Wrapped("Core cycles per product (median [95% CI]; each run at its own clock; counted runs only)") + "\n";
+    text += AlignedText(ProcessorTable(sweep));
+    text += Wrapped("  (clock: core cycles per tick, median; differs: with three processors or more, the kernel's "
+                    "median lies outside its interval's reach of the processors' median of medians, by more than " +
+                        Fixed(100 * first.settings.thresholds.noiseThreshold, 0) + "%)",
+                    "   ") +
+            "\n";
     for (const ProcessorRun& processor : sweep.processors) {
         const std::string name = "Processor " + std::to_string(processor.cpu) + ": ";
-        if (processor.report.comparison) text += "\n" + name + ComparisonText(*processor.report.comparison);
+        if (processor.report.comparison) text += "\n" + ComparisonText(*processor.report.comparison, name);
         if (first.options.histogram) text += HistogramsText(processor.report, name);
         if (first.options.compareMethods)
             text += "\n" + name.substr(0, name.size() - 1) + MethodsText(processor.report);

@@ -184,8 +184,8 @@ TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
     EXPECT_FALSE(rows[6].relativeToDiv);
 
     const std::string table = MethodsText(report);
-    EXPECT_NE(table.find("not supported here (needs AVX512IFMA)"), std::string::npos) << table;
-    EXPECT_NE(table.find("  2.50x "), std::string::npos) << table;
+    EXPECT_NE(table.find("  50-bit m   not supported\n    (needs AVX512IFMA)\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("  2.50x\n"), std::string::npos) << table;
     const nlohmann::json json = nlohmann::json::parse(Render(OutputFormat::Json, report)).at("methods");
     EXPECT_EQ(json.size(), 7u);
     EXPECT_EQ(json[6].at("needs"), "AVX512IFMA");
@@ -209,9 +209,9 @@ TEST(MethodsTable, ARowRunOnASharedCoreSaysSo) {
     EXPECT_FALSE(report.routines[2].cycles);
     EXPECT_FALSE(report.routines[2].methodOnly.latency);
     const std::string table = MethodsText(report);
-    EXPECT_NE(table.find("random, 50-bit m         no figure"), std::string::npos) << table;
-    EXPECT_NE(table.find("\n  div (random, 50-bit m): no figure: slowed throughout: no 5% of the 9 runs within a quiet "
-                         "core's band\n"),
+    EXPECT_NE(table.find("50-bit m  no figure"), std::string::npos) << table;
+    EXPECT_NE(Unwrapped(table).find(" div (random, 50-bit m): no figure: slowed throughout: no 5% of the 9 runs "
+                                    "within a quiet core's band\n"),
               std::string::npos)
         << table;
 }

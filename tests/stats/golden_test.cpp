@@ -20,6 +20,7 @@
 #include "analysis/compare_results.h"
 #include "analysis/processor_record.h"
 #include "documents/saved_document.h"
+#include "output/display_text.h"
 #include "output/formats.h"
 #include "output/html.h"
 #include "stats/fixtures.h"
@@ -155,6 +156,20 @@ std::string WithoutStyle(std::string page) {
     return page;
 }
 
+// The text for a terminal that wide: no line wider, but for one word that
+// has no room on any line.
+void ExpectFits(const auto& result, std::size_t columns) {
+    SetTextColumns(columns);
+    const std::string text = Render(OutputFormat::Text, result);
+    SetTextColumns(kFileColumns);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t words = line.find_first_not_of(' ');
+        if (line.find(' ', words == std::string::npos ? line.size() : words) == std::string::npos) continue;
+        EXPECT_LE(line.size(), columns) << line;
+    }
+}
+
 // The matrix: every kind of result in every format of the table, from
 // fixed runs. The text keeps its stderr beside it, the JSON drops the
 // program's version and the page its style sheet (a golden file of its own).
@@ -172,6 +187,7 @@ void ExpectMatrix(const std::string& name, const auto& result) {
         }
         ExpectGolden("matrix/" + name + "." + entry.extension, shown);
     }
+    for (const std::size_t columns : {80u, 100u}) ExpectFits(result, columns);
 }
 
 // Another processor's document, its kernels 5% slower and its probe 5% higher.
@@ -292,8 +308,8 @@ TEST(GoldenMatrix, CompareFourFiles) {
 }
 
 // A processor's history of four invocations: two that set the record, one
-// on a shared core, one busy throughout with no figure, on two hosts, one
-// labelled.
+// on a shared core that also ran a method, one busy throughout with no
+// figure, on two hosts, one labelled.
 ProcessorHistory FourInvocations() {
     ProcessorHistory history;
     history.identity.kernels = "0123456789abcdef";
@@ -336,6 +352,8 @@ ProcessorHistory FourInvocations() {
                 f.noFigure = "slowed throughout: the floor 6.300 is 5.0% above this processor's quiet record";
             }
         }
+        // Only the labelled invocation ran a method: the others leave it blank.
+        if (i.slowed == 140) entry.routines.push_back({"shoup (random, 50-bit m)", 2.085, 2.084, 2.086, 2.084, 0, 0, ""});
         HistoryFigure& add = entry.legs.emplace_back();
         add.name = "add";
         add.figure = i.slowed == 300 ? 0.2301 : 0.2001;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -16,7 +17,10 @@
 #include "cli/option_parts.h"
 #include "cli/parse_options.h"
 #include "cli/progress.h"
+#include "cli/stdout_columns.h"
+#include "engine/system.h"
 #include "engine/method_runs.h"
+#include "output/display_text.h"
 #include "output/formats.h"
 
 namespace {
@@ -364,3 +368,26 @@ TEST(HistoryOptions, TimesAndFoldersAreRefusedUnlessTheyNameOne) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// COLUMNS, when it holds a width, says how wide stdout's text is; else the
+// terminal does, and without one the text is as wide as a file's. (Windows
+// has no setenv; the rule is the same there.)
+TEST(StdoutColumns, ComeFromColumnsThenTheTerminal) {
+    const char* saved = std::getenv("COLUMNS");
+    const std::string kept = saved ? saved : "";
+    const std::size_t fallback = IsTerminal(stdout) ? static_cast<std::size_t>(TerminalColumns(stdout)) : kFileColumns;
+    const struct {
+        const char* value;
+        std::size_t columns;
+    } cases[] = {{"80", 80}, {"132", 132}, {"", fallback}, {"wide", fallback}, {"80x", fallback}, {"0", fallback},
+                 {"-5", fallback}};
+    for (const auto& c : cases) {
+        setenv("COLUMNS", c.value, 1);
+        EXPECT_EQ(StdoutColumns(), c.columns) << c.value;
+    }
+    unsetenv("COLUMNS");
+    EXPECT_EQ(StdoutColumns(), fallback);
+    if (saved) setenv("COLUMNS", kept.c_str(), 1);
+}
+#endif

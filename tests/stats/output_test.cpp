@@ -25,6 +25,7 @@
 #include "output/svg_plot.h"
 #include "output/table.h"
 #include "output/text_histogram.h"
+#include "output/text_table.h"
 #include "stats/document_checks.h"
 #include "stats/fixtures.h"
 #include "x87_state.h"
@@ -164,7 +165,7 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
     for (const std::string& name : hostile) {
         SCOPED_TRACE(Printable(name));
         ResultsComparison comparison;
-        comparison.results = {{name, name, true}, {"b.json", "x", true}};
+        comparison.results = {{name, name, true, false, {}}, {"b.json", "x", true, false, {}}};
         comparison.routines.push_back({name,
                                        {ComparedCell{std::nullopt, "no run", std::nullopt},
                                         ComparedCell{std::nullopt, "not measured", std::nullopt}}});
@@ -220,7 +221,7 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
         SCOPED_TRACE(escaped);
         const std::string name = "old" + character + " label";
         ResultsComparison comparison;
-        comparison.results = {{name, "x", true}, {"b.json", "x", true}};
+        comparison.results = {{name, "x", true, false, {}}, {"b.json", "x", true, false, {}}};
         comparison.routines.push_back({"short",
                                        {ComparedCell{std::nullopt, "no run in " + name + "'s file", std::nullopt},
                                         ComparedCell{std::nullopt, "not measured", std::nullopt}}});
@@ -237,7 +238,7 @@ TEST(Tables, HostileNamesStayTextInEveryFormat) {
 
     // A name that is a number is no formula: it stays as it is.
     ResultsComparison numeric;
-    numeric.results = {{"a.json", "x", true}};
+    numeric.results = {{"a.json", "x", true, false, {}}};
     numeric.routines.push_back({"-1.5", {ComparedCell{std::nullopt, "no run", std::nullopt}}});
     EXPECT_NE(Render(OutputFormat::Csv, numeric).find("\r\n-1.5,a.json,"), std::string::npos);
     {}
@@ -285,7 +286,7 @@ namespace {
 TEST(HtmlPage, LongLabelsAreShownWholeOnceAndShortEverywhereElse) {
     const std::string a(100'000, 'a'), b = "b" + std::string(99'999, 'b');
     ResultsComparison comparison;
-    comparison.results = {{a, "x", true}, {b, "x", true}};
+    comparison.results = {{a, "x", true, false, {}}, {b, "x", true, false, {}}};
     for (const char* routine : {"short", "long"})
         comparison.routines.push_back({routine,
                                        {ComparedCell{std::nullopt, "no run", std::nullopt},
@@ -392,4 +393,46 @@ TEST(DelimitedText, QuotesByItsSeparator) {
               "name,figure,notes\r\n\"a, b\",-1.5,x\\ty\r\n'=cmd(),6.000,\"say \"\"so\"\"\"\r\n");
     EXPECT_EQ(DelimitedText(table, '\t'),
               "name\tfigure\tnotes\r\na, b\t-1.5\tx\\ty\r\n'=cmd()\t6.000\t\"say \"\"so\"\"\"\r\n");
+}
+
+// A table as wide as a terminal lets it be: whole where it fits; else
+// without its bar, then folded into parts that repeat its key columns, a
+// later part without the rows it has nothing for. Every figure stays.
+TEST(TextTable, FoldsToTheTerminalsWidthAndKeepsEveryFigure) {
+    Table table;
+    table.columns = {{"name", false, true}, {"first"}, {"second", true}, {"third", true}, {"", false, false, true}};
+    table.rows = {{{"alpha", "1111111111", "2222222222", "3333333333", "##########"}, "a note on alpha that wraps"},
+                  {{"beta", "4444444444", "", "", "#"}, ""}};
+    table.notes = {"one note for the whole table"};
+    const struct {
+        std::size_t columns;
+        const char* text;
+    } cases[] = {
+        {200,
+         "  name   first           second       third\n"
+         "  alpha  1111111111  2222222222  3333333333  ##########\n"
+         "    (a note on alpha that wraps)\n"
+         "  beta   4444444444                          #\n"
+         "  note: one note for the whole table\n"},
+        {45,
+         "  name   first           second       third\n"
+         "  alpha  1111111111  2222222222  3333333333\n"
+         "    (a note on alpha that wraps)\n"
+         "  beta   4444444444\n"
+         "  note: one note for the whole table\n"},
+        {40,
+         "  name   first           second\n"
+         "  alpha  1111111111  2222222222\n"
+         "    (a note on alpha that wraps)\n"
+         "  beta   4444444444\n"
+         "\n"
+         "  name        third\n"
+         "  alpha  3333333333\n"
+         "  note: one note for the whole table\n"},
+    };
+    for (const auto& c : cases) {
+        SetTextColumns(c.columns);
+        EXPECT_EQ(AlignedText(table), c.text) << c.columns;
+    }
+    SetTextColumns(kFileColumns);
 }

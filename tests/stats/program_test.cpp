@@ -682,7 +682,7 @@ TEST(StatsProgram, OutputReplacesOnlyWhatItShould) {
     EXPECT_TRUE(S_ISFIFO(mode(dir + "/unread")));
     EXPECT_EQ(piped.rfind("routine,", 0), 0u) << piped.substr(0, 80);
     // /dev/stdout is this run's stdout: the text, then the CSV after it.
-    EXPECT_EQ(read.out.rfind("test64-stats: "), 0u) << read.out.substr(0, 80);
+    EXPECT_EQ(read.out.rfind("Ran ", 0), 0u) << read.out.substr(0, 80);
     EXPECT_NE(read.out.find(piped.substr(0, piped.find('\n'))), std::string::npos);
     // Through a link the file it names is replaced, with its mode; the
     // link stays.
@@ -699,7 +699,7 @@ TEST(StatsProgram, OutputReplacesOnlyWhatItShould) {
     ASSERT_EQ(RunProcess(redirected, toFile).exitStatus, 0);
     std::ifstream stdoutFile(dir + "/stdout.txt");
     const std::string both(std::istreambuf_iterator<char>(stdoutFile), {});
-    EXPECT_EQ(both.rfind("test64-stats: "), 0u) << both.substr(0, 80);
+    EXPECT_EQ(both.rfind("Ran ", 0), 0u) << both.substr(0, 80);
     EXPECT_NE(both.find("\nroutine,"), std::string::npos) << both;
     // A write that fails part way leaves the old file whole and nothing
     // of its own.

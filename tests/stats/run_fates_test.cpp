@@ -300,7 +300,7 @@ TEST(QuietFloor, ABusySpellGivesTheQuietRunsFigureOrNone) {
               std::string::npos)
         << text;
     EXPECT_NE(Render(OutputFormat::Json, none).find("\"verdict\": \"busy throughout\""), std::string::npos);
-    EXPECT_NE(text.find(" short  no figure: slowed throughout: no 5% of the 104 runs within a quiet core's band"),
+    EXPECT_NE(text.find(" short  no figure (slowed throughout: no 5% of the 104 runs within a quiet core's band)"),
               std::string::npos)
         << text;
     // Nothing compares with it, and the cell says why.

@@ -72,8 +72,8 @@ bool HasProgressLine(const std::string& screen) {
 
 TEST(StatsTerminal, TheProgressLineLeavesNothingBehind) {
     const std::pair<std::string, std::string> cases[] = {
-        {"--precision 0.01 --max-seconds 1.5", "test64-stats: "},
-        {"--runs 3000", "test64-stats: "},
+        {"--precision 0.01 --max-seconds 1.5", "Ran "},
+        {"--runs 3000", "Ran "},
         {"--runs 300 --methods shoup,div --format csv", "routine,operands,"},
     };
     for (const auto& [options, first] : cases) {
@@ -123,7 +123,7 @@ TEST(StatsTerminal, CtrlCStopsTheRunsAndPrintsWhatWasMeasured) {
     EXPECT_NE(screen.find("\nInterrupted by SIGINT during the kernels' runs, after "), std::string::npos) << screen;
     EXPECT_NE(screen.find("Core cycles per product"), std::string::npos) << screen;
     EXPECT_FALSE(HasProgressLine(screen)) << screen;
-    EXPECT_EQ(screen.rfind("test64-stats: ", 0), 0u) << screen;
+    EXPECT_EQ(screen.rfind("Ran ", 0), 0u) << screen;
 }
 
 // True once the process has its own handler for SIGTERM (SigCgt in
