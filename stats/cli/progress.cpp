@@ -20,8 +20,15 @@ int shownColumns = 0;
 // a narrowed terminal would wrap every later line and leave its pieces.
 void ShowLine(const std::string& text) {
     const int columns = TerminalColumns(stderr);
+    const std::size_t room = static_cast<std::size_t>(std::max(columns - 3, 1));
     std::string shown = text;
-    shown.resize(static_cast<std::size_t>(std::max(columns - 3, 1)), ' ');
+    // Too long: whole parts kept, up to the last "; " or ", " that fits.
+    if (shown.size() > room) {
+        std::size_t cut = shown.rfind("; ", room);
+        if (cut == std::string::npos || cut < room / 2) cut = shown.rfind(", ", room);
+        shown.resize(cut != std::string::npos && cut >= room / 2 ? cut : room);
+    }
+    shown.resize(room, ' ');
     // Narrowed since the last line: its end is blanked first. The rows that
     // the terminal wrapped it into are the terminal's to keep (tmux moves
     // them into its history); every line from now on fits.
@@ -51,12 +58,13 @@ std::string ProgressText(const StatsOptions& options, const Progress& progress) 
         shown += Format("; median within %s (target %s%%)", Joined(reached, " and ").c_str(),
                         PercentDigits(*options.precisionPercent).c_str());
     }
-    // What stops the runs early: figures that their record confirms.
-    if (!progress.onRecord.empty()) shown += "; " + Joined(progress.onRecord, " and ") + " as on record";
-    // Why it takes longer than it would on a quiet core.
+    // Why it takes longer than it would on a quiet core; then what stops
+    // the runs early, figures that their record confirms. A narrow
+    // terminal keeps the first.
     if (progress.leftOut >= 0.05)
         shown += std::string("; ") + (progress.mostlyShared ? "core shared" : "clock unstable") + ": " +
                  std::to_string(static_cast<int>(100 * progress.leftOut + 0.5)) + "% of runs left out";
+    if (!progress.onRecord.empty()) shown += "; " + Joined(progress.onRecord, " and ") + " as on record";
     return shown;
 }
 

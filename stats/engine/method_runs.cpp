@@ -1,5 +1,8 @@
 #include "engine/method_runs.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "engine/system.h"
 
 namespace {
@@ -30,13 +33,19 @@ MethodsMeasured MeasureMethods(const StatsOptions& options, const JudgeRuns& jud
     const std::vector<const Method*> methods = SelectedMethods(options);
     const std::vector<OperandSet> sets = {OperandSet::Random50Bit, OperandSet::LargestModulus};
     MethodsMeasured measured;
+    const auto start = std::chrono::steady_clock::now();
     for (const Method* method : methods) {
         for (OperandSet set : sets) {
             const bool reached = !StopSignal();
             const std::string row = MethodRowName(method->name, set);
-            if (reached && onRow)
-                onRow(row + ", " + std::to_string(measured.rows.size() + 1) + " of " +
-                      std::to_string(methods.size() * sets.size()));
+            if (reached && onRow) {
+                // The rows so far say how long the rest may take.
+                const std::size_t done = measured.rows.size(), all = methods.size() * sets.size();
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                char left[48] = "";
+                if (done > 0) std::snprintf(left, sizeof left, ", about %.1f s to go", seconds / done * (all - done));
+                onRow(row + ", " + std::to_string(done + 1) + " of " + std::to_string(all) + left);
+            }
             MethodRun& run = measured.rows.emplace_back();
             // By the row's name its record is found.
             run.throughput.name = row;

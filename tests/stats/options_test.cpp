@@ -237,12 +237,40 @@ TEST(Progress, TheLineSaysHowFarEachRoutineHasGot) {
     progress.mostlyShared = true;
     EXPECT_EQ(ProgressText(options, progress),
               "test64-stats: 40 of 101 runs counted, 0.3 s, at most 9.7 s to go; core shared: 25% of runs left out");
+    progress.onRecord = {"short", "long"};  // why it is slow, before why it will stop soon
+    EXPECT_EQ(ProgressText(options, progress),
+              "test64-stats: 40 of 101 runs counted, 0.3 s, at most 9.7 s to go; core shared: 25% of runs left out; "
+              "short and long as on record");
+    progress.onRecord.clear();
     options.precisionPercent = 0.1;
     progress.leftOut = 0;
     progress.precision = {0.0012, 0.0005, 0.002};
     EXPECT_EQ(ProgressText(options, progress),
               "test64-stats: 60 runs, 0.3 s, at most 9.7 s to go; median within +/-0.12% and +/-0.050% and +/-0.20% "
               "(target 0.10%)");
+}
+
+// A line too long for the terminal (80 columns where stderr is no
+// terminal) keeps its whole parts, up to the last "; " or ", " that fits.
+TEST(Progress, ALongLineKeepsItsWholeParts) {
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"test64-stats: 40 of 101 runs counted, 0.3 s, at most 9.7 s to go; core shared: 25% of runs left out",
+         "test64-stats: 40 of 101 runs counted, 0.3 s, at most 9.7 s to go"},
+        {"test64-stats: methods: montgomery (random, largest m), 12 of 18, about 3.1 s to go, and more words",
+         "test64-stats: methods: montgomery (random, largest m), 12 of 18"},
+        {std::string(90, 'x'), std::string(77, 'x')},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        ShowLine(c.text);
+        const std::string written = testing::internal::GetCapturedStderr();
+        std::string expected = c.shown;
+        expected.resize(77, ' ');
+        EXPECT_EQ(written.substr(written.find_last_of('\r') + 1), expected);
+    }
+    ClearProgress();
 }
 
 // The line is rewritten at most ten times a second, and at once when a new
