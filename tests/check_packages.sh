@@ -56,6 +56,8 @@ check "installed test64-stats measures" \
 listing=$(dpkg -c "$deb")
 check "the .deb holds the manual pages" \
     bash -c "grep -q 'usr/share/man/man1/test64.1.gz' <<<\"\$1\" && grep -q 'usr/share/man/man1/test64-stats.1.gz' <<<\"\$1\"" _ "$listing"
+check "the .deb holds test64-stats' bash completion, which completes its subcommands" \
+    bash -c "source '$work/deb/usr/share/bash-completion/completions/test64-stats' && COMP_WORDS=(test64-stats hi) COMP_CWORD=1 && _test64_stats && [ \"\${COMPREPLY[*]}\" = history ]"
 check "lintian finds no error in the .deb" \
     bash -c "lintian --fail-on error '$deb' 2>&1 | grep -v 'root privileges' | sed 's/^/    /'; exit \${PIPESTATUS[0]}"
 
