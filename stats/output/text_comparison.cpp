@@ -9,6 +9,50 @@
 #include "output/text_table.h"
 #include "output/table.h"
 
+namespace {
+
+// A column for each result's figure and, after the first, one for its
+// ratio to the first with the verdict: a narrow terminal can fold them
+// apart.
+Table ComparisonTextTable(const ResultsComparison& c) {
+    Table table;
+    table.columns.push_back({"routine", false, true});
+    for (std::size_t f = 0; f < c.results.size(); ++f) {
+        table.columns.push_back({ShortLabel(c.results[f].label), true});
+        if (f > 0) table.columns.push_back({"ratio, verdict"});
+    }
+    // Why a figure is missing, below the table, each reason once a result
+    // with the routines it holds for: the cells stay narrow.
+    std::vector<std::pair<std::string, std::vector<std::string>>> reasons;
+    for (const RoutineAcrossResults& routine : c.routines) {
+        Table::Row& row = table.rows.emplace_back();
+        row.cells = {routine.name};
+        for (std::size_t f = 0; f < routine.cells.size(); ++f) {
+            const ComparedCell& cell = routine.cells[f];
+            row.cells.push_back(cell.cycles ? WithCi(*cell.cycles) : cell.measured ? "no figure" : "not measured");
+            if (!cell.cycles && cell.measured) {
+                const std::string reason = ShortLabel(c.results[f].label) + ": " + cell.missing;
+                auto said = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == reason; });
+                if (said == reasons.end()) said = reasons.insert(reasons.end(), {reason, {}});
+                said->second.push_back(routine.name);
+            }
+            if (f == 0) continue;
+            const std::optional<Comparison>& against = cell.against;
+            row.cells.push_back(against ? "x" + WithInterval(against->ratio, against->ratioCi.low, against->ratioCi.high) +
+                                              " " + VerdictName(against->verdict)
+                                        : "");
+        }
+    }
+    for (const auto& [reason, routines] : reasons) {
+        const std::size_t colon = reason.find(": ");
+        table.notes.push_back(reason.substr(0, colon) + ": no figure of " + Joined(routines) + ": " +
+                              reason.substr(colon + 2));
+    }
+    return table;
+}
+
+}  // namespace
+
 std::string ComparisonText(const ResultsComparison& c) { return ComparisonText(c, ""); }
 
 std::string ComparisonText(const ResultsComparison& c, const std::string& heading) {
@@ -24,11 +68,7 @@ std::string ComparisonText(const ResultsComparison& c, const std::string& headin
             text += Wrapped("    " + provenance, "      ") + "\n";
     }
     for (const ComparisonNote& note : c.notes) text += Wrapped("  note: " + Printable(note.message), "    ") + "\n";
-    Table table = ComparisonTable(c);
-    table.notes.clear();  // said above
-    table.columns.front().header = "routine";
-    for (std::size_t f = 0; f < c.results.size(); ++f) table.columns[f + 1].header = ShortLabel(c.results[f].label);
-    return text + "\n" + AlignedText(table);
+    return text + "\n" + AlignedText(ComparisonTextTable(c));
 }
 
 std::string ComparisonSummary(const ResultsComparison& comparison) {

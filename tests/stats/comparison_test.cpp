@@ -262,7 +262,11 @@ TEST(CompareResults, MissingRoutinesAreSaidAndTheRestCompares) {
                 compared.routines[0].cells[0].cycles->median, 1e-9);
     for (OutputFormat format : {OutputFormat::Text, OutputFormat::Markdown, OutputFormat::Csv}) {
         const std::string text = Render(format, compared);
-        EXPECT_NE(text.find("missing: no clock-stable run"), std::string::npos) << text;
+        // The text says it below its table, the routine named.
+        EXPECT_NE(Unwrapped(text).find(format == OutputFormat::Text ? "no figure of long: no clock-stable run"
+                                                                    : "missing: no clock-stable run"),
+                  std::string::npos)
+            << text;
         EXPECT_NE(text.find(format == OutputFormat::Csv ? "core state not known" : "b has no core probe"),
                   std::string::npos)
             << text;

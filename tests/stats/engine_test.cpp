@@ -516,7 +516,13 @@ TEST(MethodRuns, TheProgressCountsEachRowOnceToAll) {
     for (const char* method : {"div", "shoup"})
         for (const OperandSet set : {OperandSet::Random50Bit, OperandSet::LargestModulus})
             expected.push_back(MethodRowName(method, set) + ", " + std::to_string(expected.size() + 1) + " of 4");
-    EXPECT_EQ(said, expected);
+    // After the first row, each says about how long the rest takes.
+    ASSERT_EQ(said.size(), expected.size());
+    EXPECT_EQ(said[0], expected[0]);
+    for (std::size_t row = 1; row < said.size(); ++row) {
+        EXPECT_EQ(said[row].rfind(expected[row] + ", about ", 0), 0u) << said[row];
+        EXPECT_TRUE(said[row].ends_with(" s to go")) << said[row];
+    }
 }
 
 }  // namespace
