@@ -219,7 +219,8 @@ std::string HistoryCharts(const ProcessorHistory& history) {
                       std::to_string(e.clockStableRuns) + " runs slowed by " + SignedPercent(1 + e.slowedBy, 1));
     }
     share.Legend(verdicts);
-    std::string charts = share.Svg("The share of each invocation's runs that other work slowed");
+    const std::string shareTitle = "The share of each invocation's runs that other work slowed";
+    std::string charts = "<p class=\"caption\">" + Escaped(shareTitle) + "</p>" + share.Svg(shareTitle);
     // The methods' rows, a chart each, open on request: there can be
     // eighteen of them.
     std::string methodCharts;
@@ -250,9 +251,9 @@ std::string HistoryCharts(const ProcessorHistory& history) {
         }
         figures.Legend(verdicts);
         const bool method = IsMethodRowName(name);
-        (method ? methodCharts : charts) +=
-            figures.Svg("The " + name + (method ? " row's" : " kernel's") +
-                        " figure in each invocation, with its interval, and its record");
+        const std::string title =
+            "The " + name + (method ? " row's" : " kernel's") + " figure in each invocation, with its interval, and its record";
+        (method ? methodCharts : charts) += "<p class=\"caption\">" + Escaped(title) + "</p>" + figures.Svg(title);
         methodRows += method;
     }
     if (methodRows > 0)

@@ -9,7 +9,8 @@ body { font: 14px/1.45 system-ui, sans-serif; margin: 1.5em auto; max-width: 150
 h1 { font-size: 1.5em; margin-bottom: .2em; } h2 { font-size: 1.2em; margin-top: 1.6em; }
 .context { margin: .2em 0; } .warning { color: #a33; } .interrupted { color: #a33; font-weight: bold; }
 p.note { color: #555; margin: .2em 0; padding-left: .6em; border-left: 3px solid #56b4e9; }
-div.table { max-width: 100%; overflow-x: auto; }
+div.table { max-width: 100%; overflow-x: auto; } div.table td { white-space: nowrap; }
+div.table td.note { white-space: normal; min-width: 24em; }
 details.more > summary { cursor: pointer; margin: .8em 0; font-weight: bold; }
 .figure-row { display: flex; flex-wrap: wrap; gap: 1.5em; align-items: flex-start; }
 table { border-collapse: collapse; font-size: 13px; } th, td { border: 1px solid #ccc; padding: 2px 6px; }
@@ -94,7 +95,7 @@ std::string HtmlTable(const Table& table) {
                 html +=
                 std::string(c < table.columns.size() && table.columns[c].number ? "<td class=\"number\">" : "<td>") +
                 Escaped(row.cells[c]) + "</td>";
-        if (noted) html += "<td>" + Escaped(row.note) + "</td>";
+        if (noted) html += "<td class=\"note\">" + Escaped(row.note) + "</td>";
         html += "</tr>";
     }
     html += "</tbody></table>";

@@ -54,6 +54,8 @@ std::string ComparisonFigures(const ResultsComparison& c) {
                          static_cast<double>(r), CellKind(r, cell), tip);
             if (r > 0 && cell.against) ratioIntervals.push_back(cell.against->ratioCi);
         }
+        // The first panel keys its marks, the first result's among them.
+        if (&routine == &c.routines.front()) plot.Legend(kVerdictLegend);
         panels += plot.Svg(routine.name + " in each result");
         for (std::size_t r = 1; r < routine.cells.size(); ++r) ratioNames.push_back(routine.name + " - " + labels[r]);
     }

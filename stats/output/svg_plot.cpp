@@ -83,12 +83,22 @@ double SvgPlot::Y(double value) const {
 bool SvgPlot::InX(double value) const { return value >= x_.low && value <= x_.high; }
 bool SvgPlot::InY(double value) const { return value >= y_.low && value <= y_.high; }
 
+void SvgPlot::Drawn(std::string_view kind) {
+    for (std::size_t start = 0; start < kind.size();) {
+        const std::size_t end = std::min(kind.find(' ', start), kind.size());
+        if (end > start) drawn_.emplace(kind.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
 void SvgPlot::Dot(double x, double y, std::string_view kind, double radius, std::string_view tip) {
+    Drawn(kind);
     marks_ += "<circle " + Attribute("mark " + std::string(kind)) + " cx=\"" + Px(X(x)) + "\" cy=\"" + Px(Y(y)) +
               "\" r=\"" + Px(radius) + "\"" + (tip.empty() ? "/>" : "><title>" + Escaped(tip) + "</title></circle>");
 }
 
 void SvgPlot::Bar(double x0, double x1, double y, int count, std::string_view kind, std::string_view tip) {
+    Drawn(kind);
     const double top = Y(y), base = Y(y_.low);
     marks_ += "<rect " + Attribute("mark " + std::string(kind)) + " data-count=\"" + std::to_string(count) + "\" x=\"" +
               Px(X(x0)) + "\" y=\"" + Px(top) + "\" width=\"" + Px(std::max(X(x1) - X(x0) - 1, 1.0)) + "\" height=\"" +
@@ -107,6 +117,7 @@ void SvgPlot::EndMark() {
 
 void SvgPlot::Whisker(double low, double figure, double high, double y, std::string_view kind, std::string_view tip,
                       double offset) {
+    Drawn(kind);
     const bool own = !inMark_;
     if (own) BeginMark(kind, tip);
     const std::string row = Px(Y(y) + offset);
@@ -118,6 +129,7 @@ void SvgPlot::Whisker(double low, double figure, double high, double y, std::str
 }
 
 void SvgPlot::WhiskerY(double x, double low, double figure, double high, std::string_view kind, std::string_view tip) {
+    Drawn(kind);
     BeginMark(kind, tip);
     const std::string at = Px(X(x));
     marks_ += "<line class=\"whisker " + Escaped(kind) + "\" x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + Px(Y(low)) +
@@ -170,12 +182,7 @@ void SvgPlot::LineX(double x, std::string_view kind, std::string_view label) {
 }
 
 void SvgPlot::Legend(const std::vector<std::pair<std::string, std::string>>& kindsAndNames) {
-    double x = left_;
-    for (const auto& [kind, name] : kindsAndNames) {
-        legend_ += "<circle class=\"key " + Escaped(kind) + "\" cx=\"" + Px(x + 5) + "\" cy=\"12\" r=\"5\"/>";
-        legend_ += "<text class=\"legend\" x=\"" + Px(x + 14) + "\" y=\"16\">" + Escaped(name) + "</text>";
-        x += 24 + TextWidth(name);
-    }
+    legend_.insert(legend_.end(), kindsAndNames.begin(), kindsAndNames.end());
 }
 
 std::string SvgPlot::Svg(std::string_view title) const {
@@ -223,5 +230,13 @@ std::string SvgPlot::Svg(std::string_view title) const {
     for (const LineLabel& label : labels)
         lineLabels += "<text class=\"guide-label\" x=\"" + Px(left + width_ + kLineLabelGap) + "\" y=\"" + Px(label.y) +
                       "\">" + Escaped(label.text) + "</text>";
-    return svg + guides_ + lineLabels + marks_ + legend_ + "</svg>";
+    std::string legend;
+    double x = left;
+    for (const auto& [kind, name] : legend_) {
+        if (!drawn_.contains(kind)) continue;
+        legend += "<circle class=\"key " + Escaped(kind) + "\" cx=\"" + Px(x + 5) + "\" cy=\"12\" r=\"5\"/>";
+        legend += "<text class=\"legend\" x=\"" + Px(x + 14) + "\" y=\"16\">" + Escaped(name) + "</text>";
+        x += 24 + TextWidth(name);
+    }
+    return svg + guides_ + lineLabels + marks_ + legend + "</svg>";
 }

@@ -5,6 +5,7 @@
 // what was drawn; guides (bands, reference lines, legends) are not marks.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,7 @@ public:
     // mark lies; labels of lines close together are set apart.
     void LineY(double y, std::string_view kind, std::string_view label);
     void LineX(double x, std::string_view kind, std::string_view label);
+    // The key to the marks' kinds, by name; a kind that no mark drew is left out.
     void Legend(const std::vector<std::pair<std::string, std::string>>& kindsAndNames);
 
     // The whole <svg> element, titled for screen readers.
@@ -66,7 +68,11 @@ private:
     int width_, height_;
     PlotAxis x_, y_;
     int left_;  // the margin left of the plot: the widest category's label, within bounds
-    std::string marks_, guides_, legend_;
+    // Each word of the kinds that a dot, bar or whisker drew.
+    void Drawn(std::string_view kind);
+    std::string marks_, guides_;
+    std::vector<std::pair<std::string, std::string>> legend_;
+    std::set<std::string, std::less<>> drawn_;
     std::vector<LineLabel> lineLabels_;
     bool inMark_ = false;
 };
