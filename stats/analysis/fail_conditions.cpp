@@ -92,6 +92,21 @@ std::optional<FailCondition> FailConditionNamed(const std::string& text, std::st
     return condition;
 }
 
+template <typename Result>
+std::optional<GateOutcome> Gate(const std::vector<FailCondition>& conditions, const Result& result) {
+    if (conditions.empty()) return std::nullopt;
+    GateOutcome gate;
+    for (const FailCondition& condition : conditions)
+        gate.conditions.push_back(std::string(ConditionName(condition)) +
+                                  (condition.percent ? ":" + Format("%g", *condition.percent) : ""));
+    gate.met = MetConditions(conditions, result);
+    return gate;
+}
+
+template std::optional<GateOutcome> Gate(const std::vector<FailCondition>&, const Report&);
+template std::optional<GateOutcome> Gate(const std::vector<FailCondition>&, const Sweep&);
+template std::optional<GateOutcome> Gate(const std::vector<FailCondition>&, const ResultsComparison&);
+
 std::vector<std::string> MetConditions(const std::vector<FailCondition>& conditions, const Report& report) {
     return EachOnce(conditions, [&](const FailCondition& condition) {
         std::vector<std::string> reasons;

@@ -77,9 +77,10 @@ int RunCompare(const CompareOptions& options) {
                      Printable(*options.labelBy).c_str());
         return kUsageError;
     }
-    const ResultsComparison comparison = CompareResults(files, kThresholds);
+    ResultsComparison comparison = CompareResults(files, kThresholds);
+    comparison.gate = Gate(options.failOn, comparison);
     const int status = WriteResult(options.format, comparison, options.outputs);
-    return status ? status : ConditionStatus(options.failOn, comparison);
+    return status ? status : ConditionStatus(comparison);
 }
 
 // The runs of the kernels (and of the methods, if asked) where the thread
@@ -142,15 +143,17 @@ int RunSweep(const StatsOptions& options, const ComparedResult* baseline, const 
             break;
         }
     }
-    const Sweep sweep = AnalyzeSweep(std::move(measured), std::span(cpus).subspan(next), StopSignal(), kThresholds);
+    Sweep sweep = AnalyzeSweep(std::move(measured), std::span(cpus).subspan(next), StopSignal(), kThresholds);
     if (sweep.processors.empty()) {
         std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
                      sweep.interrupted->signal.c_str());
         return StatusFor(sweep.interrupted);
     }
+    // An interrupted sweep is judged by no condition: its status is the signal's.
+    if (!sweep.interrupted) sweep.gate = Gate(options.failOn, sweep);
     const int status = WriteResult(options.format, sweep, options.outputs);
     if (sweep.interrupted) return StatusFor(sweep.interrupted);
-    return status ? status : ConditionStatus(options.failOn, sweep);
+    return status ? status : ConditionStatus(sweep);
 }
 
 int Run(int argc, char** argv) {
@@ -190,15 +193,16 @@ int Run(int argc, char** argv) {
             return 1;
         }
     }
-    const std::optional<Report> report = MeasureAndKeep(options, baseline ? &*baseline : nullptr, metadata);
+    std::optional<Report> report = MeasureAndKeep(options, baseline ? &*baseline : nullptr, metadata);
     if (!report) {
         std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
                      SignalName(StopSignal()));
         return StatusFor(StopSignal());
     }
+    if (!report->interrupted) report->gate = Gate(options.failOn, *report);
     const int status = WriteResult(options.format, *report, options.outputs);
     if (report->interrupted) return StatusFor(report->interrupted);
-    return status ? status : ConditionStatus(options.failOn, *report);
+    return status ? status : ConditionStatus(*report);
 }
 
 }  // namespace

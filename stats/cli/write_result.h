@@ -45,10 +45,11 @@ int WriteResult(OutputFormat format, const Result& result, const std::vector<Out
 int CheckOutputs(const std::vector<OutputFile>& outputs, const std::string& historyFolder);
 
 // kConditionMet, with each reason on a line of stderr, when the result
-// meets a --fail-on condition; otherwise 0.
+// met a --fail-on condition (its gate); otherwise 0.
 template <typename Result>
-int ConditionStatus(const std::vector<FailCondition>& conditions, const Result& result) {
-    const std::vector<std::string> met = MetConditions(conditions, result);
-    for (const std::string& reason : met) std::fprintf(stderr, "test64-stats: --fail-on: %s\n", reason.c_str());
-    return met.empty() ? 0 : kConditionMet;
+int ConditionStatus(const Result& result) {
+    if (!result.gate) return 0;
+    for (const std::string& reason : result.gate->met)
+        std::fprintf(stderr, "test64-stats: --fail-on: %s\n", reason.c_str());
+    return result.gate->met.empty() ? 0 : kConditionMet;
 }

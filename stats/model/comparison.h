@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/metadata.h"
+#include "model/options.h"
 #include "model/summary.h"
 #include "model/thresholds.h"
 
@@ -87,6 +88,7 @@ struct ResultsComparison {
     std::vector<ComparisonNote> notes;   // what a reader should know of the comparison
     std::vector<RoutineAcrossResults> routines;
     Thresholds thresholds;  // the bounds each verdict was reached by
+    std::optional<GateOutcome> gate;  // compare --fail-on: what its conditions found
 
     // The routine of that name, or none when no result has it.
     const RoutineAcrossResults* Routine(const std::string& name) const;

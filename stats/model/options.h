@@ -22,6 +22,13 @@ struct FailCondition {
     std::optional<double> percent;  // ...and by more than this (slower:PCT)
 };
 
+// What a result's --fail-on conditions found: the conditions as given,
+// and why each one met is met (none: the result passes).
+struct GateOutcome {
+    std::vector<std::string> conditions;  // "slower:5", "busy"
+    std::vector<std::string> met;
+};
+
 // A file that a command also writes the result to, in its own format
 // (--output FORMAT=FILE).
 struct OutputFile {

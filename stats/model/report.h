@@ -20,6 +20,7 @@
 #include "model/options.h"
 #include "model/summary.h"
 #include "model/thresholds.h"
+#include "model/warning.h"
 #include "system_profile.h"
 
 // The --json document's schema: a key's meaning changed in each.
@@ -234,19 +235,6 @@ struct RoutineResult {
     std::string RowName() const { return IsKernel() ? name : MethodRowName(name, operands); }
 };
 
-// What a user should read beside the figures: a warning when a figure is
-// in doubt or missing, a note when the figures stand and this is only
-// worth knowing.
-struct Warning {
-    enum class Level { Note, Warning };
-    std::string kind;     // a fixed word, for programs reading the JSON
-    std::string message;  // one line: what happened and what to do
-    Level level = Level::Warning;
-};
-
-// "note", "warning".
-const char* WarningLevelName(Warning::Level level);
-
 // A signal that stopped the runs before they were all done.
 struct Interruption {
     int signalNumber = 0;                 // SIGINT is 2, SIGTERM 15
@@ -277,6 +265,7 @@ struct Report {
     std::optional<ResultsComparison> comparison;  // with --baseline only: [the baseline, this run]
     std::optional<ProcessorRecord> record;        // the record it was judged against, with a history
     std::vector<Warning> warnings;
+    std::optional<GateOutcome> gate;              // with --fail-on: what its conditions found
 
     // The kernels' results, which come first.
     std::vector<const RoutineResult*> Kernels() const;
@@ -297,4 +286,5 @@ struct ProcessorRun {
 struct Sweep {
     std::vector<ProcessorRun> processors;     // those measured, in order
     std::optional<Interruption> interrupted;  // processors lists the ones cut short and not reached
+    std::optional<GateOutcome> gate;          // with --fail-on: what its conditions found
 };

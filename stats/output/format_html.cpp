@@ -67,6 +67,13 @@ std::string RunBody(const Report& r) {
     return body;
 }
 
+// The --fail-on outcome, beside the answer it judged.
+std::string GateLine(const std::optional<GateOutcome>& gate) {
+    if (!gate) return "";
+    return std::string("<p class=\"gate ") + (gate->met.empty() ? "passed" : "failed") + "\">" +
+           Escaped(GateText(*gate)) + "</p>\n";
+}
+
 // Where the result came from, under its answer.
 std::string Provenance(const RunMetadata& metadata) {
     const std::string provenance = ProvenanceText(metadata);
@@ -75,13 +82,14 @@ std::string Provenance(const RunMetadata& metadata) {
 
 std::string RunPage(const Report& r) {
     std::string body = RunBody(r);
-    body.insert(body.find("</p>\n") + 5, Provenance(r.metadata));
+    body.insert(body.find("</p>\n") + 5, GateLine(r.gate) + Provenance(r.metadata));
     return HtmlPage("test64-stats: " + BrandName(r.profile->BrandText), body);
 }
 
 std::string SweepPage(const Sweep& sweep) {
     std::string body = "<p class=\"context\">" +
                        Escaped(std::to_string(sweep.processors.size()) + " processors measured") + "</p>\n" +
+                       GateLine(sweep.gate) +
                        (sweep.processors.empty() ? "" : Provenance(sweep.processors.front().report.metadata)) +
                        Paragraphs(InterruptionText(sweep.interrupted), "interrupted");
     body += Section("Each processor's kernels", SweepFigure(sweep));
@@ -95,7 +103,7 @@ std::string SweepPage(const Sweep& sweep) {
 }
 
 std::string ComparisonPage(const ResultsComparison& c) {
-    std::string body = "<p class=\"summary\">" + Escaped(ComparisonSummary(c)) + "</p>\n";
+    std::string body = "<p class=\"summary\">" + Escaped(ComparisonSummary(c)) + "</p>\n" + GateLine(c.gate);
     for (const ResultHeading& result : c.results) {
         std::string line = result.label + ": " + result.processor;
         if (&result == &c.results.front()) line += " (the reference)";

@@ -61,17 +61,19 @@ std::string Markdown(const Table& table) {
     return text;
 }
 
-// Where the result came from, a paragraph above its table.
-std::string ProvenanceParagraph(const RunMetadata& metadata) {
+// Where the result came from, a paragraph above its table, after the
+// --fail-on outcome in bold.
+std::string ProvenanceParagraph(const RunMetadata& metadata, const std::optional<GateOutcome>& gate = {}) {
     const std::string provenance = ProvenanceText(metadata);
-    return provenance.empty() ? "" : MarkdownCell(provenance) + "\n\n";
+    return (gate ? "**" + MarkdownCell(GateText(*gate)) + "**\n\n" : "") +
+           (provenance.empty() ? "" : MarkdownCell(provenance) + "\n\n");
 }
 
 std::string RunMarkdown(const Report& report) {
-    return ProvenanceParagraph(report.metadata) + Markdown(RoutineTable(report));
+    return ProvenanceParagraph(report.metadata, report.gate) + Markdown(RoutineTable(report));
 }
 std::string SweepMarkdown(const Sweep& sweep) {
-    return (sweep.processors.empty() ? "" : ProvenanceParagraph(sweep.processors.front().report.metadata)) +
+    return (sweep.processors.empty() ? "" : ProvenanceParagraph(sweep.processors.front().report.metadata, sweep.gate)) +
            Markdown(RoutineTable(sweep));
 }
 // The table names each result by its short label; a label cut short is
@@ -84,7 +86,7 @@ std::string ComparisonMarkdown(const ResultsComparison& comparison) {
         if (ShortLabel(result->label) != result->label)
             table.notes.insert(table.notes.begin(), ShortLabel(result->label) + " stands for " + result->label);
     }
-    return Markdown(table);
+    return ProvenanceParagraph({}, comparison.gate) + Markdown(table);
 }
 
 std::string HistoryMarkdown(const ProcessorHistory& history) {

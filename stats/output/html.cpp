@@ -39,6 +39,8 @@ svg.chart { font: 12px system-ui, sans-serif; background: #fff; }
 .verdict-busy-throughout circle.figure { fill: #d55e00; }
 .mark.figure { fill: #0072b2; }
 .summary { font-weight: bold; }
+.gate { font-weight: bold; padding: .2em .6em; display: inline-block; border-radius: 3px; }
+.gate.passed { background: #e3f2ea; color: #0b5d3b; } .gate.failed { background: #fbe5e1; color: #8a1c0c; }
 )";
 
 namespace {

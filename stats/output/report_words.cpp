@@ -53,3 +53,8 @@ std::string ProvenanceText(const RunMetadata& m) {
     if (!labels.empty()) text += " (labels: " + Joined(labels, " ") + ")";
     return text.empty() ? "" : Printable("Ran" + text);
 }
+
+std::string GateText(const GateOutcome& gate) {
+    const std::string asked = "--fail-on " + Joined(gate.conditions, " ");
+    return Printable(gate.met.empty() ? asked + ": passed, none met" : asked + ": failed: " + Joined(gate.met, "; "));
+}

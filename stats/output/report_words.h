@@ -26,3 +26,7 @@ std::string InterruptionText(const std::optional<Interruption>& interrupted);
 // commit=4f2a9c1 (labels: commit=4f2a9c1)"; each part only when known, ""
 // when none is.
 std::string ProvenanceText(const RunMetadata& metadata);
+
+// The --fail-on outcome in one line: "--fail-on slower:5 busy: passed, none
+// met", or "--fail-on busy: failed: busy: the core was busy throughout".
+std::string GateText(const GateOutcome& gate);

@@ -475,6 +475,19 @@ TEST(StatsProgram, FailOnGivesStatus3ForEachConditionMetAndOnlyThen) {
             }
         }
     }
+    // The page and the Markdown a CI job keeps say the gate's outcome first.
+    for (const auto& [reference, outcome] :
+         {std::pair{slower, "--fail-on slower: failed: slower: slower.json: short x1.05"},
+          std::pair{baseline, "--fail-on slower: passed, none met"}}) {
+        for (const char* format : {"html", "markdown"}) {
+            const ProcessResult run =
+                RunProcess({TEST64_STATS, "compare", "--fail-on", "slower", "--format", format, baseline, reference});
+            SCOPED_TRACE(std::string(format) + " " + reference);
+            const std::size_t said = run.out.find(outcome);
+            EXPECT_NE(said, std::string::npos) << run.out;
+            EXPECT_LT(said, run.out.find(format == std::string("html") ? "<section>" : "| routine")) << run.out;
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 
