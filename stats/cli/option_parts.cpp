@@ -1,5 +1,7 @@
 #include "cli/option_parts.h"
 
+#include "cli/help_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -254,7 +256,7 @@ bool Parsed(CLI::App& app, const std::vector<std::string>& arguments, const char
         app.parse(static_cast<int>(argv.size()), argv.data());
         RejectExtras(app, arguments, subcommands);
     } catch (const CLI::CallForHelp&) {
-        parsed.out = app.help();
+        parsed.out = HelpWrapped(app.help());
         parsed.exitStatus = 0;
         return false;
     } catch (const CLI::CallForVersion&) {

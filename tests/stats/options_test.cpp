@@ -181,18 +181,33 @@ TEST(StatsOptions, FlagsAndBaselineAreTaken) {
     EXPECT_TRUE(ParseStatsOptions({"--json", "--profile"}).options.format == OutputFormat::Json);
 }
 
+// The help as one flow of words: it is wrapped to the terminal's width.
+static std::string Flowed(const std::string& text) {
+    std::string flowed;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') {
+            flowed += text[i];
+            continue;
+        }
+        while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+        flowed += ' ';
+    }
+    return flowed;
+}
+
 TEST(StatsOptions, HelpPrintsTheOptionsAndWhichFigureToQuote) {
     const ParsedOptions parsed = ParseStatsOptions({"--help"});
     EXPECT_EQ(parsed.exitStatus, 0);
+    const std::string out = Flowed(parsed.out);
     for (const char* option : {"--runs", "--warmup", "--precision", "--max-seconds", "--baseline", "--pin", "--json",
                                "--histogram", "--profile", "cycles per product to compare",
                                "ticks per product for wall time", "Core: quiet or shared", "run again later"})
-        EXPECT_NE(parsed.out.find(option), std::string::npos) << option;
+        EXPECT_NE(out.find(option), std::string::npos) << option;
     EXPECT_EQ(parsed.err, "");
 }
 
 TEST(OutputOptions, TheFormatsHelpNamesEachFormatFromTheTable) {
-    const std::string out = ParseStatsOptions({"--help"}).out;
+    const std::string out = Flowed(ParseStatsOptions({"--help"}).out);
     EXPECT_NE(out.find("Write the results as text, json, markdown (a GitHub table), csv (a header line and a row per "
                        "routine) or html (one page of charts and tables that needs no network); --json is --format "
                        "json"),
@@ -413,6 +428,24 @@ TEST(StdoutColumns, ComeFromColumnsThenTheTerminal) {
     for (const auto& c : cases) {
         setenv("COLUMNS", c.value, 1);
         EXPECT_EQ(StdoutColumns(), c.columns) << c.value;
+    }
+    // --help at those widths: no line wider but for one word, its prose
+    // flowed into lines that use the width.
+    for (const char* columns : {"60", "80", "100"}) {
+        setenv("COLUMNS", columns, 1);
+        const std::string help = ParseStatsOptions({"--help"}).out;
+        std::istringstream lines(help);
+        std::size_t widest = 0;
+        for (std::string line; std::getline(lines, line);) {
+            widest = std::max(widest, line.size());
+            if (line.find(' ', line.find_first_not_of(' ')) != std::string::npos) {
+                EXPECT_LE(line.size(), std::stoul(columns)) << line;
+            }
+        }
+        EXPECT_GT(widest + 10, std::stoul(columns)) << help;
+        EXPECT_NE(help.find("\nWhich figure to quote: core cycles per product to"),
+                  std::string::npos)
+            << help;
     }
     unsetenv("COLUMNS");
     EXPECT_EQ(StdoutColumns(), fallback);
