@@ -30,8 +30,9 @@ std::string SweepFigure(const Sweep& sweep) {
         const bool shared = p.report.core.verdict != CoreVerdict::Quiet;
         const std::string kind = ClassName(p.coreType) + (shared ? " shared" : "");
         for (const RoutineResult* k : p.report.Kernels()) {
-            // The legend names only the marks the chart draws.
-            if (k->cycles && std::none_of(legend.begin(), legend.end(),
+            // The legend names only the marks the chart draws: a shared
+            // core's mark is drawn as shared, whatever its kind of core.
+            if (k->cycles && !shared && std::none_of(legend.begin(), legend.end(),
                                           [&](const auto& l) { return l.first == ClassName(p.coreType); }))
                 legend.push_back({ClassName(p.coreType), p.coreType});
             anyShared = anyShared || (k->cycles && shared);
