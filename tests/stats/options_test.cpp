@@ -16,6 +16,7 @@
 
 #include "cli/option_parts.h"
 #include "cli/parse_options.h"
+#include "cli/help_text.h"
 #include "cli/progress.h"
 #include "cli/stdout_columns.h"
 #include "engine/system.h"
@@ -447,6 +448,38 @@ TEST(StdoutColumns, ComeFromColumnsThenTheTerminal) {
                   std::string::npos)
             << help;
     }
+    // The rules one by one, on a help of each kind of line, 40 wide.
+    setenv("COLUMNS", "40", 1);
+    EXPECT_EQ(HelpWrapped("A paragraph of prose\n"
+                          "that was broken where its writer liked.\n"
+                          "\n"
+                          "Runs:\n"
+                          "  --runs N=101                Runs of each kernel that count, short and long\n"
+                          "  --precision PCT Excludes: --runs\n"
+                          "                              Add runs until the interval is narrow\n"
+                          "test64-stats compare [--label LABEL...] [--format FORMAT] FILE...\n"
+                          "  compares saved documents without measuring"),
+              "A paragraph of prose that was broken\n"
+              "where its writer liked.\n"
+              "\n"
+              "Runs:\n"
+              "  --runs N=101                Runs of\n"
+              "                              each\n"
+              "                              kernel\n"
+              "                              that\n"
+              "                              count,\n"
+              "                              short and\n"
+              "                              long\n"
+              "  --precision PCT Excludes: --runs\n"
+              "                              Add runs\n"
+              "                              until the\n"
+              "                              interval\n"
+              "                              is narrow\n"
+              "test64-stats compare [--label LABEL...]\n"
+              "                     [--format FORMAT]\n"
+              "                     FILE...\n"
+              "  compares saved documents without\n"
+              "  measuring");
     unsetenv("COLUMNS");
     EXPECT_EQ(StdoutColumns(), fallback);
     if (saved) setenv("COLUMNS", kept.c_str(), 1);

@@ -22,6 +22,7 @@
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/plot_axis.h"
+#include "output/report_words.h"
 #include "output/svg_plot.h"
 #include "output/table.h"
 #include "output/text_histogram.h"
@@ -435,4 +436,24 @@ TEST(TextTable, FoldsToTheTerminalsWidthAndKeepsEveryFigure) {
         EXPECT_EQ(AlignedText(table), c.text) << c.columns;
     }
     SetTextColumns(kFileColumns);
+}
+
+// Where a result came from and what --fail-on found, each in one line:
+// the labels by key, as a saved document gives them back, and a word of
+// the command line quoted as a shell would take it back.
+TEST(ResultWords, ProvenanceAndGateSayEachPartOnce) {
+    RunMetadata metadata;
+    EXPECT_EQ(ProvenanceText(metadata), "");
+    metadata.time = "2026-12-14T17:20:05Z";
+    EXPECT_EQ(ProvenanceText(metadata), "Ran 2026-12-14T17:20:05Z");
+    metadata.host = "ci-runner-1";
+    metadata.version = "1.0.0";
+    metadata.commandLine = {"--pin", "1", "--meta", "note=it's a b", "--label", ""};
+    metadata.labels = {{"z", "last"}, {"a.b", "2"}, {"a", "1"}};
+    EXPECT_EQ(ProvenanceText(metadata),
+              "Ran 2026-12-14T17:20:05Z on ci-runner-1 by test64-stats 1.0.0, as test64-stats --pin 1 --meta "
+              "'note=it'\\''s a b' --label '' (labels: a=1 a.b=2 z=last)");
+    EXPECT_EQ(GateText({{"slower:5", "busy"}, {}}), "--fail-on slower:5 busy: passed, none met");
+    EXPECT_EQ(GateText({{"busy"}, {"busy: the core was busy throughout", "busy: b.json: the core was busy throughout"}}),
+              "--fail-on busy: failed: busy: the core was busy throughout; busy: b.json: the core was busy throughout");
 }

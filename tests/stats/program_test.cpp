@@ -485,6 +485,12 @@ TEST(StatsProgram, FailOnGivesStatus3ForEachConditionMetAndOnlyThen) {
             SCOPED_TRACE(std::string(format) + " " + reference);
             const std::size_t said = run.out.find(outcome);
             EXPECT_NE(said, std::string::npos) << run.out;
+            // On the page, a paragraph of its own, coloured by the outcome.
+            if (format == std::string("html")) {
+                const std::string kind = reference == slower ? "failed" : "passed";
+                EXPECT_NE(run.out.find("<p class=\"gate " + kind + "\">" + outcome), std::string::npos) << run.out;
+                EXPECT_EQ(run.out.find("</p>\n", said), run.out.find('<', said)) << run.out;
+            }
             EXPECT_LT(said, run.out.find(format == std::string("html") ? "<section>" : "| routine")) << run.out;
         }
     }
