@@ -52,10 +52,11 @@ std::string Answer(const Report& r) {
     return "<p class=\"summary\">" + Escaped(answer) + "</p>\n";
 }
 
-// The answer first, then the figures and the baseline's verdict, then
-// how the runs went, and last the words on how they were made.
-std::string RunBody(const Report& r) {
-    std::string body = Answer(r);
+// The answer first (with what the page puts under it: the gate's outcome,
+// where the run came from), then the figures and the baseline's verdict,
+// then how the runs went, and last the words on how they were made.
+std::string RunBody(const Report& r, const std::string& underAnswer = "") {
+    std::string body = Answer(r) + underAnswer;
     if (r.comparison)
         body += Section("Compared with the baseline " + r.comparison->results.front().label,
                         ComparisonFigures(*r.comparison));
@@ -81,9 +82,8 @@ std::string Provenance(const RunMetadata& metadata) {
 }
 
 std::string RunPage(const Report& r) {
-    std::string body = RunBody(r);
-    body.insert(body.find("</p>\n") + 5, GateLine(r.gate) + Provenance(r.metadata));
-    return HtmlPage("test64-stats: " + BrandName(r.profile->BrandText), body);
+    return HtmlPage("test64-stats: " + BrandName(r.profile->BrandText),
+                    RunBody(r, GateLine(r.gate) + Provenance(r.metadata)));
 }
 
 std::string SweepPage(const Sweep& sweep) {

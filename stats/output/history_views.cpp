@@ -7,6 +7,7 @@
 #include "model/utc_time.h"
 #include "output/display_text.h"
 #include "output/html.h"
+#include "output/report_words.h"
 #include "output/svg_plot.h"
 
 namespace {
@@ -42,26 +43,6 @@ std::string ProcessorLine(const ProcessorHistory& history) {
 // A record figure as the history shows it: a probe leg's, below one cycle,
 // with a digit more.
 std::string RecordFigureText(double figure, double quiet) { return Fixed(figure, quiet < 1 ? 4 : 3); }
-
-// Why routines have no figure, each reason once with the routines it
-// holds for: "x87 (random, 50-bit m), div (random, 50-bit m): the core was
-// busy throughout, ...".
-class GroupedReasons {
-public:
-    void Add(const std::string& reason, const std::string& routine) {
-        for (auto& [said, routines] : reasons_)
-            if (said == reason) return routines.push_back(routine);
-        reasons_.push_back({reason, {routine}});
-    }
-    std::string Text() const {
-        std::vector<std::string> parts;
-        for (const auto& [reason, routines] : reasons_) parts.push_back(Joined(routines) + ": " + reason);
-        return Joined(parts, "; ");
-    }
-
-private:
-    std::vector<std::pair<std::string, std::vector<std::string>>> reasons_;
-};
 
 std::string LabelsText(const RunMetadata& metadata) {
     std::vector<std::string> labels;
@@ -143,7 +124,7 @@ Table HistoryTable(const ProcessorHistory& history, HistoryCells cells) {
         }
         const HistoryFigure* add = FigureNamed(entry.legs, "add");
         row.cells.push_back(add && add->figure ? Fixed(*add->figure, 4) : "");
-        row.note = reasons.Text();
+        row.note = Joined(reasons.Lines(), "; ");
     }
     if (notRun) table.notes.push_back("a blank figure: a routine that the invocation did not run");
     if (history.skipped.Count() > 0) table.notes.push_back("skipped, and kept in the file: " + history.skipped.Text());

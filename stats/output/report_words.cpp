@@ -16,6 +16,18 @@ std::string NoFigureReason(const RoutineResult& routine) {
     return routine.state == RoutineState::NotReached ? "not measured" : routine.judged.noFigure;
 }
 
+void GroupedReasons::Add(const std::string& reason, const std::string& routine) {
+    for (auto& [said, routines] : reasons_)
+        if (said == reason) return routines.push_back(routine);
+    reasons_.push_back({reason, {routine}});
+}
+
+std::vector<std::string> GroupedReasons::Lines(const std::string& lead) const {
+    std::vector<std::string> lines;
+    for (const auto& [reason, routines] : reasons_) lines.push_back(lead + Joined(routines) + ": " + reason);
+    return lines;
+}
+
 std::string InterruptionText(const std::optional<Interruption>& i) {
     if (!i) return "";
     std::string text = "Interrupted by " + i->signal + " during " + i->during + ", after " +

@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/report.h"
 #include "output/table.h"
@@ -17,6 +19,19 @@ std::string NoFigure(const RoutineResult& routine);
 // Why a routine has no figure, in the analysis' words ("slowed
 // throughout: ..."); "not measured" for a routine not reached.
 std::string NoFigureReason(const RoutineResult& routine);
+
+// Why routines have no figure, each reason once with the routines it
+// holds for, in the order first seen: "x87 (random, 50-bit m), div
+// (random, 50-bit m): the core was busy throughout, ...".
+class GroupedReasons {
+public:
+    void Add(const std::string& reason, const std::string& routine);
+    // A line a reason, its routines after the lead.
+    std::vector<std::string> Lines(const std::string& lead = "") const;
+
+private:
+    std::vector<std::pair<std::string, std::vector<std::string>>> reasons_;
+};
 
 // "Interrupted ..." lines: what a signal cut short and what it kept from running.
 std::string InterruptionText(const std::optional<Interruption>& interrupted);

@@ -23,19 +23,14 @@ Table ComparisonTextTable(const ResultsComparison& c) {
     }
     // Why a figure is missing, below the table, each reason once a result
     // with the routines it holds for: the cells stay narrow.
-    std::vector<std::pair<std::string, std::vector<std::string>>> reasons;
+    std::vector<GroupedReasons> reasons(c.results.size());
     for (const RoutineAcrossResults& routine : c.routines) {
         Table::Row& row = table.rows.emplace_back();
         row.cells = {routine.name};
         for (std::size_t f = 0; f < routine.cells.size(); ++f) {
             const ComparedCell& cell = routine.cells[f];
             row.cells.push_back(cell.cycles ? WithCi(*cell.cycles) : cell.measured ? "no figure" : "not measured");
-            if (!cell.cycles && cell.measured) {
-                const std::string reason = ShortLabel(c.results[f].label) + ": " + cell.missing;
-                auto said = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == reason; });
-                if (said == reasons.end()) said = reasons.insert(reasons.end(), {reason, {}});
-                said->second.push_back(routine.name);
-            }
+            if (!cell.cycles && cell.measured && f < reasons.size()) reasons[f].Add(cell.missing, routine.name);
             if (f == 0) continue;
             const std::optional<Comparison>& against = cell.against;
             row.cells.push_back(against ? "x" + WithInterval(against->ratio, against->ratioCi.low, against->ratioCi.high) +
@@ -43,11 +38,9 @@ Table ComparisonTextTable(const ResultsComparison& c) {
                                         : "");
         }
     }
-    for (const auto& [reason, routines] : reasons) {
-        const std::size_t colon = reason.find(": ");
-        table.notes.push_back(reason.substr(0, colon) + ": no figure of " + Joined(routines) + ": " +
-                              reason.substr(colon + 2));
-    }
+    for (std::size_t f = 0; f < reasons.size(); ++f)
+        for (std::string& line : reasons[f].Lines(ShortLabel(c.results[f].label) + ": no figure of "))
+            table.notes.push_back(std::move(line));
     return table;
 }
 
