@@ -47,7 +47,8 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
             continue;
         }
         const RecordFigure* onRecord = record ? record->Figure(row.RowName()) : nullptr;
-        row.judged = CountRuns(run.throughput, quiet, thresholds, onRecord, row.everyRun);
+        row.judged = CountRuns(run.throughput, quiet, thresholds, onRecord, row.everyRun,
+                               report.core.verdict != CoreVerdict::Quiet);
         // A core busy throughout slows every routine on it, each by as much
         // as the other work takes of its units: a row's own runs cannot
         // tell that from its quiet figure, its record can.
@@ -55,7 +56,6 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
             WithholdAll(row.judged, row.everyRun, kBusyWithoutRecord);
         row.cycles = CycleSummary(row.judged, thresholds);
         if (record) row.recordNote = RecordNote(row, *record);
-        if (row.cycles && onRecord) StandOnRecord(*row.cycles, *onRecord);
         row.methodOnly.latency =
             CycleSummary(CountRuns(run.latency, quiet, thresholds, nullptr, row.methodOnly.latencyRuns), thresholds);
         row.clock = AnalyzeClock(std::array{run.throughput, run.latency}, thresholds);

@@ -76,7 +76,6 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
     kernel.judged = CountRuns(samples, quietProbe, thresholds, onRecord, kernel.everyRun);
     kernel.cycles = CycleSummary(kernel.judged, thresholds);
     if (record) kernel.recordNote = RecordNote(kernel, *record);
-    if (kernel.cycles && onRecord) StandOnRecord(*kernel.cycles, *onRecord);
     kernel.kernelOnly.histogram = HistogramOf(kernel.judged.counted);
     return kernel;
 }
@@ -89,7 +88,9 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProb
         core.legs.push_back({kProbeLegs[leg].name, kProbeLegs[leg].block, quiet[leg], 0, 0});
     std::vector<double> probes, slowedBy;
     std::vector<std::vector<double>> legProbes(kProbeLegCount);
+    CoreEvidence evidence;
     for (const RoutineResult& kernel : kernels) {
+        AddEvidence(evidence, kernel.judged, kernel.everyRun, thresholds);
         for (const MeasuredRun& run : kernel.everyRun) {
             if (!run.clockStable) continue;
             probes.push_back(run.probeLegCycles[0]);
@@ -106,7 +107,6 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProb
                 core.probeMisses += run.fate == RunFate::SharedCore && run.probeQuiet;
             }
             if (!SaysTheCoreWasShared(kernel.judged, run, thresholds)) continue;
-            ++core.sharedRuns;
             if (kernel.cycles) slowedBy.push_back(run.cycles / kernel.cycles->median - 1);
         }
     }
@@ -126,14 +126,13 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProb
     core.probeSpread = p10 > 0 ? Percentile(probes, 0.9) / p10 : 0;
     for (std::size_t leg = 0; record && leg < kProbeLegCount; ++leg) {
         const RecordFigure* onRecord = record->Figure(kProbeLegs[leg].name);
-        if (onRecord && quiet[leg] > onRecord->quiet * (1 + thresholds.probeRecordBound))
+        if (onRecord && quiet[leg] > onRecord->Ceiling())
             core.legsAboveRecord.push_back(std::string(kProbeLegs[leg].name) + " " +
                                            Format("%+.1f%%", Percent(quiet[leg] / onRecord->quiet - 1)));
     }
-    const bool slowedThroughout = std::any_of(
-        kernels.begin(), kernels.end(), [](const RoutineResult& kernel) { return kernel.judged.slowedThroughout; });
-    core.verdict = CoreVerdictFor(core.sharedRuns, core.clockStableRuns,
-                                  slowedThroughout || !core.legsAboveRecord.empty(), thresholds);
+    evidence.legAboveRecord = !core.legsAboveRecord.empty();
+    core.sharedRuns = evidence.slowedRuns;
+    core.verdict = CoreVerdictFor(evidence, thresholds);
     return core;
 }
 

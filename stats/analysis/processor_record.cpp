@@ -18,24 +18,46 @@ namespace {
 // One invocation's figure of a routine or probe leg, or what a carried
 // record confirmed: as many invocations as it names.
 struct Seen {
-    double figure = 0, high = 0;  // high: the highest that agreed with it
+    double figure = 0, low = 0, high = 0;  // low, high: the lowest and highest that agreed with it
     std::string time;
     int invocations = 1;
 };
 
-// The lowest figure with others within the band above it, two
-// invocations at least, and those that agree with it; none when no two
-// agree.
+// Where the invocations that agree cluster, in windows of the band's width
+// from each figure up: the lowest window that holds more than half as many
+// invocations as the fullest one, two at least. So a pair that read its
+// clock wrong loses to the invocations that agree above it, and a quiet
+// cluster below a busy spell's still wins. The record's figure is the
+// median of its window's invocations: where they cluster, not their lowest
+// edge, so that it does not sink as more come. None when no two agree.
 std::optional<RecordFigure> RecordFor(const std::string& name, double band, std::vector<Seen> seen) {
     std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.figure < b.figure; });
+    const auto windowEnd = [&](std::size_t first) {
+        std::size_t end = first;
+        while (end < seen.size() && seen[end].figure <= seen[first].figure * (1 + band)) ++end;
+        return end;
+    };
+    const auto held = [&](std::size_t first) {
+        int n = 0;
+        for (std::size_t i = first; i < windowEnd(first); ++i) n += seen[i].invocations;
+        return n;
+    };
+    int fullest = 0;
+    for (std::size_t first = 0; first < seen.size(); ++first) fullest = std::max(fullest, held(first));
     for (std::size_t first = 0; first < seen.size(); ++first) {
-        RecordFigure record{name, seen[first].figure, band, seen[first].figure, seen[first].figure, 0, seen[first].time, "", false};
-        for (std::size_t i = first; i < seen.size() && seen[i].figure <= seen[first].figure * (1 + band); ++i) {
-            record.invocations += seen[i].invocations;
+        const int n = held(first);
+        if (n < 2 || 2 * n <= fullest) continue;
+        const std::size_t end = windowEnd(first);
+        RecordFigure record{name, 0, band, seen[first].low, seen[first].high, n, seen[first].time, "", false};
+        int below = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            if (record.quiet == 0 && 2 * (below + seen[i].invocations) >= n) record.quiet = seen[i].figure;
+            below += seen[i].invocations;
+            record.spreadLow = std::min(record.spreadLow, seen[i].low);
             record.spreadHigh = std::max(record.spreadHigh, seen[i].high);
             record.since = std::min(record.since, seen[i].time);
         }
-        if (record.invocations >= 2) return record;
+        return record;
     }
     return std::nullopt;
 }
@@ -49,12 +71,18 @@ const HistoryFigure* FirstNamed(const std::vector<HistoryFigure>& figures, const
     return nullptr;
 }
 
+// True when each kernel the invocation ran gave its figure.
+bool KernelsStood(const HistoryEntry& entry) {
+    return std::all_of(entry.routines.begin(), entry.routines.end(),
+                       [](const HistoryFigure& f) { return !FindKernel(f.name) || f.figure; });
+}
+
 // True when every probe leg of the invocation that has a record read
-// within its bound of it: a quiet core, as the probe sees it.
-bool ProbeAtRecord(const HistoryEntry& entry, const ProcessorRecord& record, const Thresholds& thresholds) {
+// within its ceiling: a quiet core, as the probe sees it.
+bool ProbeAtRecord(const HistoryEntry& entry, const ProcessorRecord& record) {
     for (const HistoryFigure& leg : entry.legs) {
         const RecordFigure* onRecord = record.Figure(leg.name);
-        if (onRecord && (!leg.figure || *leg.figure > onRecord->quiet * (1 + thresholds.probeRecordBound)))
+        if (onRecord && (!leg.figure || *leg.figure > onRecord->Ceiling()))
             return false;
     }
     return true;
@@ -71,8 +99,8 @@ std::string Doubt(const std::vector<HistoryEntry>& entries, const ProcessorRecor
     double lowest = INFINITY, highest = 0;
     for (std::size_t i = entries.size() - n; i < entries.size(); ++i) {
         const HistoryFigure* f = FirstNamed(entries[i].routines, routine.name);
-        if (!f || f->figure || !f->floor || *f->floor <= routine.quiet * (1 + routine.band) ||
-            !ProbeAtRecord(entries[i], record, thresholds))
+        if (!f || f->figure || !f->floor || *f->floor <= routine.Ceiling() ||
+            !ProbeAtRecord(entries[i], record))
             return "";
         lowest = std::min(lowest, *f->floor);
         highest = std::max(highest, *f->floor);
@@ -125,14 +153,17 @@ ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const Thresho
         const std::string build = leg || FindKernel(name) ? "" : methodsBuild;
         std::vector<Seen> seen;
         // Each invocation's first figure of the name, once: a line that
-        // names a routine twice is one invocation.
+        // names a routine twice is one invocation. A probe leg's reading
+        // counts where the kernels' figures stood: beside a kernel withheld
+        // it read a slowed core, and a long busy spell must not lift the
+        // leg's record to its level.
         for (const HistoryEntry& entry : entries)
             if (const HistoryFigure* f = FirstNamed(leg ? entry.legs : entry.routines, name);
-                f && f->figure && (build.empty() || entry.methodsBuild == build))
-                seen.push_back({*f->figure, *f->figure, entry.time, 1});
+                f && f->figure && (build.empty() || entry.methodsBuild == build) && (!leg || KernelsStood(entry)))
+                seen.push_back({*f->figure, *f->figure, *f->figure, entry.time, 1});
         // What earlier invocations confirmed stays so, by as many as did.
         for (const RecordFigure& f : carried)
-            if (f.name == name && f.build == build) seen.push_back({f.quiet, f.spreadHigh, f.since, f.invocations});
+            if (f.name == name && f.build == build) seen.push_back({f.quiet, f.spreadLow, f.spreadHigh, f.since, f.invocations});
         if (std::optional<RecordFigure> figure =
                 RecordFor(name, RecordBand(name, leg, thresholds), std::move(seen))) {
             figure->build = build;
@@ -150,7 +181,7 @@ ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const Thresho
 }
 
 std::string AboveRecord(double figure, const RecordFigure& record) {
-    if (figure <= record.quiet * (1 + record.band)) return "";
+    if (figure <= record.Ceiling()) return "";
     // Two invocations are the least a record rests on, and the easiest to
     // be wrong together: the way back goes with them.
     const std::string onRecord =
@@ -158,17 +189,18 @@ std::string AboveRecord(double figure, const RecordFigure& record) {
                                : Format("only %d invocations, since %s: if they were wrong, test64-stats history "
                                         "--forget starts it afresh",
                                         record.invocations, Day(record.since).c_str());
-    return Format("slowed throughout: the floor %.3f is %.1f%% above this processor's quiet record %.3f (%s)", figure,
-                  Percent(figure / record.quiet - 1), record.quiet, onRecord.c_str());
+    return Format("slowed throughout: the floor %.3f is %.1f%% above this processor's quiet record %.3f, beyond the "
+                  "%.3f its quiet invocations reach (%s)",
+                  figure, Percent(figure / record.quiet - 1), record.quiet, record.Ceiling(), onRecord.c_str());
 }
 
 void TakeTodaysBand(RecordFigure& figure, const Thresholds& thresholds) {
     figure.band = RecordBand(figure.name, figure.probeLeg, thresholds);
 }
 
-void StandOnRecord(Summary& figure, const RecordFigure& record) {
-    figure.interval.low = std::min(record.spreadLow, figure.median);
-    figure.interval.high = std::max(record.spreadHigh, figure.median);
+bool ConfirmsRecord(const RecordFigure& record, double figure) {
+    const double reach = std::max((record.spreadHigh - record.spreadLow) / 2, record.quiet * record.band / 8);
+    return figure >= record.spreadLow - reach && figure <= record.spreadHigh + reach;
 }
 
 std::string RecordNote(const RoutineResult& routine, const ProcessorRecord& record) {
@@ -179,8 +211,14 @@ std::string RecordNote(const RoutineResult& routine, const ProcessorRecord& reco
         if (record.invocations == 0) return "no record yet (no earlier invocation)";
         return "no record yet (" + Counted(record.invocations, "earlier invocation") + ")";
     }
-    return Format("as on record: %.3f [%.3f, %.3f] (%d invocations since %s)", figure->quiet, figure->spreadLow,
-                  figure->spreadHigh, figure->invocations, Day(figure->since).c_str());
+    const double median = routine.cycles->median;
+    const std::string invocations = Format("%d invocations, %.3f to %.3f, since %s", figure->invocations,
+                                           figure->spreadLow, figure->spreadHigh, Day(figure->since).c_str());
+    if (ConfirmsRecord(*figure, median)) return Format("as on record: %.3f (%s)", figure->quiet, invocations.c_str());
+    // A figure that stands beside a record it does not confirm is the
+    // runs' own: the record may be a slowed spell's, or this core another.
+    return Format("%.1f%% %s the record %.3f (%s)", Percent(std::abs(median / figure->quiet - 1)),
+                  median < figure->quiet ? "below" : "above", figure->quiet, invocations.c_str());
 }
 
 ProcessorIdentity IdentityOf(const SystemProfile& profile, const std::string& microcode, bool hypervisor,

@@ -1,9 +1,10 @@
 // A processor's record from its history, and this invocation as a line of
-// it. The record is the lowest figure of each routine and probe leg that
-// at least two invocations agree on, within the routine's band: one
-// invocation never sets it alone, so a cluster of runs that read their
-// clock wrong, or a hostile document, cannot lower it; and a floor further
-// above it than the band is a slowed one, however tight its runs.
+// it. The record of each routine and probe leg is where the invocations
+// that agree within its band cluster (two at least): one invocation never
+// sets it alone, a pair that read its clock wrong loses to the invocations
+// above it, and a hostile document cannot lower it; a floor further than
+// the band above the highest figure that agreed (RecordFigure::Ceiling)
+// is a slowed one, however tight its runs.
 #pragma once
 
 #include <string>
@@ -34,18 +35,21 @@ ProcessorRecord RecordOf(const std::vector<HistoryEntry>& entries, const Thresho
 // record of two invocations says how to start it afresh.
 std::string AboveRecord(double figure, const RecordFigure& record);
 
-// A figure that stands on its record holds, between invocations, what the
-// record's do: its interval is the span of the figures that agreed on the
-// record, and of this one.
-void StandOnRecord(Summary& figure, const RecordFigure& record);
-
 // The band today's thresholds give a figure on record, whatever band the
 // writer of a saved record gave it: a probe leg's probeRecordBound, a
 // routine's QuietBand. One judgement, one band.
 void TakeTodaysBand(RecordFigure& figure, const Thresholds& thresholds);
 
-// What the record says of a figure that stood: "as on record ..." or
-// "no record yet (1 earlier invocation)".
+// True when a figure matches the record: within the span of the figures
+// that agreed on it, widened by half that span, and by an eighth of its
+// band at least, as two or three invocations that agree span too little
+// to judge a fourth by (the short kernel's quiet invocations spread 0.03%,
+// an eighth of its band is 0.05%).
+bool ConfirmsRecord(const RecordFigure& record, double figure);
+
+// What the record says of a figure that stood: "as on record ..." where
+// the figure confirms it (ConfirmsRecord), "4.8% below the record ..."
+// where it does not, or "no record yet (1 earlier invocation)".
 std::string RecordNote(const RoutineResult& routine, const ProcessorRecord& record);
 
 // The processor the program runs on, as its history knows it: these

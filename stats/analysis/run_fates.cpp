@@ -16,6 +16,13 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, const Thresholds& thre
                     const ProcessorRecord* record) {
     return [quietProbe, thresholds, everyRunCounts, record](const std::vector<const RoutineSamples*>& samples) {
         const QuietProbe quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples, thresholds);
+        // While a probe leg reads above its record, the figures run on: the
+        // core may be busy, and more runs tell.
+        bool legAbove = false;
+        for (std::size_t leg = 0; record && leg < kProbeLegCount; ++leg) {
+            const RecordFigure* onRecord = record->Figure(kProbeLegs[leg].name);
+            legAbove = legAbove || (onRecord && quiet[leg] > onRecord->Ceiling());
+        }
         std::vector<RoutineSoFar> judged;
         std::vector<MeasuredRun> everyRun;
         for (const RoutineSamples* routine : samples) {
@@ -23,7 +30,7 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, const Thresholds& thre
                 CountRuns(*routine, quiet, thresholds, record ? record->Figure(routine->name) : nullptr, everyRun);
             const std::optional<Summary> cycles = CycleSummary(runs, thresholds);
             const int counted = everyRunCounts ? runs.runs : cycles ? static_cast<int>(runs.counted.size()) : 0;
-            const bool onRecord = runs.onRecord;
+            const bool onRecord = runs.onRecord && !legAbove;
             judged.push_back({counted, cycles ? cycles->RelativeHalfWidth() : INFINITY, std::move(runs), onRecord});
         }
         return judged;
@@ -140,7 +147,7 @@ double MedianOf(std::vector<double> values) {
 // otherwise.
 std::optional<FloorBounds> RunsAtRecord(const std::vector<double>& cycles, const RecordFigure& record, double band,
                                         const Thresholds& thresholds) {
-    const double low = record.quiet / (1 + band / 2), high = record.spreadHigh * (1 + band / 2);
+    const double low = record.spreadLow / (1 + band / 2), high = record.spreadHigh * (1 + band / 2);
     std::size_t at = 0, below = 0;
     double lowest = INFINITY, highest = 0;
     for (const double c : cycles) {
@@ -167,13 +174,8 @@ void WithholdAll(JudgedRuns& judged, std::vector<MeasuredRun>& runs, const std::
     judged.counted.clear();
 }
 
-bool ConfirmsRecord(const RecordFigure& record, double figure) {
-    const double width = record.spreadHigh - record.quiet;
-    return figure >= record.quiet - width && figure <= record.spreadHigh;
-}
-
 JudgedRuns CountRuns(double band, std::vector<MeasuredRun>& runs, const Thresholds& thresholds,
-                     const RecordFigure* record) {
+                     const RecordFigure* record, bool shapeMatters) {
     JudgedRuns judged;
     judged.runs = static_cast<int>(runs.size());
     std::vector<std::size_t> stable;
@@ -199,7 +201,7 @@ JudgedRuns CountRuns(double band, std::vector<MeasuredRun>& runs, const Threshol
     JudgeAgainst(FindFloor(cycles, band, thresholds), stable, cycles, thresholds, runs, judged);
     std::vector<double> sorted = cycles;
     std::sort(sorted.begin(), sorted.end());
-    const std::string ramp = RampFault(sorted, band, thresholds);
+    const std::string ramp = shapeMatters ? RampFault(sorted, band, thresholds) : "";
     judged.noFigure = !judged.floor   ? NoFloorReason(cycles.size(), thresholds)
                       : !ramp.empty() ? ramp
                                       : FloorFault(*judged.floor, probeQuiet, thresholds);
@@ -271,17 +273,28 @@ std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProb
 }
 
 JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
-                     const RecordFigure* record, std::vector<MeasuredRun>& everyRun) {
+                     const RecordFigure* record, std::vector<MeasuredRun>& everyRun, bool shapeMatters) {
     everyRun = EveryRun(samples, quietProbe, thresholds);
-    return CountRuns(thresholds.*samples.band, everyRun, thresholds, record);
+    return CountRuns(thresholds.*samples.band, everyRun, thresholds, record, shapeMatters);
 }
 
 bool SaysTheCoreWasShared(const JudgedRuns& judged, const MeasuredRun& run, const Thresholds& thresholds) {
     if (run.fate != RunFate::SharedCore) return false;
-    return judged.floor || static_cast<std::size_t>(judged.ClockStable()) >= thresholds.floorLeastRuns;
+    if (judged.floor) return run.cycles > judged.floor->low * (1 + thresholds.slowedMargin);
+    return static_cast<std::size_t>(judged.ClockStable()) >= thresholds.floorLeastRuns;
 }
 
-CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns, bool slowedThroughout, const Thresholds& thresholds) {
-    if (slowedThroughout) return CoreVerdict::BusyThroughout;
-    return sharedRuns > thresholds.sharedShareBound * clockStableRuns ? CoreVerdict::Shared : CoreVerdict::Quiet;
+void AddEvidence(CoreEvidence& evidence, const JudgedRuns& judged, const std::vector<MeasuredRun>& runs,
+                 const Thresholds& thresholds) {
+    for (const MeasuredRun& run : runs) {
+        evidence.clockStableRuns += run.clockStable;
+        evidence.slowedRuns += SaysTheCoreWasShared(judged, run, thresholds);
+    }
+    evidence.slowedThroughout = evidence.slowedThroughout || judged.slowedThroughout;
+}
+
+CoreVerdict CoreVerdictFor(const CoreEvidence& evidence, const Thresholds& thresholds) {
+    const bool shared = evidence.slowedRuns > thresholds.sharedShareBound * evidence.clockStableRuns;
+    if (evidence.slowedThroughout || (evidence.legAboveRecord && shared)) return CoreVerdict::BusyThroughout;
+    return shared ? CoreVerdict::Shared : CoreVerdict::Quiet;
 }

@@ -85,8 +85,11 @@ std::vector<bool> FasterThanTheClockAllows(const std::vector<double>& cycles, co
 // the record (onRecord), though its runs rise as a ramp's do; runs that
 // form no floor of their own but reach the record (recordLeastRuns) stand
 // on it too, if they confirm it.
+// With shapeMatters false the lowest band's shape (RampFault) is not
+// judged: for a methods row on a core the kernels found quiet, whose runs
+// spread as its operands make them, as a divider's do.
 JudgedRuns CountRuns(double band, std::vector<MeasuredRun>& runs, const Thresholds& thresholds,
-                     const RecordFigure* record = nullptr);
+                     const RecordFigure* record = nullptr, bool shapeMatters = true);
 
 // Why a methods row gives no figure on a core busy throughout without a
 // record of its own to confirm it.
@@ -96,20 +99,28 @@ inline constexpr const char* kBusyWithoutRecord =
 // The runs give no figure, for this reason: those that counted count no more.
 void WithholdAll(JudgedRuns& judged, std::vector<MeasuredRun>& runs, const std::string& why);
 
-// True when a figure matches the record within the record's own spread
-// between invocations: from its width below the quiet figure up to the
-// highest figure that agreed with it.
-bool ConfirmsRecord(const RecordFigure& record, double figure);
-
-// True when the run was slowed above its routine's floor, which says that
-// other work shared the core; a routine with too few clock-stable runs for
-// a floor says nothing of the core.
+// True when the run was slowed by other work: more than slowedMargin
+// above its routine's floor, or, where the runs form no floor, left out
+// of enough clock-stable runs to have formed one.
 bool SaysTheCoreWasShared(const JudgedRuns& judged, const MeasuredRun& run, const Thresholds& thresholds);
 
-// The invocation's verdict: busy throughout when a kernel's runs were all
-// slowed (slowedThroughout), else shared when more than sharedShareBound
-// of the kernels' clock-stable runs said so.
-CoreVerdict CoreVerdictFor(int sharedRuns, int clockStableRuns, bool slowedThroughout, const Thresholds& thresholds);
+// What the kernels' runs and the probe say of the core over an invocation.
+struct CoreEvidence {
+    int slowedRuns = 0, clockStableRuns = 0;  // of the kernels
+    bool slowedThroughout = false;            // a kernel's every run slowed (JudgedRuns::slowedThroughout)
+    bool legAboveRecord = false;              // a probe leg's floor above its record's ceiling
+};
+
+// Adds a kernel's runs, as judged, to the evidence.
+void AddEvidence(CoreEvidence& evidence, const JudgedRuns& judged, const std::vector<MeasuredRun>& runs,
+                 const Thresholds& thresholds);
+
+// The invocation's verdict: shared when more than sharedShareBound of the
+// kernels' clock-stable runs were slowed; busy throughout when a kernel's
+// runs were all slowed, or when a probe leg read above its record while
+// the kernels' runs were shared too. A leg alone does not say it: the
+// noisier legs read a few percent either way on a quiet core.
+CoreVerdict CoreVerdictFor(const CoreEvidence& evidence, const Thresholds& thresholds);
 
 // Each of the samples' runs as measured, its probe judged against the
 // quiet probe figure; its fate is CountRuns' to set.
@@ -119,4 +130,4 @@ std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProb
 // The samples' every run (EveryRun) into everyRun, and each one's fate by
 // the one rule, in one pass, under the samples' own band.
 JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
-                     const RecordFigure* record, std::vector<MeasuredRun>& everyRun);
+                     const RecordFigure* record, std::vector<MeasuredRun>& everyRun, bool shapeMatters = true);

@@ -52,7 +52,7 @@ std::string Indexed(const std::string& field, std::size_t run, const json& value
 // by today's bounds where the document holds what it came from.
 std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const KernelRoutine& routine, bool withCore,
                                           const ProcessorRecord& record, const Thresholds& thresholds,
-                                          bool& slowedThroughout, std::string& error) {
+                                          CoreEvidence& evidence, std::string& error) {
     const char* kernel = routine.name;
     const double Thresholds::*band = routine.band;
     const std::string where = std::string("kernels.") + kernel + ".";
@@ -107,7 +107,7 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
     };
     if (!JudgeByTodaysBounds(runs, field, where, thresholds, error)) return std::nullopt;
     const JudgedRuns counted = CountRuns(thresholds.*band, runs, thresholds, record.Figure(kernel));
-    slowedThroughout = slowedThroughout || counted.slowedThroughout;
+    AddEvidence(evidence, counted, runs, thresholds);
     const std::vector<double> none;
     return RoutineCycles{kernel, counted.noFigure.empty() ? counted.counted : none, counted.noFigure};
 }
@@ -132,16 +132,15 @@ std::optional<ProcessorRecord> CarriedRecord(const DocumentFields& document, con
     return record;
 }
 
-// True when a probe leg's floor in the document lies further above its
-// record than the thresholds' probeRecordBound: other work on its unit
-// throughout.
-bool LegAboveRecord(const DocumentFields& document, const ProcessorRecord& record, const Thresholds& thresholds) {
+// True when a probe leg's floor in the document lies above its record's
+// ceiling: other work on its unit throughout.
+bool LegAboveRecord(const DocumentFields& document, const ProcessorRecord& record) {
     using namespace document_keys;
     for (const auto& leg : document.probeLegs) {
         const auto name = leg.find(kName), quiet = leg.find(kLegQuiet);
         if (name == leg.end() || quiet == leg.end() || !name->second.is_string() || !quiet->second.is_number()) continue;
         const RecordFigure* onRecord = record.Figure(name->second.get<std::string>());
-        if (onRecord && quiet->second.get<double>() > onRecord->quiet * (1 + thresholds.probeRecordBound)) return true;
+        if (onRecord && quiet->second.get<double>() > onRecord->Ceiling()) return true;
     }
     return false;
 }
@@ -185,7 +184,7 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
     if (!carried) return std::nullopt;
     const ProcessorRecord none;
     const ProcessorRecord& record = !carried->figures.empty() ? *carried : given ? *given : none;
-    bool busyThroughout = false;
+    CoreEvidence evidence;
     if (document.kernels.empty()) {
         error = "no kernels' runs";
         return std::nullopt;
@@ -194,17 +193,18 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
         // A kernel the document does not have compares as not measured.
         if (!document.kernels.contains(kernel.name)) continue;
         std::optional<RoutineCycles> cycles =
-            KernelCycles(document, kernel, withCore, record, thresholds, busyThroughout, error);
+            KernelCycles(document, kernel, withCore, record, thresholds, evidence, error);
         if (!cycles) return std::nullopt;
         result.routines.push_back(std::move(*cycles));
     }
     if (withCore) result.core = core;
-    busyThroughout = busyThroughout || LegAboveRecord(document, record, thresholds);
-    auto methods = MethodCycles(document, version.get<int>(), record, busyThroughout, thresholds, error);
+    evidence.legAboveRecord = LegAboveRecord(document, record);
+    const CoreVerdict verdict = CoreVerdictFor(evidence, thresholds);
+    auto methods = MethodCycles(document, version.get<int>(), record, verdict, thresholds, error);
     if (!methods) return std::nullopt;
     for (RoutineCycles& method : *methods) result.routines.push_back(std::move(method));
     if (document.brand && document.brand->is_string()) result.processor = BrandName(document.brand->get<std::string>());
-    result.busyThroughout = busyThroughout;
+    result.busyThroughout = verdict == CoreVerdict::BusyThroughout;
     // Where it came from, as text shows it: a label that is no text is none.
     if (document.time && document.time->is_string()) result.metadata.time = document.time->get<std::string>();
     if (document.host && document.host->is_string()) result.metadata.host = document.host->get<std::string>();

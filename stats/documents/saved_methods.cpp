@@ -56,9 +56,10 @@ std::optional<std::vector<MeasuredRun>> MethodRuns(const DocumentFields::MethodR
 // A row's runs as the one rule counts them: its counted runs, or "no
 // counted run", or why the runs give no figure.
 RoutineCycles Counted(const std::string& name, std::vector<MeasuredRun> runs, const ProcessorRecord& record,
-                      bool busyThroughout, const Thresholds& thresholds) {
-    JudgedRuns judged = CountRuns(thresholds.otherBand, runs, thresholds, record.Figure(name));
-    if (busyThroughout && !record.Figure(name) && judged.noFigure.empty())
+                      CoreVerdict verdict, const Thresholds& thresholds) {
+    JudgedRuns judged =
+        CountRuns(thresholds.otherBand, runs, thresholds, record.Figure(name), verdict != CoreVerdict::Quiet);
+    if (verdict == CoreVerdict::BusyThroughout && !record.Figure(name) && judged.noFigure.empty())
         WithholdAll(judged, runs, kBusyWithoutRecord);
     const std::string missing = !judged.noFigure.empty() ? judged.noFigure
                                 : judged.counted.empty() ? "no counted run"
@@ -69,7 +70,7 @@ RoutineCycles Counted(const std::string& name, std::vector<MeasuredRun> runs, co
 }  // namespace
 
 std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& document, int schema,
-                                                       const ProcessorRecord& record, bool busyThroughout,
+                                                       const ProcessorRecord& record, CoreVerdict verdict,
                                                        const Thresholds& thresholds, std::string& error) {
     std::vector<RoutineCycles> methods;
     if (!document.methods) return methods;
@@ -100,7 +101,7 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
             }
             const std::optional<std::vector<MeasuredRun>> runs = MethodRuns(row, where, thresholds, error);
             if (!runs) return std::nullopt;
-            methods.push_back(Counted(name, *runs, record, busyThroughout, thresholds));
+            methods.push_back(Counted(name, *runs, record, verdict, thresholds));
             continue;
         }
         if (!row.runCycles) continue;  // an older document has no runs
@@ -123,7 +124,7 @@ std::optional<std::vector<RoutineCycles>> MethodCycles(const DocumentFields& doc
         if (counted.empty())
             methods.push_back({name, {}, "no counted run"});
         else
-            methods.push_back(Counted(name, counted, record, busyThroughout, thresholds));
+            methods.push_back(Counted(name, counted, record, verdict, thresholds));
     }
     return methods;
 }

@@ -77,6 +77,10 @@ struct RecordFigure {
     std::string since;                     // the first of them, UTC
     std::string build;                     // a methods row's: the methods' build it holds for; "" for the rest
     bool probeLeg = false;                 // a probe leg's, not a routine's
+
+    // The most a quiet core gives: its band above the highest figure that
+    // agreed on the record. Above it a figure or a leg was slowed.
+    double Ceiling() const { return spreadHigh * (1 + band); }
 };
 
 struct ProcessorRecord {

@@ -23,11 +23,19 @@ struct Thresholds {
     // them by 25% and more.
     double sharedCoreBound = 0.02;
 
+    // A run more than this fraction above its kernel's floor was slowed by
+    // other work. Runs just above the floor's band are a quiet core's too:
+    // on a quiet Zen 5 guest (a reference probe beside it read quiet before
+    // and after) half the long kernel's runs lay 1% to 1.8% above its floor,
+    // where its sub-clusters fall, and none of that is other work.
+    double slowedMargin = 0.02;
+
     // The invocation's verdict is "shared" when more than this share of the
-    // kernels' clock-stable runs were slowed above their floor; below it, a
-    // few runs that an interrupt stretched are left out without calling the
-    // core shared.
-    double sharedShareBound = 0.10;
+    // kernels' clock-stable runs were slowed (slowedMargin). A quiet core
+    // has such runs too, interrupts and the host's own work: 3.4% to 7.9%
+    // of each kernel's runs in 14 quiet invocations of that guest, against
+    // 29% to 97% in invocations beside a busy neighbour.
+    double sharedShareBound = 0.15;
 
     // A record is in doubt when this many invocations in a row, over more
     // than this many days, put a kernel's floor further above it than its

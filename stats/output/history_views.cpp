@@ -57,9 +57,9 @@ std::vector<std::string> RecordLines(const ProcessorHistory& history) {
     for (const RecordFigure& f : history.record.figures)
         (f.probeLeg ? legs : routines)
             .push_back(Printable((f.probeLeg ? "probe " : "") + f.name + " " + RecordFigureText(f.quiet, f.quiet) +
-                                 " [" + RecordFigureText(f.spreadLow, f.quiet) + ", " +
-                                 RecordFigureText(f.spreadHigh, f.quiet) + "] (" +
-                                 Counted(f.invocations, "invocation") + " since " + f.since.substr(0, 10) + ")"));
+                                 " (" + Counted(f.invocations, "invocation") + ", " +
+                                 RecordFigureText(f.spreadLow, f.quiet) + " to " +
+                                 RecordFigureText(f.spreadHigh, f.quiet) + ", since " + f.since.substr(0, 10) + ")"));
     const std::string afresh =
         history.forgotten.empty() ? "" : "started afresh on " + Printable(history.forgotten.substr(0, 10));
     if (routines.empty() && legs.empty())
@@ -215,13 +215,13 @@ std::string HistoryCharts(const ProcessorHistory& history) {
                 values.insert(values.end(), {*f->figure, f->low, f->high});
         const RecordFigure* record = history.record.Figure(name);
         std::vector<double> include;
-        if (record) include = {record->quiet, record->quiet * (1 + record->band)};
+        if (record) include = {record->quiet, record->Ceiling()};
         if (values.empty() && include.empty()) continue;
         SvgPlot figures("figures " + name, 640, 180, when, PlotAxis::Spanning(values, include, "cycles per product"));
         if (record) {
             figures.LineY(record->quiet, "record", "record " + Fixed(record->quiet));
-            figures.LineY(record->quiet * (1 + record->band), "band",
-                          "slowed above (record +" + PercentDigits(100 * record->band) + "%)");
+            figures.LineY(record->Ceiling(), "band",
+                          "slowed above (its highest +" + PercentDigits(100 * record->band) + "%)");
         }
         for (std::size_t i = 0; i < n; ++i) {
             const HistoryEntry& e = history.entries[i];

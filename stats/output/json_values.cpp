@@ -41,6 +41,7 @@ json ThresholdsJson(const Thresholds& t) {
         {"clock_stability_bound", t.clockStabilityBound},
         {"shared_core_bound", t.sharedCoreBound},
         {"shared_share_bound", t.sharedShareBound},
+        {"slowed_margin", t.slowedMargin},
         {"probe_fallback_percentile", t.probeFallbackPercentile},
         {"probe_record_bound", t.probeRecordBound},
         {"doubtful_invocations", t.doubtfulInvocations},

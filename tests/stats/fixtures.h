@@ -204,14 +204,20 @@ inline Report AnalyzeWithMethods(const Measurements& kernels, std::vector<Method
 
 // The seven real documents of a Zen 5 guest whose core's other hyperthread
 // was busy in spells (stats/data/zen5-busy-neighbour, README there), in the
-// order they were made, and which of their figures are a quiet core's.
+// order they were made, and which of their figures are a quiet core's,
+// alone and against the record of the invocations before them. run14's
+// long kernel ran slowed but for 161 of its 3704 runs: those reach the
+// record and stand at 6.088, within the quiet invocations' 6.077 to 6.088.
 struct BusyNeighbourDocument {
     const char* file;
-    bool stands[2];  // short, long
+    bool stands[2];          // short, long
+    bool standsOnRecord[2];  // the same, replayed into a history
 };
 inline constexpr BusyNeighbourDocument kBusyNeighbourDocuments[] = {
-    {"run02", {true, true}},   {"run06", {true, true}},  {"run07", {true, true}},  {"run12", {false, false}},
-    {"run13", {false, false}}, {"run14", {true, false}}, {"run16", {true, false}},
+    {"run02", {true, true}, {true, true}},    {"run06", {true, true}, {true, true}},
+    {"run07", {true, true}, {true, true}},    {"run12", {false, false}, {false, false}},
+    {"run13", {false, false}, {false, false}}, {"run14", {true, false}, {true, true}},
+    {"run16", {true, false}, {true, false}},
 };
 // The quiet invocations' median figures there.
 inline constexpr std::pair<const char*, double> kBusyNeighbourQuiet[] = {{"short", 6.0023}, {"long", 6.080}};

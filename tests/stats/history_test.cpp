@@ -230,12 +230,15 @@ TEST(ProcessorRecord, AFloorAboveTheRecordIsASlowedOne) {
     EXPECT_TRUE(counted.counted.empty());
     EXPECT_TRUE(counted.slowedThroughout);
     EXPECT_EQ(counted.noFigure,
-              "slowed throughout: the floor 6.180 is 3.0% above this processor's quiet record 6.000 (17 invocations "
-              "since 2026-12-14)");
-    // Within its band, the floor stands.
-    std::vector<Observed> withinBand;
-    for (int run = 0; run < 500; ++run) withinBand.push_back({6.02 + 0.0001 * (run % 7), true, true});
-    EXPECT_EQ(CountObserved(kThresholds.shortBand, withinBand, kThresholds, &record).noFigure, "");
+              "slowed throughout: the floor 6.180 is 3.0% above this processor's quiet record 6.000, beyond the 6.028 "
+              "its quiet invocations reach (17 invocations since 2026-12-14)");
+    // Within its band of the highest invocation on record (6.028), the
+    // floor stands; beyond it, not.
+    for (const auto& [floor, stands] : {std::pair{6.02, true}, std::pair{6.03, false}}) {
+        std::vector<Observed> runsAt;
+        for (int run = 0; run < 500; ++run) runsAt.push_back({floor + 0.0001 * (run % 7), true, true});
+        EXPECT_EQ(CountObserved(kThresholds.shortBand, runsAt, kThresholds, &record).noFigure.empty(), stands) << floor;
+    }
 }
 
 // The record rides in the run's document, and a saved document is judged
@@ -252,10 +255,9 @@ TEST(ProcessorRecord, ADocumentCarriesTheRecordItWasJudgedBy) {
     EXPECT_FALSE(report.routines[0].cycles);
     EXPECT_EQ(report.core.verdict, CoreVerdict::BusyThroughout);
     ASSERT_TRUE(report.routines[1].cycles);
-    EXPECT_EQ(report.routines[1].recordNote.rfind("as on record: 6.074 [6.074, 6.081]", 0), 0u)
-        << report.routines[1].recordNote;
-    // The record's spread widens the interval to what earlier invocations gave.
-    EXPECT_EQ(report.routines[1].cycles->interval.low, 6.074);
+    EXPECT_EQ(report.routines[1].recordNote, "as on record: 6.074 (2 invocations, 6.074 to 6.081, since 2026-12-14)");
+    // The figure's interval is its own runs', whatever the record spans.
+    EXPECT_EQ(report.routines[1].cycles->interval.low, 6.08);
 
     const std::string document = Render(OutputFormat::Json, report);
     std::string error;
@@ -287,7 +289,7 @@ TEST(ProcessorRecord, TheBusyNeighbourDocumentsReplayedIntoAHistory) {
         HistoryEntry entry = Entry(std::string("2026-12-14T") + r.file, 0, 0);
         for (std::size_t k = 0; k < 2; ++k) {
             const RoutineCycles& routine = *result->Routine(entry.routines[k].name);
-            EXPECT_EQ(!routine.cycles.empty(), r.stands[k]) << entry.routines[k].name << ": " << routine.missing;
+            EXPECT_EQ(!routine.cycles.empty(), r.standsOnRecord[k]) << entry.routines[k].name << ": " << routine.missing;
             if (routine.cycles.empty()) continue;
             const Summary s = FigureSummary(routine.cycles, kThresholds.figureSpread);
             entry.routines[k].figure = s.median;
@@ -306,28 +308,33 @@ TEST(ProcessorRecord, TheBusyNeighbourDocumentsReplayedIntoAHistory) {
 
 namespace {
 
-// A probe leg whose floor lies more than 5% above its record (8% here,
-// inside twice the bound) read other work on its unit throughout: the core
-// was busy, whatever the kernels' floors say; within 5% it was not.
-TEST(ProcessorRecord, AProbeLegFarAboveItsRecordMakesTheCoreBusyThroughout) {
-    const auto report = [](double add) {
+// A probe leg whose floor lies above its record's ceiling (8% above its
+// record here) read other work on its unit throughout: with the kernels'
+// runs shared, the core was busy throughout, though their floors stand.
+// Alone it does not say so, nor does a leg within its ceiling (4%).
+TEST(ProcessorRecord, AProbeLegAboveItsRecordMakesASharedCoreBusyThroughout) {
+    const auto report = [](double add, int slowedPerHundred) {
         Measurements m = KernelMeasurements();
-        for (int run = 0; run < 60; ++run) {
-            AddRun(m.kernels[0], 6.0 + 0.001 * (run % 3), 1.4, 1.4, add);
-            AddRun(m.kernels[1], 6.08 + 0.001 * (run % 3), 1.4, 1.4, add);
+        for (int run = 0; run < 100; ++run) {
+            const double slow = run < slowedPerHundred ? 1.1 : 1;
+            AddRun(m.kernels[0], (6.0 + 0.001 * (run % 3)) * slow, 1.4, 1.4, add);
+            AddRun(m.kernels[1], (6.08 + 0.001 * (run % 3)) * slow, 1.4, 1.4, add);
         }
         static const ProcessorRecord record = RecordOf({Entry("t1", 6.0), Entry("t2", 6.001)}, kThresholds);
         return Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, nullptr, &record);
     };
-    const Report busy = report(0.2 * 1.08);
+    const Report busy = report(0.2 * 1.08, 30);
     EXPECT_EQ(busy.core.verdict, CoreVerdict::BusyThroughout);
     ASSERT_EQ(busy.core.legsAboveRecord.size(), 1u);
     EXPECT_EQ(busy.core.legsAboveRecord[0].rfind("add +8.", 0), 0u) << busy.core.legsAboveRecord[0];
     EXPECT_TRUE(busy.routines[0].cycles);  // the kernels' own floors stand
     EXPECT_NE(Render(OutputFormat::Text, busy).find("busy throughout: the probe read far above its record (add +8."),
               std::string::npos);
-    const Report within = report(0.2 * 1.04);
-    EXPECT_NE(within.core.verdict, CoreVerdict::BusyThroughout);
+    const Report alone = report(0.2 * 1.08, 0);
+    EXPECT_EQ(alone.core.verdict, CoreVerdict::Quiet);
+    EXPECT_EQ(alone.core.legsAboveRecord.size(), 1u);
+    const Report within = report(0.2 * 1.04, 30);
+    EXPECT_EQ(within.core.verdict, CoreVerdict::Shared);
     EXPECT_TRUE(within.core.legsAboveRecord.empty());
 }
 

@@ -175,14 +175,16 @@ TEST(MethodsOnRecord, ASavedDocumentsProbeAboveItsRecordWithholdsTheRowsWithoutO
     EXPECT_FALSE(busy.Routine("short")->cycles.empty());
 }
 
-// On a core busy throughout (the probe's ADD leg 10% above its record), a
-// row stands on its record when it matches it, and gives no figure without
-// one or above it; the speed relative to div stands only where both rows do.
+// On a core busy throughout (the probe's ADD leg 10% above its record, a
+// third of the kernels' runs slowed), a row stands on its record when it
+// matches it, and gives no figure without one or above it; the speed
+// relative to div stands only where both rows do.
 TEST(MethodsOnRecord, OnACoreBusyThroughoutARowStandsOnlyOnItsRecord) {
     Measurements m = KernelMeasurements();
-    for (int run = 0; run < 60; ++run) {
-        AddRun(m.kernels[0], 6.0 + 0.001 * (run % 3), 1.7, 1.7, kQuietProbe * 1.1);
-        AddRun(m.kernels[1], 6.08 + 0.001 * (run % 3), 1.7, 1.7, kQuietProbe * 1.1);
+    for (int run = 0; run < 90; ++run) {
+        const double slowed = run % 3 == 0 ? 1.1 : 1;
+        AddRun(m.kernels[0], (6.0 + 0.001 * (run % 3)) * slowed, 1.7, 1.7, kQuietProbe * 1.1);
+        AddRun(m.kernels[1], (6.08 + 0.001 * (run % 3)) * slowed, 1.7, 1.7, kQuietProbe * 1.1);
     }
     std::vector<HistoryEntry> entries;
     for (int i = 0; i < 2; ++i) {
@@ -210,7 +212,9 @@ TEST(MethodsOnRecord, OnACoreBusyThroughoutARowStandsOnlyOnItsRecord) {
     ASSERT_EQ(report.core.verdict, CoreVerdict::BusyThroughout);
     const RoutineResult& div = Row(report, "div (random, 50-bit m)");
     ASSERT_TRUE(div.cycles);
-    EXPECT_EQ(div.recordNote.rfind("as on record: 10.008", 0), 0u) << div.recordNote;
+    // Within the record's band, it stands, but 0.3% above it is no figure
+    // "as on record".
+    EXPECT_EQ(div.recordNote.rfind("0.3% above the record 10.008", 0), 0u) << div.recordNote;
     EXPECT_EQ(div.relativeToDiv, 1.0);
     const RoutineResult& shoup = Row(report, "shoup (random, 50-bit m)");
     EXPECT_FALSE(shoup.cycles);
@@ -332,20 +336,6 @@ TEST(KernelsOnRecord, AnInvocationStopsOnceItsRecordConfirmsEveryFigure) {
     EXPECT_EQ(half.onRecord, (std::vector<std::string>{"short"}));
     EXPECT_FALSE(half.allOnRecord);
     EXPECT_GE(half.seconds, 0.3);
-}
-
-// A figure on record states what holds between invocations: the span of
-// the figures that agreed on the record, and its own.
-TEST(KernelsOnRecord, AFigureOnRecordSpansTheInvocationsThatConfirmedIt) {
-    Summary figure;
-    figure.median = 6.0021;
-    figure.interval = {5.99, 6.01, 0.95};
-    StandOnRecord(figure, ShortRecord());
-    EXPECT_EQ(figure.interval.low, 6.0);
-    EXPECT_EQ(figure.interval.high, 6.004);
-    figure.median = 6.006;
-    StandOnRecord(figure, ShortRecord());
-    EXPECT_EQ(figure.interval.high, 6.006);
 }
 
 }  // namespace

@@ -188,24 +188,31 @@ TEST(SharedCore, SlowedRunsAreLeftOutAndTheRestStand) {
     EXPECT_NE(FormatWarnings(a).find("by +10.0% (about "), std::string::npos) << FormatWarnings(a);
 }
 
-// "Shared" when more than a tenth of the kernels' clock-stable runs were
-// slowed above their floor; at a tenth or below, quiet, the slowed runs
-// left out all the same.
-TEST(SharedCore, TheVerdictIsSharedAboveATenthOfTheRunsSlowed) {
-    const std::pair<int, CoreVerdict> cases[] = {
-        {8, CoreVerdict::Quiet}, {10, CoreVerdict::Quiet}, {11, CoreVerdict::Shared}, {40, CoreVerdict::Shared}};
-    for (const auto& [slowedPerHundred, verdict] : cases) {
-        SCOPED_TRACE(slowedPerHundred);
+// "Shared" when more than 15% of the kernels' clock-stable runs were
+// slowed, more than 2% above their floor; at 15% or below, quiet, as a
+// quiet core's interrupts leave as many. Runs just above the floor's band
+// are left out, and say nothing of other work.
+TEST(SharedCore, TheVerdictIsSharedAboveAShareOfRunsSlowedBeyondTheMargin) {
+    struct Case {
+        int perHundred;
+        double slowedBy;
+        int slowed;
+        CoreVerdict verdict;
+    } cases[] = {{8, 0.1, 8, CoreVerdict::Quiet},    {15, 0.1, 15, CoreVerdict::Quiet},
+                 {16, 0.1, 16, CoreVerdict::Shared}, {40, 0.1, 40, CoreVerdict::Shared},
+                 {40, 0.015, 0, CoreVerdict::Quiet}, {40, 0.025, 40, CoreVerdict::Shared}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.perHundred) + " by " + std::to_string(c.slowedBy));
         Measurements m = KernelMeasurements();
         for (int run = 0; run < 100; ++run) {
-            const double slow = run < slowedPerHundred ? 1.1 : 1;
+            const double slow = run < c.perHundred ? 1 + c.slowedBy : 1;
             AddRun(m.kernels[0], (6 + 0.001 * (run % 7)) * slow, 1.4, 1.4);
             AddRun(m.kernels[1], (6.2 + 0.001 * (run % 7)) * slow, 1.4, 1.4);
         }
         const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
-        EXPECT_EQ(a.core.sharedRuns, 2 * slowedPerHundred);
-        EXPECT_EQ(a.core.verdict, verdict);
-        EXPECT_EQ(a.routines[0].cycles->count, static_cast<std::size_t>(100 - slowedPerHundred));
+        EXPECT_EQ(a.core.sharedRuns, 2 * c.slowed);
+        EXPECT_EQ(a.core.verdict, c.verdict);
+        EXPECT_EQ(a.routines[0].cycles->count, static_cast<std::size_t>(100 - c.perHundred));
     }
 }
 

@@ -184,14 +184,25 @@ TEST(Baseline, MethodsRowsAreCountedAgainFromEveryRun) {
     const RoutineCycles* barrett = result->Routine("barrett (random, 50-bit m)");
     ASSERT_TRUE(barrett);
     EXPECT_EQ(barrett->cycles, std::vector<double>(floorAndSlowed.begin(), floorAndSlowed.begin() + 40));
-    const RoutineCycles* shoup = result->Routine("shoup (random, 50-bit m)");
+    // On a core the kernels found quiet, a row's runs spread as its
+    // operands make them (a divider's do): the ramp's low end stands.
+    EXPECT_FALSE(result->Routine("shoup (random, 50-bit m)")->cycles.empty());
+    // Beside kernels that other work slowed (every third run 10%), a ramp
+    // is a slowed row, and gives no figure.
+    nlohmann::json slowed = document;
+    for (auto& [name, kernel] : slowed["kernels"].items())
+        for (std::size_t run = 0; run < kernel["run_ticks"].size(); run += 3)
+            kernel["run_ticks"][run] = kernel["run_ticks"][run].get<std::int64_t>() * 11 / 10;
+    const std::optional<ComparedResult> shared = ParseSavedResult(slowed.dump(), kThresholds, error);
+    ASSERT_TRUE(shared) << error;
+    const RoutineCycles* shoup = shared->Routine("shoup (random, 50-bit m)");
     ASSERT_TRUE(shoup);
     EXPECT_TRUE(shoup->cycles.empty());
     EXPECT_EQ(shoup->missing.rfind("slowed throughout: ", 0), 0u) << shoup->missing;
 
     // An older document's row has only the runs it counted, and they pass
-    // the floor rule all the same: the floor's runs stand, a ramp gives no
-    // figure.
+    // the floor rule all the same: the floor's runs stand, and beside quiet
+    // kernels so does the ramp's low end.
     document["schema_version"] = 5;
     for (nlohmann::json& method : document["methods"])
         for (const char* key : {"every_run_cycles", "run_clock_stable", "run_core_quiet"}) method.erase(key);
@@ -199,8 +210,7 @@ TEST(Baseline, MethodsRowsAreCountedAgainFromEveryRun) {
     ASSERT_TRUE(older) << error;
     EXPECT_EQ(older->Routine("barrett (random, 50-bit m)")->cycles,
               std::vector<double>(floorAndSlowed.begin(), floorAndSlowed.begin() + 40));
-    EXPECT_TRUE(older->Routine("shoup (random, 50-bit m)")->cycles.empty());
-    EXPECT_EQ(older->Routine("shoup (random, 50-bit m)")->missing.rfind("slowed throughout: ", 0), 0u);
+    EXPECT_EQ(older->Routine("shoup (random, 50-bit m)")->cycles, result->Routine("shoup (random, 50-bit m)")->cycles);
 }
 
 // Seven real documents of a Zen 5 guest whose core's other hyperthread was
