@@ -24,12 +24,14 @@ struct Seen {
 };
 
 // Where the invocations that agree cluster, in windows of the band's width
-// from each figure up: the lowest window that holds more than half as many
-// invocations as the fullest one, two at least. So a pair that read its
-// clock wrong loses to the invocations that agree above it, and a quiet
-// cluster below a busy spell's still wins. The record's figure is the
-// median of its window's invocations: where they cluster, not their lowest
-// edge, so that it does not sink as more come. None when no two agree.
+// from each figure up: the window that holds the most invocations (the
+// lowest of those that hold as many), two at least. So a pair that read
+// its clock wrong loses to the invocations that agree above it. Only
+// figures that stood come here, each a quiet core's by the floor rule, and
+// a probe leg's only beside kernels that stood: a busy spell's do not. The
+// record's figure is the median of its window's invocations: where they
+// cluster, not their lowest edge, so that it does not sink as more come.
+// None when no two agree.
 std::optional<RecordFigure> RecordFor(const std::string& name, double band, std::vector<Seen> seen) {
     std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.figure < b.figure; });
     const auto windowEnd = [&](std::size_t first) {
@@ -46,7 +48,7 @@ std::optional<RecordFigure> RecordFor(const std::string& name, double band, std:
     for (std::size_t first = 0; first < seen.size(); ++first) fullest = std::max(fullest, held(first));
     for (std::size_t first = 0; first < seen.size(); ++first) {
         const int n = held(first);
-        if (n < 2 || 2 * n <= fullest) continue;
+        if (n < 2 || n < fullest) continue;
         const std::size_t end = windowEnd(first);
         RecordFigure record{name, 0, band, seen[first].low, seen[first].high, n, seen[first].time, "", false};
         int below = 0;

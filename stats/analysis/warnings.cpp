@@ -124,13 +124,31 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
              standing});
     // How long the core was shared, as the share of the runs' wall time.
     const double sharedSeconds = core.clockStableRuns > 0 ? report.seconds * core.sharedRuns / core.clockStableRuns : 0;
-    if (core.verdict == CoreVerdict::BusyThroughout)
+    std::string legsAbove;
+    for (const std::string& leg : core.legsAboveRecord) legsAbove += (legsAbove.empty() ? "" : ", ") + leg;
+    if (core.verdict == CoreVerdict::BusyThroughout && !everyFigure)
         warnings.push_back(
             {"busy_throughout",
              Format("other work on the core slowed every run of a kernel: no quiet spell to stand on, and its figure "
-                    "is withheld (%d of %d clock-stable runs slowed above a floor, by %+.1f%%); %s, or stop the other "
-                    "work",
+                    "is withheld (%d of %d clock-stable runs slowed, by %+.1f%%); %s, or stop the other work",
                     core.sharedRuns, core.clockStableRuns, Percent(core.slowedBy), RunAgainAdvice(pinned))});
+    // Busy throughout by the probe, beside kernels that other work slowed,
+    // while each kernel's quiet floor still stood.
+    if (core.verdict == CoreVerdict::BusyThroughout && everyFigure)
+        warnings.push_back({"busy_throughout",
+                            Format("other work shared the core for the whole invocation: the probe read above its "
+                                   "record (%s) and %d of %d clock-stable runs were slowed, by %+.1f%%: left out, the "
+                                   "figures stand on the quiet floor's runs",
+                                   legsAbove.c_str(), core.sharedRuns, core.clockStableRuns, Percent(core.slowedBy)),
+                            Warning::Level::Note});
+    // A leg above its record beside kernels that ran as a quiet core's: the
+    // leg's own noise, or other work on its unit alone.
+    if (core.verdict != CoreVerdict::BusyThroughout && !core.legsAboveRecord.empty())
+        warnings.push_back({"probe_above_record",
+                            Format("the probe read above its record (%s), yet the kernels' runs show no core busy "
+                                   "throughout: the verdict stands on the kernels",
+                                   legsAbove.c_str()),
+                            Warning::Level::Note});
     if (core.verdict == CoreVerdict::Shared)
         warnings.push_back(
             {"shared_core",

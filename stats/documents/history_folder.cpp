@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "analysis/processor_record.h"
+#include "analysis/wording.h"
 #include "documents/history_file.h"
 #include "documents/history_lines.h"
 #include "engine/state_files.h"
@@ -20,7 +22,25 @@ struct Travelling {
     std::string time, id;
     std::string text;
     std::size_t source = 0;
+    HistoryEntry entry;  // an invocation's
+    std::string where;   // "FILE line N"
 };
+
+// Why an invocation's figures disagree with the record of the folder's own
+// invocations, or "": one lies below the record by more than its band, or
+// above its ceiling. Two such lines would agree with each other and no
+// local invocation, and set a record that no run here gives.
+std::string Disagreement(const HistoryEntry& entry, const ProcessorRecord& record) {
+    for (const std::vector<HistoryFigure>* figures : {&entry.routines, &entry.legs})
+        for (const HistoryFigure& f : *figures) {
+            const RecordFigure* onRecord = record.Figure(f.name);
+            if (!f.figure || !onRecord || (!onRecord->build.empty() && onRecord->build != entry.methodsBuild)) continue;
+            if (*f.figure >= onRecord->spreadLow * (1 - onRecord->band) && *f.figure <= onRecord->Ceiling()) continue;
+            return Format("%s %.4g, %+.1f%% off the record %.4g", Printable(f.name).c_str(), *f.figure,
+                          Percent(*f.figure / onRecord->quiet - 1), onRecord->quiet);
+        }
+    return "";
+}
 
 std::string IdOf(const HistoryLine& line) {
     return line.kind == HistoryLine::Kind::Forgotten ? "forgotten " + line.time : line.entry.invocation;
@@ -62,8 +82,17 @@ std::string Merged(const std::string& whole, const std::string& key, const std::
             if (line.index == 0) carried = std::string(file.text[0]) + "\n";
             continue;
         }
-        if (ids.insert(IdOf(line)).second) own.push_back({line.kind, TimeOf(line), IdOf(line), std::string(file.text[line.index])});
+        if (ids.insert(IdOf(line)).second) own.push_back({line.kind, TimeOf(line), IdOf(line), std::string(file.text[line.index]), 0, {}, ""});
     }
+    // The record the folder's own invocations set, since their last
+    // forgetting: what an imported line must agree with to join them.
+    std::vector<HistoryEntry> local;
+    for (const HistoryLine& line : file.lines) {
+        if (line.key != key) continue;
+        if (line.kind == HistoryLine::Kind::Forgotten) local.clear();
+        if (line.kind == HistoryLine::Kind::Invocation) local.push_back(line.entry);
+    }
+    const ProcessorRecord record = RecordOf(local, Thresholds{});
     const Travelling* taken = CarriedToTake(own.empty() && carried.empty(), added);
     if (taken) carried = taken->text + "\n";
     // A carried record holds invocations its file let go, which may come
@@ -92,6 +121,13 @@ std::string Merged(const std::string& whole, const std::string& key, const std::
             ++imported.forgettingsLeft;
             continue;
         }
+        if (line.kind == HistoryLine::Kind::Invocation)
+            if (std::string why = Disagreement(line.entry, record); !why.empty()) {
+                if (imported.disagreeing.size() < Imported::kNamed)
+                    imported.disagreeing.push_back(line.where + " (" + why + ")");
+                ++imported.disagreed;
+                continue;
+            }
         fresh.push_back(line);
         if (line.kind == HistoryLine::Kind::Invocation) ++imported.invocations;
     }
@@ -158,8 +194,8 @@ Imported ImportHistories(const std::string& folder, const std::vector<std::strin
                 ++imported.skipped;
                 continue;
             }
-            byKey[line.key].push_back(
-                {line.kind, TimeOf(line), IdOf(line), std::string(file.text[line.index]), source});
+            byKey[line.key].push_back({line.kind, TimeOf(line), IdOf(line), std::string(file.text[line.index]), source,
+                                       line.entry, Printable(path) + " line " + std::to_string(line.number)});
         }
     }
     std::error_code failed;

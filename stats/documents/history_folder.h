@@ -19,6 +19,11 @@ struct Imported {
     std::size_t processors = 0;   // files written
     std::size_t skipped = 0;      // lines that are no invocation of any processor, or a carried record not taken
     std::size_t forgettingsLeft = 0;  // another folder's forgettings, not taken into a history that has lines
+    // Invocations whose figures disagree with the record of the folder's
+    // own, not taken: how many, and the first few, each "FILE line N (why)".
+    static constexpr std::size_t kNamed = 5;
+    std::size_t disagreed = 0;
+    std::vector<std::string> disagreeing;
     std::string error;            // why it stopped, or ""
     bool badInput = false;        // it stopped at a file to import that could not be read
 };
@@ -29,7 +34,9 @@ struct Imported {
 // line goes before the first of them that is later. Into a processor's
 // file that has no lines yet, its export comes whole: its carried record
 // (which stands for the invocations its file let go) and its forgettings;
-// into one that has, neither is taken.
+// into one that has, neither is taken, nor an invocation whose figures lie
+// outside the record its own invocations set (beyond its band below it,
+// or above its ceiling).
 Imported ImportHistories(const std::string& folder, const std::vector<std::string>& files);
 
 // The lines of the processor of that key in its history file at path, as

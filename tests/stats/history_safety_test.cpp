@@ -735,3 +735,67 @@ TEST_F(HistoryFiles, ForgettingsAndCarriedRecordsHoldAcrossImports) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two imported invocations that agree with each other 5% below every local
+// one would set a record no run here gives: they are not taken, the import
+// names them, and the record stays where the local invocations set it. An
+// invocation within the local record's reach joins as before.
+TEST_F(HistoryFiles, ImportedLinesThatDisagreeWithTheLocalRecordAreNotTaken) {
+    const std::string here = (folder_ / "here").string(), there = (folder_ / "there").string();
+    for (int i = 0; i < 5; ++i) {
+        HistoryEntry local = Invocation(10 * i, 6.002 + 0.0005 * i);
+        local.invocation = "local-" + std::to_string(i);
+        ASSERT_EQ(AppendHistory(here, local, kThresholds).problem, "");
+    }
+    for (int i = 0; i < 3; ++i) {
+        HistoryEntry imported = Invocation(100 + 10 * i, i < 2 ? 5.70 + 0.001 * i : 6.003);
+        imported.invocation = "imported-" + std::to_string(i);
+        ASSERT_EQ(AppendHistory(there, imported, kThresholds).problem, "");
+    }
+    const Imported imported = ImportHistories(here, {HistoryFile(there, Identity())});
+    ASSERT_EQ(imported.error, "");
+    EXPECT_EQ(imported.invocations, 1u);
+    EXPECT_EQ(imported.disagreed, 2u);
+    ASSERT_EQ(imported.disagreeing.size(), 2u);
+    EXPECT_NE(imported.disagreeing[0].find(" line 1 (short 5.7, -5.0% off the record 6.003)"), std::string::npos)
+        << imported.disagreeing[0];
+    ProcessorHistory merged;
+    std::string error;
+    ASSERT_TRUE(ReadHistory(HistoryFile(here, Identity()), Identity(), kThresholds, merged, error)) << error;
+    EXPECT_EQ(merged.entries.size(), 6u);
+    ASSERT_TRUE(merged.record.Figure("short"));
+    EXPECT_NEAR(merged.record.Figure("short")->quiet, 6.003, 0.001);
+}
+
+// The record sits where the agreeing invocations cluster: a pair that read
+// its clock low (the IMUL leg at 0.3244, below what the processor can
+// issue) sets it only until more invocations agree above it, and never
+// lowers it after; it does not sink as invocations accumulate.
+TEST(ProcessorRecord, AMisreadPairLosesToTheInvocationsThatAgreeAboveIt) {
+    const auto withImul = [](int minute, double imul) {
+        HistoryEntry entry = Invocation(minute, 6.002);
+        HistoryFigure& leg = entry.legs.emplace_back();
+        leg.name = "imul";
+        leg.figure = leg.low = leg.high = imul;
+        return entry;
+    };
+    std::vector<HistoryEntry> entries = {withImul(0, 0.3244), withImul(1, 0.3250)};
+    EXPECT_NEAR(RecordOf(entries, kThresholds).Figure("imul")->quiet, 0.3244, 1e-9);
+    const double quiet[] = {0.345, 0.341, 0.351, 0.347, 0.343};
+    for (int i = 0; i < 5; ++i) entries.push_back(withImul(10 + i, quiet[i]));
+    const RecordFigure* imul = RecordOf(entries, kThresholds).Figure("imul");
+    ASSERT_TRUE(imul);
+    EXPECT_NEAR(imul->quiet, 0.345, 1e-9);  // the median of the five
+    EXPECT_EQ(imul->invocations, 5);
+    // Each quiet reading lies within its ceiling: none says busy.
+    for (double reading : quiet) EXPECT_LE(reading, imul->Ceiling());
+    // Nor does a second misread pair later, nor four at once: the quiet
+    // invocations still outnumber them.
+    entries.push_back(withImul(30, 0.3240));
+    entries.push_back(withImul(31, 0.3248));
+    EXPECT_NEAR(RecordOf(entries, kThresholds).Figure("imul")->quiet, 0.345, 1e-9);
+}
+
+}  // namespace
