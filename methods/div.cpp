@@ -18,6 +18,7 @@ extern const Method kDivMethod = {
     .domain = "m < 2^64",
     .largestModulus = ~std::uint64_t{0},
     .reference = true,
+    .dividerTimed = true,
     .prepare = CopyOperands,
     .throughput = ScalarThroughput<Product>,
     .latency = ScalarLatency<Product>,

@@ -14,6 +14,7 @@ extern const Method kInt128Method = {
     .name = "int128",
     .domain = "m < 2^64",
     .largestModulus = ~std::uint64_t{0},
+    .dividerTimed = true,
     .prepare = CopyOperands,
     .throughput = ScalarThroughput<Product>,
     .latency = ScalarLatency<Product>,

@@ -64,6 +64,7 @@ struct Method {
     const char* needs = nullptr;              // CPUID feature it needs, or nullptr
     bool (*supported)(const CpuFeatures&) = Always;
     bool reference = false;  // the row whose speed every other row's is given against (the plain DIV)
+    bool dividerTimed = false;  // its time depends on its operands through the divider: its runs spread wider
     // Precomputes and converts (outside the timed stretch).
     void (*prepare)(MethodOperands&);
     // Timed routines: the ticks between two RDTSC readings. Throughput

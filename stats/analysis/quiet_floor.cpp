@@ -6,6 +6,8 @@
 #include "analysis/statistics.h"
 #include "analysis/wording.h"
 #include "engine/measure.h"
+#include "engine/method_runs.h"
+#include "method.h"
 
 namespace {
 
@@ -21,6 +23,13 @@ Runs Within(const std::vector<double>& sorted, double low, double high) {
 double QuietBand(const std::string& routine, const Thresholds& thresholds) {
     const KernelRoutine* kernel = FindKernel(routine);
     return thresholds.*(kernel ? kernel->band : &Thresholds::otherBand);
+}
+
+double RunsBand(const std::string& routine, const Thresholds& thresholds) {
+    if (FindKernel(routine)) return QuietBand(routine, thresholds);
+    // A methods row is named "div (random, 50-bit m)".
+    const Method* method = FindMethod(routine.substr(0, routine.find(" (")));
+    return thresholds.*(method ? RowBand(*method) : &Thresholds::otherBand);
 }
 
 std::optional<LowestWindow> FindLowestWindow(const std::vector<double>& sorted, double band,

@@ -15,10 +15,16 @@
 #include "model/thresholds.h"
 
 // The band of a routine known only by its name, as a history's line or a
-// saved record names it: a kernel's is its table entry's (kKernels), every
-// other routine's the thresholds' otherBand. Runs carry their own
-// (RoutineSamples::band).
+// saved record names it: how far above its record a quiet invocation's
+// figure may lie. A kernel's is its table entry's (kKernels), every other
+// routine's the thresholds' otherBand.
 double QuietBand(const std::string& routine, const Thresholds& thresholds);
+
+// How widely a quiet core's runs of a routine known by its name spread
+// within one invocation, the band its floor is found in: a kernel's
+// QuietBand, a methods row's its method's (RowBand, engine/method_runs.h),
+// as the engine gives its runs (RoutineSamples::band).
+double RunsBand(const std::string& routine, const Thresholds& thresholds);
 
 // The lowest window of a band's width that holds enough of the sorted runs
 // (floorShare of them, floorLeastRuns at least): it begins at runs[first]

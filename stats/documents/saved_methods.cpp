@@ -58,7 +58,7 @@ std::optional<std::vector<MeasuredRun>> MethodRuns(const DocumentFields::MethodR
 RoutineCycles Counted(const std::string& name, std::vector<MeasuredRun> runs, const ProcessorRecord& record,
                       CoreVerdict verdict, const Thresholds& thresholds) {
     JudgedRuns judged =
-        CountRuns(thresholds.otherBand, runs, thresholds, record.Figure(name), verdict != CoreVerdict::Quiet);
+        CountRuns(RunsBand(name, thresholds), runs, thresholds, record.Figure(name), verdict != CoreVerdict::Quiet);
     if (verdict == CoreVerdict::BusyThroughout && !record.Figure(name) && judged.noFigure.empty())
         WithholdAll(judged, runs, kBusyWithoutRecord);
     const std::string missing = !judged.noFigure.empty() ? judged.noFigure

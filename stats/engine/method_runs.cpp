@@ -13,6 +13,10 @@ constexpr std::uint64_t kModulus50Bit = 0x3'9c4a'6d17'e2b5;
 
 }  // namespace
 
+double Thresholds::*RowBand(const Method& method) {
+    return method.dividerTimed ? &Thresholds::dividerBand : &Thresholds::otherBand;
+}
+
 std::uint64_t ModulusFor(const Method& method, OperandSet set) {
     return set == OperandSet::Random50Bit ? kModulus50Bit : method.largestModulus;
 }
@@ -59,6 +63,7 @@ MethodsMeasured MeasureMethods(const StatsOptions& options, const JudgeRuns& jud
             MethodOperands operands;
             FillRandomOperands(operands, run.modulus, kOperandSeed);
             method->prepare(operands);
+            run.throughput.band = run.latency.band = RowBand(*method);
             run.throughput.productsPerRun = double{kMethodIterations} * method->productsPerIteration;
             run.latency.productsPerRun = kLatencySteps;
             const std::vector<TimedRoutine> routines = {

@@ -37,6 +37,10 @@ std::vector<const Method*> SelectedMethods(const StatsOptions& options);
 // The modulus of an operand set for a method.
 std::uint64_t ModulusFor(const Method& method, OperandSet set);
 
+// The band a method's runs spread over on a quiet core: the thresholds'
+// dividerBand for a method the divider times, otherBand for the rest.
+double Thresholds::*RowBand(const Method& method);
+
 // Warm-up and counted runs of each selected method on each operand set,
 // throughput and latency alternating, as many as the kernels' (--runs or,
 // with --precision, until each row's own medians are that precise, judged

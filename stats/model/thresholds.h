@@ -27,15 +27,18 @@ struct Thresholds {
     // other work. Runs just above the floor's band are a quiet core's too:
     // on a quiet Zen 5 guest (a reference probe beside it read quiet before
     // and after) half the long kernel's runs lay 1% to 1.8% above its floor,
-    // where its sub-clusters fall, and none of that is other work.
-    double slowedMargin = 0.02;
+    // where its sub-clusters fall, and none of that is other work; a busy
+    // sibling put most of its runs 5% to 30% above.
+    double slowedMargin = 0.03;
 
     // The invocation's verdict is "shared" when more than this share of the
     // kernels' clock-stable runs were slowed (slowedMargin). A quiet core
-    // has such runs too, interrupts and the host's own work: 3.4% to 7.9%
-    // of each kernel's runs in 14 quiet invocations of that guest, against
-    // 29% to 97% in invocations beside a busy neighbour.
-    double sharedShareBound = 0.15;
+    // has such runs too, interrupts and the host's own work: up to 7.3% of
+    // each kernel's runs in 14 quiet invocations of that guest, and 10.8%
+    // to 12.5% in two quiet --methods invocations while the machine's other
+    // processors built code; invocations beside a busy neighbour had 28% to
+    // 95%.
+    double sharedShareBound = 0.20;
 
     // A record is in doubt when this many invocations in a row, over more
     // than this many days, put a kernel's floor further above it than its
@@ -80,6 +83,13 @@ struct Thresholds {
     double shortBand = 0.004;
     double longBand = 0.01;
     double otherBand = 0.01;
+    // The runs of a row whose time the divider's operand-dependent timing
+    // sets (div, int128) spread wider within an invocation, and its floor is
+    // found in a band this wide: on a quiet Zen 5 guest the largest moduli's
+    // runs rose over 1.5% from their lowest tenth to their median, and their
+    // lowest 1% band fell 1.1% apart in two invocations. Its invocations'
+    // figures still agree within otherBand, and its record judges them so.
+    double dividerBand = 0.02;
 
     // A quiet core leaves few runs below its lowest dense band: those that
     // read their clock wrong, scattered. Below the lowest window holding

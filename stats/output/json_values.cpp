@@ -51,6 +51,7 @@ json ThresholdsJson(const Thresholds& t) {
         {"short_band", t.shortBand},
         {"long_band", t.longBand},
         {"other_band", t.otherBand},
+        {"divider_band", t.dividerBand},
         {"quiet_share_below", t.quietShareBelow},
         {"quiet_onset", t.quietOnset},
         {"record_least_runs", t.recordLeastRuns},

@@ -188,19 +188,19 @@ TEST(SharedCore, SlowedRunsAreLeftOutAndTheRestStand) {
     EXPECT_NE(FormatWarnings(a).find("by +10.0% (about "), std::string::npos) << FormatWarnings(a);
 }
 
-// "Shared" when more than 15% of the kernels' clock-stable runs were
-// slowed, more than 2% above their floor; at 15% or below, quiet, as a
-// quiet core's interrupts leave as many. Runs just above the floor's band
-// are left out, and say nothing of other work.
+// "Shared" when more than 20% of the kernels' clock-stable runs were
+// slowed, more than 3% above their floor; at 20% or below, quiet, as a
+// quiet core's interrupts leave nearly as many. Runs just above the floor's
+// band are left out, and say nothing of other work.
 TEST(SharedCore, TheVerdictIsSharedAboveAShareOfRunsSlowedBeyondTheMargin) {
     struct Case {
         int perHundred;
         double slowedBy;
         int slowed;
         CoreVerdict verdict;
-    } cases[] = {{8, 0.1, 8, CoreVerdict::Quiet},    {15, 0.1, 15, CoreVerdict::Quiet},
-                 {16, 0.1, 16, CoreVerdict::Shared}, {40, 0.1, 40, CoreVerdict::Shared},
-                 {40, 0.015, 0, CoreVerdict::Quiet}, {40, 0.025, 40, CoreVerdict::Shared}};
+    } cases[] = {{8, 0.1, 8, CoreVerdict::Quiet},    {20, 0.1, 20, CoreVerdict::Quiet},
+                 {21, 0.1, 21, CoreVerdict::Shared}, {40, 0.1, 40, CoreVerdict::Shared},
+                 {40, 0.015, 0, CoreVerdict::Quiet}, {40, 0.035, 40, CoreVerdict::Shared}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.perHundred) + " by " + std::to_string(c.slowedBy));
         Measurements m = KernelMeasurements();
@@ -642,16 +642,17 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         return result ? static_cast<double>(result->routines[0].cycles.size()) : -1;
     };
     // Two invocations of a methods row 0.5% apart: one record within a 1% band.
-    const auto recordStands = [](const std::string&, const Thresholds& t) -> double {
+    const auto recordStands = [](const std::string& path, const Thresholds& t) -> double {
+        const std::string row = path == "history" ? "barrett (random, 50-bit m)" : "div (random, 50-bit m)";
         std::vector<HistoryEntry> entries(2);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             entries[i].time = "2026-12-1" + std::to_string(i) + "T00:00:00Z";
             HistoryFigure& f = entries[i].routines.emplace_back();
-            f.name = "div (random, 50-bit m)";
+            f.name = row;
             f.figure = 10.0 * (1 + 0.005 * static_cast<double>(i));
             entries[i].methodsBuild = "build";
         }
-        return RecordOf(entries, t, {}, "build").Figure("div (random, 50-bit m)") != nullptr;
+        return RecordOf(entries, t, {}, "build").Figure(row) != nullptr;
     };
     // Two results 3% apart.
     const auto verdict = [](const std::string&, const Thresholds& t) -> double {
