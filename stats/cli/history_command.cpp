@@ -117,21 +117,7 @@ int ImportInto(const std::string& folder, const std::vector<std::string>& files)
         std::fprintf(stderr, "test64-stats: history import: %s\n", imported.error.c_str());
         return imported.badInput ? kUsageError : 1;
     }
-    const auto count = [](std::size_t n, const char* noun, const char* plural = "") {
-        return Counted(static_cast<long long>(n), noun, plural);
-    };
-    WriteToStdout("test64-stats: history: " + count(imported.invocations, "invocation") + " imported into " +
-                  count(imported.processors, "processor's history", "processors' histories") + " in " +
-                  Printable(folder) + " (" + std::to_string(imported.already) + " there already, " +
-                  count(imported.skipped, "line") + " not taken)\n");
-    if (imported.disagreed > 0)
-        WriteToStdout("test64-stats: history: " + count(imported.disagreed, "invocation") +
-                      " not taken, each with a figure that disagrees with the record this folder's own invocations set: " +
-                      Joined(imported.disagreeing, "; ") +
-                      (imported.disagreed > imported.disagreeing.size() ? "; ..." : "") + "\n");
-    if (imported.forgettingsLeft > 0)
-        WriteToStdout("test64-stats: history: " + count(imported.forgettingsLeft, "forgetting") +
-                      " of another folder's record not taken: history --forget starts this folder's afresh\n");
+    WriteToStdout(ImportedText(imported, folder));
     return 0;
 }
 

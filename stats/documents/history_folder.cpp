@@ -229,6 +229,27 @@ Imported ImportHistories(const std::string& folder, const std::vector<std::strin
     return imported;
 }
 
+std::string ImportedText(const Imported& imported, const std::string& folder) {
+    const auto count = [](std::size_t n, const char* noun, const char* plural = "") {
+        return Counted(static_cast<long long>(n), noun, plural);
+    };
+    std::string text = "test64-stats: history: " + count(imported.invocations, "invocation") + " imported into " +
+                       count(imported.processors, "processor's history", "processors' histories") + " in " +
+                       Printable(folder) + " (" + std::to_string(imported.already) + " there already, " +
+                       count(imported.skipped, "line") + " not taken)\n";
+    std::string named;
+    for (const std::string& line : imported.disagreeing) named += (named.empty() ? "" : "; ") + line;
+    if (imported.disagreed > 0)
+        text += "test64-stats: history: " + count(imported.disagreed, "invocation") +
+                " not taken, each with a figure that disagrees with the record this folder's own invocations set: " +
+                named +
+                (imported.disagreed > imported.disagreeing.size() ? "; ..." : "") + "\n";
+    if (imported.forgettingsLeft > 0)
+        text += "test64-stats: history: " + count(imported.forgettingsLeft, "forgetting") +
+                " of another folder's record not taken: history --forget starts this folder's afresh\n";
+    return text;
+}
+
 bool ExportHistory(const std::string& path, const std::string& key, std::string& lines, std::string& error) {
     std::string whole;
     if (!ReadLocked(path, kMaxHistoryReadBytes, whole, error)) return false;

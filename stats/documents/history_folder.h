@@ -39,6 +39,10 @@ struct Imported {
 // or above its ceiling).
 Imported ImportHistories(const std::string& folder, const std::vector<std::string>& files);
 
+// What an import into the folder did, in words: a line for each kind of
+// line it took or left.
+std::string ImportedText(const Imported& imported, const std::string& folder);
+
 // The lines of the processor of that key in its history file at path, as
 // they stand, one a line; false, with why, when it cannot be read.
 bool ExportHistory(const std::string& path, const std::string& key, std::string& lines, std::string& error);

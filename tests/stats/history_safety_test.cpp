@@ -761,10 +761,31 @@ TEST_F(HistoryFiles, ImportedLinesThatDisagreeWithTheLocalRecordAreNotTaken) {
     ASSERT_EQ(imported.disagreeing.size(), 2u);
     EXPECT_NE(imported.disagreeing[0].find(" line 1 (short 5.7, -5.0% off the record 6.003)"), std::string::npos)
         << imported.disagreeing[0];
+    const std::string said = ImportedText(imported, here);
+    EXPECT_NE(said.find("\ntest64-stats: history: 2 invocations not taken, each with a figure that disagrees with "
+                        "the record this folder's own invocations set: "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(" line 2 (short 5.701, -5.0% off the record 6.003)\n"), std::string::npos) << said;
+    // Seven such lines, one above the record's ceiling: the first five
+    // named, and the rest said to be there.
+    const std::string more = (folder_ / "more").string();
+    for (int i = 0; i < 7; ++i) {
+        HistoryEntry imported = Invocation(200 + 10 * i, i < 6 ? 5.70 : 6.2);
+        imported.invocation = "more-" + std::to_string(i);
+        ASSERT_EQ(AppendHistory(more, imported, kThresholds).problem, "");
+    }
+    const Imported many = ImportHistories(here, {HistoryFile(more, Identity())});
+    EXPECT_EQ(many.invocations, 0u);
+    EXPECT_EQ(many.disagreed, 7u);
+    EXPECT_EQ(many.disagreeing.size(), 5u);
+    EXPECT_NE(ImportedText(many, here).find(" off the record 6.003); ...\n"), std::string::npos) << ImportedText(many, here);
+    EXPECT_EQ(ImportedText(imported, here).find("; ..."), std::string::npos);
+    EXPECT_EQ(ImportedText(Imported{}, here).find("not taken, each"), std::string::npos);
     ProcessorHistory merged;
     std::string error;
     ASSERT_TRUE(ReadHistory(HistoryFile(here, Identity()), Identity(), kThresholds, merged, error)) << error;
-    EXPECT_EQ(merged.entries.size(), 6u);
+    EXPECT_EQ(merged.entries.size(), 6u);  // the seven more not taken either
     ASSERT_TRUE(merged.record.Figure("short"));
     EXPECT_NEAR(merged.record.Figure("short")->quiet, 6.003, 0.001);
 }

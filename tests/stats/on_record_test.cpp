@@ -336,6 +336,43 @@ TEST(KernelsOnRecord, AnInvocationStopsOnceItsRecordConfirmsEveryFigure) {
     EXPECT_EQ(half.onRecord, (std::vector<std::string>{"short"}));
     EXPECT_FALSE(half.allOnRecord);
     EXPECT_GE(half.seconds, 0.3);
+    // Both figures on record, but the probe's ADD leg reads a third above
+    // its record's ceiling: the runs go on, the core may be busy.
+    ProcessorRecord legAbove = record;
+    legAbove.figures.push_back({"add", 0.15, 0.05, 0.15, 0.15, 5, "2026-12-20T10:00:00Z", "", true});
+    const Progress probeHigh = run(&legAbove, 0, 0.3);
+    EXPECT_TRUE(probeHigh.onRecord.empty());
+    EXPECT_FALSE(probeHigh.allOnRecord);
+    EXPECT_GE(probeHigh.seconds, 0.3);
+}
+
+}  // namespace
+
+namespace {
+
+// A methods row whose runs rise from their lowest as a ramp's do: beside
+// kernels that ran as a quiet core's, that is the shape its operands give
+// it, and it stands; beside kernels that other work slowed (a third of
+// their runs 10%), it is a slowed row, and gives none.
+TEST(MethodsOnRecord, ARowsShapeIsItsOwnBesideQuietKernels) {
+    MethodRun ramp = MethodRunOf("shoup", 4.0, 11.0, 0);
+    for (int run = 0; run < 200; ++run) {
+        AddRun(ramp.throughput, 4.0 * (1 + 0.2 * std::sqrt(run / 200.0)), 1.7, 1.7);
+        AddRun(ramp.latency, 11.0 + 0.001 * run, 1.7, 1.7);
+    }
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "quiet");
+        Measurements m = KernelMeasurements();
+        for (int run = 0; run < 90; ++run) {
+            const double slowed = shared && run % 3 == 0 ? 1.1 : 1;
+            AddRun(m.kernels[0], (6.0 + 0.001 * (run % 3)) * slowed, 1.7, 1.7);
+            AddRun(m.kernels[1], (6.08 + 0.001 * (run % 3)) * slowed, 1.7, 1.7);
+        }
+        const Report report = AnalyzeWithMethods(m, {ramp});
+        EXPECT_EQ(report.core.verdict, shared ? CoreVerdict::Shared : CoreVerdict::Quiet);
+        const RoutineResult& row = Row(report, "shoup (random, 50-bit m)");
+        EXPECT_EQ(!row.cycles, shared) << row.judged.noFigure;
+    }
 }
 
 }  // namespace

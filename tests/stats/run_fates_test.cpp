@@ -194,25 +194,30 @@ TEST(SharedCore, SlowedRunsAreLeftOutAndTheRestStand) {
 // band are left out, and say nothing of other work.
 TEST(SharedCore, TheVerdictIsSharedAboveAShareOfRunsSlowedBeyondTheMargin) {
     struct Case {
-        int perHundred;
+        int runs, perRuns;  // of each kernel: runs, and slowed ones of the short (the long one fewer)
         double slowedBy;
-        int slowed;
+        int slowed;  // of both kernels, that say the core was shared
         CoreVerdict verdict;
-    } cases[] = {{8, 0.1, 8, CoreVerdict::Quiet},    {20, 0.1, 20, CoreVerdict::Quiet},
-                 {21, 0.1, 21, CoreVerdict::Shared}, {40, 0.1, 40, CoreVerdict::Shared},
-                 {40, 0.015, 0, CoreVerdict::Quiet}, {40, 0.035, 40, CoreVerdict::Shared}};
+    } cases[] = {{100, 8, 0.1, 16, CoreVerdict::Quiet},   {100, 20, 0.1, 40, CoreVerdict::Quiet},
+                 {100, 21, 0.1, 42, CoreVerdict::Shared}, {100, 40, 0.1, 80, CoreVerdict::Shared},
+                 {100, 40, 0.015, 0, CoreVerdict::Quiet}, {100, 40, 0.035, 80, CoreVerdict::Shared},
+                 // 41 of 204: just above a fifth of them.
+                 {102, 21, 0.1, 41, CoreVerdict::Shared}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.perHundred) + " by " + std::to_string(c.slowedBy));
+        SCOPED_TRACE(std::to_string(c.slowed) + " by " + std::to_string(c.slowedBy));
         Measurements m = KernelMeasurements();
-        for (int run = 0; run < 100; ++run) {
-            const double slow = run < c.perHundred ? 1 + c.slowedBy : 1;
-            AddRun(m.kernels[0], (6 + 0.001 * (run % 7)) * slow, 1.4, 1.4);
-            AddRun(m.kernels[1], (6.2 + 0.001 * (run % 7)) * slow, 1.4, 1.4);
+        const int longSlowed = c.slowed > 0 ? c.slowed - c.perRuns : c.perRuns;
+        for (int run = 0; run < c.runs; ++run) {
+            const double slowShort = run < c.perRuns ? 1 + c.slowedBy : 1;
+            const double slowLong = run < longSlowed ? 1 + c.slowedBy : 1;
+            AddRun(m.kernels[0], (6 + 0.001 * (run % 7)) * slowShort, 1.4, 1.4);
+            AddRun(m.kernels[1], (6.2 + 0.001 * (run % 7)) * slowLong, 1.4, 1.4);
         }
         const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
-        EXPECT_EQ(a.core.sharedRuns, 2 * c.slowed);
+        EXPECT_EQ(a.core.sharedRuns, c.slowed);
+        EXPECT_EQ(a.core.clockStableRuns, 2 * c.runs);
         EXPECT_EQ(a.core.verdict, c.verdict);
-        EXPECT_EQ(a.routines[0].cycles->count, static_cast<std::size_t>(100 - c.perHundred));
+        EXPECT_EQ(a.routines[0].cycles->count, static_cast<std::size_t>(c.runs - c.perRuns));
     }
 }
 
