@@ -7,7 +7,7 @@ ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
     CompareOptions& options = parsed.compare.emplace();
     CLI::App app{
         "Compares saved test64-stats --json documents, without measuring: a row per routine, a column per\n"
-        "file, each cell the median core cycles per product with its 95% interval, and every file after\n"
+        "file, each cell the median core cycles per product with its interval, and every file after\n"
         "the first against the first (ratio, interval, verdict) by the rules of --baseline.",
         "test64-stats compare"};
     // Options begin with "-" on every system: on Windows CLI11 would read a

@@ -24,7 +24,7 @@ constexpr char kDescription[] =
     "Which figure to quote: core cycles per product to compare processors and code, since\n"
     "they hold still while the clock changes (each run is converted with the clock measured\n"
     "just before and just after it); ticks per product for wall time, since the\n"
-    "time-stamp counter runs at a fixed rate. Quote the median with its 95% interval;\n"
+    "time-stamp counter runs at a fixed rate. Quote the median with its interval;\n"
     "the min is a lower bound, not a typical figure.\n"
     "\n"
     "Core: quiet or shared. When another thread (a busy hyperthread sibling, another\n"
@@ -76,7 +76,7 @@ void AddRunOptions(CLI::App& app, StatsOptions& options, CommandLine& line) {
                                     "alternating; runs left out are made up for within --max-seconds",
                                     1);
     line.precisionGiven = AddDecimal(app, "--precision", line.precision, "PCT",
-                                     "Add runs until the 95% interval of each kernel's median cycles is within "
+                                     "Add runs until the interval of each kernel's median cycles is within "
                                      "PCT% of it (0.001 to 100), and of each --methods row's; instead of --runs",
                                      0.001, 100)
                               ->excludes(runs);

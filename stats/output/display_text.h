@@ -8,6 +8,13 @@
 
 #include "model/printable_text.h"
 
+// What a cycle figure's interval is, the one every command shows: the
+// median's 95% interval widened to the counted runs' 10th to 90th
+// percentiles, where another invocation's median falls.
+inline constexpr const char* kIntervalMeaning =
+    "interval: the median's 95% interval, widened to the counted runs' 10th to 90th percentiles, where another "
+    "invocation's median falls";
+
 // A figure with this many decimals: "6.000".
 std::string Fixed(double value, int decimals = 3);
 

@@ -61,7 +61,7 @@ Table FatesTable(const Report& report, const RoutineResult& kernel) {
                               ""});
     }
     table.rows.push_back({{"all", std::to_string(kernel.judged.runs), ""}, ""});
-    table.notes.push_back(kernel.cycles ? "median " + WithCi(*kernel.cycles) + " cycles per product (95% CI)"
+    table.notes.push_back(kernel.cycles ? "median " + WithCi(*kernel.cycles) + " cycles per product, with its interval"
                                         : "no figure: " + NoFigureReason(kernel));
     std::vector<std::string> legs;
     for (const ProbeLegAnalysis& leg : report.core.legs)
@@ -97,7 +97,7 @@ std::string KernelFigures(const Report& report, const RoutineResult& kernel) {
                                        : PlotAxis::Spanning(frame, {}, "cycles per product");
     SvgPlot plot("runs " + kernel.name, kWide, 240, x, y);
     if (const std::optional<Summary>& s = kernel.cycles) {
-        plot.BandY(s->interval.low, s->interval.high, "interval", "95% CI of the median " + WithCi(*s));
+        plot.BandY(s->interval.low, s->interval.high, "interval", "interval of the median " + WithCi(*s));
         plot.LineY(s->median, "median", "median " + Short(s->median));
     }
     const std::string runsCaption = RunDots(plot, y, cycles, kernel.everyRun);

@@ -11,8 +11,8 @@ const std::vector<Table::Column> kRoutineColumns = {
     {"routine"},
     {"operands"},
     {"median cycles per product", true},
-    {"95% CI low (cycles)", true},
-    {"95% CI high (cycles)", true},
+    {"interval low (cycles)", true},
+    {"interval high (cycles)", true},
     {"counted runs", true},
     {"latency cycles per product", true},
     {"ticks per product", true},
@@ -157,8 +157,8 @@ Table ComparisonLongTable(const ResultsComparison& comparison) {
                      {"file"},
                      {"processor"},
                      {"median cycles per product", true},
-                     {"95% CI low (cycles)", true},
-                     {"95% CI high (cycles)", true},
+                     {"interval low (cycles)", true},
+                     {"interval high (cycles)", true},
                      {"counted runs", true}};
     std::ranges::copy(RatioColumns("the first file"), std::back_inserter(table.columns));
     for (const RoutineAcrossResults& routine : comparison.routines) {

@@ -50,8 +50,8 @@ std::string ComparisonText(const ResultsComparison& c) { return ComparisonText(c
 
 std::string ComparisonText(const ResultsComparison& c, const std::string& heading) {
     std::string text = Wrapped(heading +
-                           "Compared: core cycles per product, median [95% CI]; after the first result, the ratio to "
-                           "it [95% CI] (above 1 is slower) and the verdict",
+                           "Compared: core cycles per product, median [interval]; after the first result, the ratio "
+                           "to it [95% CI] (above 1 is slower) and the verdict; " + std::string(kIntervalMeaning),
                            "") +
                        "\n";
     for (const ResultHeading& result : c.results) {

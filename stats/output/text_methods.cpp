@@ -75,7 +75,7 @@ Table MethodsTable(const Report& report) {
 std::string MethodsText(const Report& report) {
     std::string text =
         "\n" +
-        Wrapped("Ways to compute a*b mod m, in core cycles per product (median [95% CI]; each run at its own clock)") +
+        Wrapped("Ways to compute a*b mod m, in core cycles per product (median [interval]; each run at its own clock)") +
         "\n" + AlignedText(MethodsTable(report));
     text += Wrapped("  (throughput: independent products, " + std::to_string(report.settings.methodIterations) +
                         " iterations a run; latency: x <- x*b mod m, " + std::to_string(report.settings.latencySteps) +

@@ -1,5 +1,6 @@
 #include "output/text_run.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -25,9 +26,9 @@ Table::Row SummaryRow(const RoutineResult& kernel, const std::optional<Summary>&
             ""};
 }
 
-std::string SummaryTable(const Report& r, std::optional<Summary> RoutineResult::*figure) {
+std::string SummaryTable(const Report& r, std::optional<Summary> RoutineResult::*figure, const char* median) {
     Table table;
-    table.columns = {{"", false, true}, {"median [95% CI]"}, {"min(*)", true}, {"trimmed", true}, {"MAD", true},
+    table.columns = {{"", false, true}, {median}, {"min(*)", true}, {"trimmed", true}, {"MAD", true},
                      {"p90", true},      {"max", true},       {"runs", true},   {"outliers", true}};
     for (const RoutineResult* kernel : r.Kernels()) table.rows.push_back(SummaryRow(*kernel, kernel->*figure));
     return AlignedText(table);
@@ -52,14 +53,19 @@ std::string CoreLine(const Report& a) {
     for (const ProbeLegAnalysis& leg : core.legs)
         if (leg.name != core.legs.front().name && leg.quietProbe > 0)
             probe += ", " + Fixed(leg.quietProbe, 4) + " per " + leg.name;
-    const std::string left = "; slowed above the floor, left out: " +
+    // On a quiet core the runs above the floor are a quiet core's spread,
+    // not other work: left out, and called no more than that.
+    const std::string left = "; above the floor, left out: " +
                              PerKernel(a, [](const RoutineResult& k) { return k.judged.sharedCore; }) + " runs";
+    const auto kernels = a.Kernels();
+    const bool anyLeft = std::any_of(kernels.begin(), kernels.end(),
+                                     [](const RoutineResult* k) { return k->judged.sharedCore > 0; });
     std::string disagreed;
     if (core.probeFalseAlarms + core.probeMisses > 0)
         disagreed = "\n  the probe read busy beside " + std::to_string(core.probeFalseAlarms) +
                     " runs at the floor and quiet beside " + std::to_string(core.probeMisses) + " slowed runs";
     if (core.verdict == CoreVerdict::Quiet)
-        return "Core: quiet (" + probe + ")" + (core.sharedRuns > 0 ? left : "") + disagreed + "\n";
+        return "Core: quiet (" + probe + ")" + (anyLeft ? left : "") + disagreed + "\n";
     std::string verdict = "shared:";
     if (core.verdict == CoreVerdict::BusyThroughout) {
         std::vector<std::string> busy;
@@ -128,13 +134,13 @@ std::string RunText(const Report& r) {
     std::string text = Wrapped((provenance.empty() ? "" : provenance + "\n") + ContextText(r));
     if (r.options.profile) text += "\n" + ProfileText(*r.profile);
     text += "\nCore cycles per product (each run at its own clock; counted runs only)\n";
-    text += SummaryTable(r, &RoutineResult::cycles);
+    text += SummaryTable(r, &RoutineResult::cycles, "median [interval]");
     text += "\nTicks per product (every run)\n";
-    text += SummaryTable(r, &RoutineResult::ticks);
-    text += Wrapped(
-                "(*) the min is a lower bound, not a typical figure; MAD is 1.4826 times the median absolute deviation; "
-                "outliers are mild/severe beyond Tukey's fences (1.5/3 IQR), and are kept",
-                "    ") +
+    text += SummaryTable(r, &RoutineResult::ticks, "median [95% CI]");
+    text += Wrapped(std::string(kIntervalMeaning) +
+                        "; (*) the min is a lower bound, not a typical figure; MAD is 1.4826 times the median absolute "
+                        "deviation; outliers are mild/severe beyond Tukey's fences (1.5/3 IQR), and are kept",
+                    "    ") +
             "\n";
     if (r.comparison) text += "\n" + ComparisonText(*r.comparison);
     if (r.options.histogram) text += HistogramsText(r, "");

@@ -63,7 +63,8 @@ std::string SweepText(const Sweep& sweep) {
                                InterruptionText(sweep.interrupted));
     text += "Processor: " + Printable(BrandName(first.profile->BrandText)) + "\n";
     if (first.options.profile) text += "\n" + ProfileText(*first.profile);
-    text += "\n" + Wrapped("Core cycles per product (median [95% CI]; each run at its own clock; counted runs only)") + "\n";
+    text += "\n" + Wrapped("Core cycles per product (median [interval]; each run at its own clock; counted runs only; " +
+                               std::string(kIntervalMeaning) + ")") + "\n";
     text += AlignedText(ProcessorTable(sweep));
     text += Wrapped("  (clock: core cycles per tick, median; differs: with three processors or more, the kernel's "
                     "median lies outside its interval's reach of the processors' median of medians, by more than " +
