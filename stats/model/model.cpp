@@ -60,7 +60,9 @@ const char* RunFateName(RunFate fate) {
         case RunFate::ClockUnstable:
             return "clock unstable";
         case RunFate::SharedCore:
-            return "shared core";
+            // Above the floor: other work's, or a quiet core's own spread,
+            // which only the verdict tells apart.
+            return "above the floor";
         case RunFate::TooFast:
             return "too fast";
         case RunFate::Counted:

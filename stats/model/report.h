@@ -51,7 +51,7 @@ enum class RunFate {
     TooFast,        // below the floor, or Tukey's lower outer fence: faster than its clock allows
 };
 
-// "counted", "clock unstable", "shared core", "too fast".
+// "counted", "clock unstable", "above the floor", "too fast".
 const char* RunFateName(RunFate fate);
 
 // The lowest cluster of a routine's clock-stable runs dense enough to

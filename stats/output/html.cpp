@@ -19,7 +19,7 @@ ul.notes { font-size: 13px; }
 svg.chart { font: 12px system-ui, sans-serif; background: #fff; }
 .frame { fill: none; stroke: #888; } .grid { stroke: #eee; } .tick, .legend { fill: #444; }
 .axis-label { fill: #222; } .guide-label { fill: #555; font-size: 11px; }
-.counted { fill: #0072b2; } .clock-unstable { fill: #e69f00; } .shared-core { fill: #cc79a7; }
+.counted { fill: #0072b2; } .clock-unstable { fill: #e69f00; } .above-the-floor { fill: #cc79a7; }
 .too-fast { fill: #009e73; } circle.mark:not(.counted) { fill-opacity: .7; } .clipped { fill-opacity: .3; }
 .band.interval { fill: #0072b2; fill-opacity: .18; } .band.noise { fill: #009e73; fill-opacity: .15; }
 .guide { stroke: #555; stroke-dasharray: 4 3; } .guide.shared-bound { stroke: #d55e00; }

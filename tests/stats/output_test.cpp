@@ -273,7 +273,7 @@ TEST(HtmlPage, RunsShareDotsSoThatAnyNumberOfRunsStaysLight) {
         const bool shared = page.find(std::to_string(runs) + " runs drawn as ") != std::string::npos;
         EXPECT_EQ(shared, runs > 1500) << page.substr(0, 2000);
         // Every fate that has runs still has dots.
-        for (const char* fate : {"mark counted", "mark clock-unstable", "mark shared-core"})
+        for (const char* fate : {"mark counted", "mark clock-unstable", "mark above-the-floor"})
             EXPECT_NE(page.find(fate), std::string::npos) << fate;
     }
 }
