@@ -63,7 +63,7 @@ std::string CoreLine(const Report& a) {
     std::string disagreed;
     if (core.probeFalseAlarms + core.probeMisses > 0)
         disagreed = "\n  the probe read busy beside " + std::to_string(core.probeFalseAlarms) +
-                    " runs at the floor and quiet beside " + std::to_string(core.probeMisses) + " slowed runs";
+                    " runs at the floor and quiet beside " + std::to_string(core.probeMisses) + " runs above it";
     if (core.verdict == CoreVerdict::Quiet)
         return "Core: quiet (" + probe + ")" + (anyLeft ? left : "") + disagreed + "\n";
     std::string verdict = "shared:";

@@ -782,6 +782,12 @@ TEST_F(HistoryFiles, ImportedLinesThatDisagreeWithTheLocalRecordAreNotTaken) {
     EXPECT_NE(ImportedText(many, here).find(" off the record 6.003); ...\n"), std::string::npos) << ImportedText(many, here);
     EXPECT_EQ(ImportedText(imported, here).find("; ..."), std::string::npos);
     EXPECT_EQ(ImportedText(Imported{}, here).find("not taken, each"), std::string::npos);
+    Imported forgettings;
+    forgettings.forgettingsLeft = 2;
+    EXPECT_NE(ImportedText(forgettings, here).find("\ntest64-stats: history: 2 forgettings of another folder's record "
+                                                   "not taken: history --forget starts this folder's afresh\n"),
+              std::string::npos);
+    EXPECT_EQ(ImportedText(Imported{}, here).find("forgetting"), std::string::npos);
     ProcessorHistory merged;
     std::string error;
     ASSERT_TRUE(ReadHistory(HistoryFile(here, Identity()), Identity(), kThresholds, merged, error)) << error;

@@ -330,9 +330,12 @@ TEST(ProcessorRecord, AProbeLegAboveItsRecordMakesASharedCoreBusyThroughout) {
     EXPECT_TRUE(busy.routines[0].cycles);  // the kernels' own floors stand
     EXPECT_NE(Render(OutputFormat::Text, busy).find("busy throughout: the probe read far above its record (add +8."),
               std::string::npos);
+    EXPECT_EQ(WarningKinds(busy), std::vector<std::string>{"busy_throughout"});
     const Report alone = report(0.2 * 1.08, 0);
     EXPECT_EQ(alone.core.verdict, CoreVerdict::Quiet);
     EXPECT_EQ(alone.core.legsAboveRecord.size(), 1u);
+    // The leg's reading is said, as a note, and the verdict is the kernels'.
+    EXPECT_EQ(WarningKinds(alone), std::vector<std::string>{"probe_above_record"});
     const Report within = report(0.2 * 1.04, 30);
     EXPECT_EQ(within.core.verdict, CoreVerdict::Shared);
     EXPECT_TRUE(within.core.legsAboveRecord.empty());

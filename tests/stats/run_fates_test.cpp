@@ -240,7 +240,7 @@ TEST(SharedCore, TheKernelsNotTheProbeSayWhetherARunWasSlowed) {
     EXPECT_EQ(a.routines[1].cycles->count, 60u);
     EXPECT_LT(a.routines[0].cycles->max, 6.01);
     const std::string text = Render(OutputFormat::Text, a);
-    EXPECT_NE(text.find("the probe read busy beside 80 runs at the floor and quiet beside 12 slowed runs"),
+    EXPECT_NE(text.find("the probe read busy beside 80 runs at the floor and quiet beside 12 runs above it"),
               std::string::npos)
         << text;
 }
