@@ -99,7 +99,7 @@ TEST(QuietCore, TheGateFailsNoRightPairOfAQuietCore) {
 // the largest moduli no figure: its runs spread as its operands make them,
 // and beside quiet kernels that is the row's own shape, not a slowed one.
 TEST(QuietCore, EveryMethodsRowOfAQuietCoreStandsTheDividersIncluded) {
-    for (const char* name : {"methods/run3", "methods/run4"}) {
+    for (const char* name : {"methods-run3", "methods-run4"}) {
         SCOPED_TRACE(name);
         std::string error;
         const std::optional<ComparedResult> result = LoadSavedResult(QuietPath(name), kThresholds, error);
