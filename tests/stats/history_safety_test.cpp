@@ -812,7 +812,8 @@ TEST(ProcessorRecord, AMisreadPairLosesToTheInvocationsThatAgreeAboveIt) {
     EXPECT_NEAR(RecordOf(entries, kThresholds).Figure("imul")->quiet, 0.3244, 1e-9);
     const double quiet[] = {0.345, 0.341, 0.351, 0.347, 0.343};
     for (int i = 0; i < 5; ++i) entries.push_back(withImul(10 + i, quiet[i]));
-    const RecordFigure* imul = RecordOf(entries, kThresholds).Figure("imul");
+    const ProcessorRecord record = RecordOf(entries, kThresholds);
+    const RecordFigure* imul = record.Figure("imul");
     ASSERT_TRUE(imul);
     EXPECT_NEAR(imul->quiet, 0.345, 1e-9);  // the median of the five
     EXPECT_EQ(imul->invocations, 5);
