@@ -34,7 +34,7 @@ struct Thresholds {
     // The invocation's verdict is "shared" when more than this share of the
     // kernels' clock-stable runs were slowed (slowedMargin). A quiet core
     // has such runs too, interrupts and the host's own work: up to 7.3% of
-    // each kernel's runs in 14 quiet invocations of that guest, and 10.8%
+    // each kernel's runs in 14 quiet invocations of that guest, and 9.7%
     // to 12.5% in two quiet --methods invocations while the machine's other
     // processors built code; invocations beside a busy neighbour had 28% to
     // 95%.
