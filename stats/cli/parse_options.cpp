@@ -131,7 +131,10 @@ void AddRoutineOptions(CLI::App& app, CommandLine& line) {
                     for (const std::string& name : SplitNames(text)) {
                         if (name.empty())
                             return text.back() == ',' ? "a name is missing after ','" : "unknown method ''";
-                        if (name != "all" && FindMethod(name) == nullptr) return "unknown method '" + name + "'";
+                        // The names to choose from, so that a misspelt one is
+                        // mended without a look at --help.
+                        if (name != "all" && FindMethod(name) == nullptr)
+                            return "unknown method '" + name + "' (all, or any of " + MethodNames() + ")";
                     }
                     return "";
                 },

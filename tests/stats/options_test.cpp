@@ -165,6 +165,8 @@ TEST(StatsOptions, MethodsTakesAllOrTheNamedOnes) {
 
     for (const auto& [arguments, problem] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--methods", "foo"}, "unknown method 'foo'"},
+             {{"--methods", "barret"},
+              "unknown method 'barret' (all, or any of x87,div,int128,barrett,montgomery,shoup,fma,ifma)"},
              {{"--methods", "div,,shoup"}, "unknown method ''"},
              {{"--methods", "div,"}, "a name is missing after ','"},
              {{"--methods", "short"}, "unknown method 'short'"}}) {
