@@ -124,12 +124,7 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProb
     core.medianProbe = Percentile(probes, 0.5);
     const double p10 = Percentile(probes, 0.1);
     core.probeSpread = p10 > 0 ? Percentile(probes, 0.9) / p10 : 0;
-    for (std::size_t leg = 0; record && leg < kProbeLegCount; ++leg) {
-        const RecordFigure* onRecord = record->Figure(kProbeLegs[leg].name);
-        if (onRecord && quiet[leg] > onRecord->Ceiling())
-            core.legsAboveRecord.push_back(std::string(kProbeLegs[leg].name) + " " +
-                                           Format("%+.1f%%", Percent(quiet[leg] / onRecord->quiet - 1)));
-    }
+    core.legsAboveRecord = LegsAboveRecord(quiet, record);
     evidence.legAboveRecord = !core.legsAboveRecord.empty();
     core.sharedRuns = evidence.slowedRuns;
     core.verdict = CoreVerdictFor(evidence, thresholds);

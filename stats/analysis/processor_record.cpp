@@ -205,6 +205,17 @@ bool ConfirmsRecord(const RecordFigure& record, double figure) {
     return figure >= record.spreadLow - reach && figure <= record.spreadHigh + reach;
 }
 
+std::vector<std::string> LegsAboveRecord(const std::array<double, kProbeLegCount>& quiet, const ProcessorRecord* record) {
+    std::vector<std::string> above;
+    for (std::size_t leg = 0; record && leg < kProbeLegCount; ++leg) {
+        const RecordFigure* onRecord = record->Figure(kProbeLegs[leg].name);
+        if (onRecord && quiet[leg] > onRecord->Ceiling())
+            above.push_back(std::string(kProbeLegs[leg].name) + " " +
+                            Format("%+.1f%%", Percent(quiet[leg] / onRecord->quiet - 1)));
+    }
+    return above;
+}
+
 std::string RecordNote(const RoutineResult& routine, const ProcessorRecord& record) {
     if (!routine.cycles) return "";
     const RecordFigure* figure = record.Figure(routine.RowName());

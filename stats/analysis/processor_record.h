@@ -7,9 +7,11 @@
 // is a slowed one, however tight its runs.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "engine/core_clock.h"
 #include "model/history.h"
 #include "model/report.h"
 #include "model/thresholds.h"
@@ -46,6 +48,12 @@ void TakeTodaysBand(RecordFigure& figure, const Thresholds& thresholds);
 // to judge a fourth by (the short kernel's quiet invocations spread 0.03%,
 // an eighth of its band is 0.05%).
 bool ConfirmsRecord(const RecordFigure& record, double figure);
+
+// The probe legs whose quiet figure (in kProbeLegs' order, 0 for a leg
+// not measured) lies above their record's ceiling, each as "imul +5.9%"
+// over its record; none without a record.
+std::vector<std::string> LegsAboveRecord(const std::array<double, kProbeLegCount>& quiet,
+                                         const ProcessorRecord* record);
 
 // What the record says of a figure that stood: "as on record ..." where
 // the figure confirms it (ConfirmsRecord), "4.8% below the record ..."

@@ -18,11 +18,7 @@ JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, const Thresholds& thre
         const QuietProbe quiet = quietProbe ? *quietProbe : QuietProbeCycles(samples, thresholds);
         // While a probe leg reads above its record, the figures run on: the
         // core may be busy, and more runs tell.
-        bool legAbove = false;
-        for (std::size_t leg = 0; record && leg < kProbeLegCount; ++leg) {
-            const RecordFigure* onRecord = record->Figure(kProbeLegs[leg].name);
-            legAbove = legAbove || (onRecord && quiet[leg] > onRecord->Ceiling());
-        }
+        const bool legAbove = !LegsAboveRecord(quiet, record).empty();
         std::vector<RoutineSoFar> judged;
         std::vector<MeasuredRun> everyRun;
         for (const RoutineSamples* routine : samples) {

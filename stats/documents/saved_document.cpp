@@ -132,17 +132,19 @@ std::optional<ProcessorRecord> CarriedRecord(const DocumentFields& document, con
     return record;
 }
 
-// True when a probe leg's floor in the document lies above its record's
-// ceiling: other work on its unit throughout.
-bool LegAboveRecord(const DocumentFields& document, const ProcessorRecord& record) {
+// Each probe leg's floor as the document gives it, by the leg's name; 0
+// for a leg it does not give.
+QuietProbe DocumentQuietProbe(const DocumentFields& document) {
     using namespace document_keys;
+    QuietProbe quiet{};
     for (const auto& leg : document.probeLegs) {
-        const auto name = leg.find(kName), quiet = leg.find(kLegQuiet);
-        if (name == leg.end() || quiet == leg.end() || !name->second.is_string() || !quiet->second.is_number()) continue;
-        const RecordFigure* onRecord = record.Figure(name->second.get<std::string>());
-        if (onRecord && quiet->second.get<double>() > onRecord->Ceiling()) return true;
+        const auto name = leg.find(kName), figure = leg.find(kLegQuiet);
+        if (name == leg.end() || figure == leg.end() || !name->second.is_string() || !figure->second.is_number())
+            continue;
+        if (const ProbeLeg* known = FindProbeLeg(name->second.get<std::string>()))
+            quiet[static_cast<std::size_t>(known - ::kProbeLegs)] = figure->second.get<double>();
     }
-    return false;
+    return quiet;
 }
 
 // The result that a document's fields make, named label, its routines
@@ -198,7 +200,7 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
         result.routines.push_back(std::move(*cycles));
     }
     if (withCore) result.core = core;
-    evidence.legAboveRecord = LegAboveRecord(document, record);
+    evidence.legAboveRecord = !LegsAboveRecord(DocumentQuietProbe(document), &record).empty();
     const CoreVerdict verdict = CoreVerdictFor(evidence, thresholds);
     auto methods = MethodCycles(document, version.get<int>(), record, verdict, thresholds, error);
     if (!methods) return std::nullopt;
