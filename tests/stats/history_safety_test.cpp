@@ -766,7 +766,16 @@ TEST_F(HistoryFiles, ImportedLinesThatDisagreeWithTheLocalRecordAreNotTaken) {
                         "the record this folder's own invocations set: "),
               std::string::npos)
         << said;
+    EXPECT_NE(said.find(" line 1 (short 5.7, -5.0% off the record 6.003); "), std::string::npos) << said;
     EXPECT_NE(said.find(" line 2 (short 5.701, -5.0% off the record 6.003)\n"), std::string::npos) << said;
+    Imported one;
+    one.disagreed = 1;
+    one.disagreeing = {"f line 3 (short 5.7, -5.0% off the record 6.003)"};
+    EXPECT_NE(ImportedText(one, here).find("history: 1 invocation not taken, each with a figure that disagrees with "
+                                           "the record this folder's own invocations set: f line 3 (short 5.7, "
+                                           "-5.0% off the record 6.003)\n"),
+              std::string::npos)
+        << ImportedText(one, here);
     // Seven such lines, one above the record's ceiling: the first five
     // named, and the rest said to be there.
     const std::string more = (folder_ / "more").string();
