@@ -2,6 +2,7 @@
 #include "model/comparison.h"
 #include "model/history.h"
 #include "model/metadata.h"
+#include "model/placement.h"
 #include "model/printable_text.h"
 #include "model/report.h"
 #include "model/text_format.h"
@@ -79,6 +80,18 @@ const char* CoreVerdictName(CoreVerdict verdict) {
             return "shared";
         case CoreVerdict::BusyThroughout:
             return "busy throughout";
+    }
+    return "";
+}
+
+const char* PlacementBasisName(PlacementBasis basis) {
+    switch (basis) {
+        case PlacementBasis::OnlyOne:
+            return "only one";
+        case PlacementBasis::Record:
+            return "record";
+        case PlacementBasis::OneAnother:
+            return "one another";
     }
     return "";
 }
