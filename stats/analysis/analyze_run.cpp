@@ -163,6 +163,9 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     report.ticksPerSecond = measured.ticksPerSecond;
     report.hypervisor = measured.hypervisor;
     report.activity = measured.activity;
+    report.placement = measured.placement;
+    // Where the program chose, the runs were pinned where the figures' ran.
+    if (report.placement) report.options.pinCpu = report.placement->RanOn();
     // The kernels' quiet probe, once: it judges their runs, the core and,
     // narrowed to its ADD leg, the methods' rows.
     const QuietProbe quiet = QuietProbeCycles(measured.kernels, thresholds);

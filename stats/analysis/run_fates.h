@@ -24,28 +24,6 @@
 // floor, in kProbeLegs' order; 0 for a leg not judged.
 using QuietProbe = std::array<double, kProbeLegCount>;
 
-// The engine's judge of runs so far (for its stopping rule and progress
-// line): each routine's runs counted against quietProbe, or, without one,
-// against the quiet figure of the routines judged together. A routine's
-// counted runs are those of a figure that stands, none while it does not.
-// With every run counting, runs left out are not made up for, and only
-// --precision's figure is judged.
-JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, const Thresholds& thresholds, bool everyRunCounts = false,
-                    const ProcessorRecord* record = nullptr);
-
-// The kernels' judge: their probes' quiet figure so far, and the
-// processor's record where there is one (which must outlive the judge).
-JudgeRuns KernelsJudge(const Thresholds& thresholds, const ProcessorRecord* record = nullptr);
-
-// The judge of a methods row's throughput and latency runs, in that order:
-// the kernels' quiet figure for them (MethodsQuietProbe), and every run
-// counts (a wide vector row may run at a clock or a probe figure of its
-// own, and is not to run for --max-seconds on that account); the row's
-// record, where the processor has one (which must outlive the judge),
-// judges its throughput runs, and the latency runs go as far as they do.
-JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels, const Thresholds& thresholds,
-                       const ProcessorRecord* record = nullptr);
-
 // The estimators over the counted runs; none when the runs give no figure.
 std::optional<Summary> CycleSummary(const JudgedRuns& runs, const Thresholds& thresholds);
 

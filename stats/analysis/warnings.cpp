@@ -64,6 +64,22 @@ std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs, const T
     return warnings;
 }
 
+void PlacementNotes(const Placement& placement, std::vector<Warning>& warnings) {
+    if (placement.basis == PlacementBasis::OnlyOne)
+        warnings.push_back(
+            {"one_processor",
+             Format("this process may run on processor %u alone: there was no processor to choose", placement.chosen),
+             Warning::Level::Note});
+    const bool anyQuiet = std::any_of(placement.candidates.begin(), placement.candidates.end(),
+                                      [](const CandidateReading& reading) { return reading.quiet; });
+    if (!placement.candidates.empty() && !anyQuiet)
+        warnings.push_back({"no_quiet_processor",
+                            Format("no processor read quiet before the runs: they began on processor %u, which read "
+                                   "least above",
+                                   placement.chosen),
+                            Warning::Level::Note});
+}
+
 std::optional<Drift> DriftOf(const std::vector<MeasuredRun>& runs, const std::vector<int>& blockEnds,
                              const Summary& final) {
     const double width = final.medianCi.high - final.medianCi.low;
@@ -198,5 +214,6 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
                                         "cycles, not ticks") +
                                 (pinned ? "" : ", and pin the thread (--pin)"),
                             Warning::Level::Note});
+    if (report.placement) PlacementNotes(*report.placement, warnings);
     return warnings;
 }

@@ -14,6 +14,10 @@
 std::vector<Warning> ActivityWarnings(const ActivityDuring& activity, int runs, const Thresholds& thresholds,
                                       bool pinned = false);
 
+// The notes on where the program chose to run: a single processor allowed
+// (nothing to choose), or none that read quiet before the runs.
+void PlacementNotes(const Placement& placement, std::vector<Warning>& warnings);
+
 // With --precision, whether the figure moved during the invocation: a
 // block whose median cycles' own interval excludes the final median (at a
 // confidence of 95% shared among the blocks), and lies further from it

@@ -15,8 +15,10 @@
 #include "analysis/analysis.h"
 #include "analysis/compare_results.h"
 #include "analysis/run_fates.h"
+#include "analysis/runs_judge.h"
 #include "cli/history_command.h"
 #include "cli/parse_options.h"
+#include "cli/placement.h"
 #include "cli/progress.h"
 #include "cli/show_command.h"
 #include "cli/stdout_check.h"
@@ -84,32 +86,54 @@ int RunCompare(const CompareOptions& options) {
 }
 
 // The runs of the kernels (and of the methods, if asked) where the thread
-// is, and what they say, judged by the processor's record where there is
-// one; none when a signal came before the first counted run.
+// is, or, with a placement, where it chose and wherever they move, and what
+// they say, judged by the processor's record where there is one; none when
+// a signal came before the first counted run.
 std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedResult* baseline,
-                                  const ProcessorRecord* record) {
+                                  const ProcessorRecord* record, const std::optional<Placement>& placement,
+                                  const std::vector<unsigned>& allowed) {
     const bool onTerminal = IsTerminal(stderr) && !options.quiet;
-    const Measurements measured = Measure(
-        options, KernelsJudge(kThresholds, record),
-        onTerminal ? [&](const Progress& p) { ShowProgress(options, p); } : std::function<void(const Progress&)>());
+    const auto onBlock =
+        onTerminal ? [&](const Progress& p) { ShowProgress(options, p); } : std::function<void(const Progress&)>();
+    const auto onMove = [&](const ProcessorMove& move) {
+        if (onTerminal)
+            ShowLine("test64-stats: processor " + std::to_string(move.from) + " busy throughout; moving to " +
+                     std::to_string(move.to));
+    };
+    const JudgeRuns judge = KernelsJudge(kThresholds, record);
+    const auto measure = [&](const StatsOptions& here, const LeaveCore& leave) {
+        return Measure(here, judge, onBlock, leave);
+    };
+    const Measurements measured =
+        placement ? MeasureMoving(options, *placement, allowed, record, kThresholds, measure, onMove)
+                  : Measure(options, judge, onBlock);
     if (onTerminal) ClearProgress();
     if (measured.kernels.front().runs.empty()) return std::nullopt;
+    StatsOptions ranOn = options;
+    if (measured.placement) ranOn.pinCpu = measured.placement->RanOn();
     std::optional<MethodsMeasured> methods;
     if (options.compareMethods) {
         const auto onRow = [&](const std::string& row) {
             if (onTerminal) ShowLine("test64-stats: methods: " + row);
         };
-        methods = MeasureMethods(options, MethodsJudge(measured.kernels, kThresholds, record), onRow);
+        methods = MeasureMethods(ranOn, MethodsJudge(measured.kernels, kThresholds, record), onRow);
         if (onTerminal) ClearProgress();
     }
     return Analyze(options, measured, GlobalProfile, kThresholds, methods ? &*methods : nullptr, baseline, record);
 }
 
-// One processor's runs, judged by its record and kept in its history.
+// One processor's runs, judged by its record and kept in its history; with
+// --pin auto, on the processor chosen by the record's probe legs. None,
+// with error set where it was no signal, when there are no runs.
 std::optional<Report> MeasureAndKeep(const StatsOptions& options, const ComparedResult* baseline,
-                                     const RunMetadata& metadata) {
+                                     const RunMetadata& metadata, std::string& error) {
     const History history = OpenHistory(options, options.pinCpu.value_or(CurrentCpu()), kThresholds);
-    std::optional<Report> report = MeasureHere(options, baseline, history.folder.empty() ? nullptr : &history.record);
+    const ProcessorRecord* record = history.folder.empty() ? nullptr : &history.record;
+    // The processors it may run on, before a pin narrows them to one.
+    const std::vector<unsigned> allowed = options.pinAuto ? AllowedCpus() : std::vector<unsigned>{};
+    std::optional<Placement> placement;
+    if (options.pinAuto && !(placement = ChooseProcessor(allowed, record, kThresholds, error))) return std::nullopt;
+    std::optional<Report> report = MeasureHere(options, baseline, record, placement, allowed);
     if (report) report->metadata = metadata;
     if (report) KeepInHistory(history, *report, kThresholds);
     return report;
@@ -124,17 +148,23 @@ int RunSweep(const StatsOptions& options, const ComparedResult* baseline, const 
         std::fprintf(stderr, "test64-stats: --cpus all: the system names no processor this process may run on\n");
         return 1;
     }
+    // What each processor reads now: the machine's state at a glance.
+    std::string error;
+    std::optional<std::vector<CandidateReading>> readAtStart = ReadEach(cpus, kThresholds, error);
+    if (!readAtStart) {
+        std::fprintf(stderr, "test64-stats: %s\n", error.c_str());
+        return 1;
+    }
     std::vector<ProcessorRun> measured;
     std::size_t next = 0;
     for (; next < cpus.size() && !StopSignal(); ++next) {
-        std::string error;
         if (!PinThread(cpus[next], error)) {
             std::fprintf(stderr, "test64-stats: %s\n", error.c_str());
             return 1;
         }
         StatsOptions pinned = options;
         pinned.pinCpu = cpus[next];
-        std::optional<Report> report = MeasureAndKeep(pinned, baseline, metadata);
+        std::optional<Report> report = MeasureAndKeep(pinned, baseline, metadata, error);
         if (!report) break;
         const bool cutShort = report->interrupted.has_value();
         measured.push_back(ProcessorResult(cpus[next], CoreTypeName(CurrentCoreType(cpus[next])), std::move(*report)));
@@ -144,6 +174,7 @@ int RunSweep(const StatsOptions& options, const ComparedResult* baseline, const 
         }
     }
     Sweep sweep = AnalyzeSweep(std::move(measured), std::span(cpus).subspan(next), StopSignal(), kThresholds);
+    sweep.readAtStart = std::move(*readAtStart);
     if (sweep.processors.empty()) {
         std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
                      sweep.interrupted->signal.c_str());
@@ -187,13 +218,18 @@ int Run(int argc, char** argv) {
 
     if (options.pinCpu) {
         if (!AllAllowed("--pin", {*options.pinCpu})) return kUsageError;
-        std::string error;
-        if (!PinThread(*options.pinCpu, error)) {
-            std::fprintf(stderr, "test64-stats: %s\n", error.c_str());
+        std::string pinError;
+        if (!PinThread(*options.pinCpu, pinError)) {
+            std::fprintf(stderr, "test64-stats: %s\n", pinError.c_str());
             return 1;
         }
     }
-    std::optional<Report> report = MeasureAndKeep(options, baseline ? &*baseline : nullptr, metadata);
+    std::string error;
+    std::optional<Report> report = MeasureAndKeep(options, baseline ? &*baseline : nullptr, metadata, error);
+    if (!report && !error.empty()) {
+        std::fprintf(stderr, "test64-stats: %s\n", error.c_str());
+        return 1;
+    }
     if (!report) {
         std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",
                      SignalName(StopSignal()));

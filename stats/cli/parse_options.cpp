@@ -40,7 +40,7 @@ struct CommandLine {
     ScriptChoices scripts;
     std::vector<std::string> labels;
     double precision = 0;
-    unsigned pin = 0;
+    std::string pin;
     bool json = false;
     std::string baseline, methods, format, cpus;
     CLI::Option *precisionGiven = nullptr, *baselineGiven = nullptr, *pinGiven = nullptr, *formatGiven = nullptr,
@@ -88,12 +88,32 @@ void AddRunOptions(CLI::App& app, StatsOptions& options, CommandLine& line) {
         ->capture_default_str();
 }
 
+// --pin's processor: a decimal number up to 65535, as --cpus takes them.
+bool ProcessorNumber(const std::string& text, unsigned& cpu) {
+    std::string error;
+    const std::optional<std::vector<unsigned>> cpus =
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })
+            ? ParseCpusOption(text, error)
+            : std::nullopt;
+    if (!cpus || cpus->size() != 1) return false;
+    cpu = cpus->front();
+    return true;
+}
+
 // Where the runs run: --pin or --cpus.
 void AddProcessorOptions(CLI::App& app, CommandLine& line) {
-    line.pinGiven = app.add_option("--pin", line.pin, "Pin the thread to this processor (default: not pinned)")
-                        ->group("Processors")
-                        ->type_name("CPU")
-                        ->transform(kCount);
+    line.pinGiven =
+        app.add_option("--pin", line.pin,
+                       "Pin the thread to this processor, or auto: to the one that reads quietest "
+                       "before the runs, moving when its core turns busy (default: auto)")
+            ->group("Processors")
+            ->type_name("CPU|auto")
+            ->check(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    unsigned cpu = 0;
+                    return text == "auto" || ProcessorNumber(text, cpu) ? "" : "not a processor: '" + text + "'";
+                },
+                "", "processor or auto"));
     line.cpusGiven =
         app.add_option("--cpus", line.cpus,
                        "Measure pinned to each of these processors in turn: all, or a list such as 0,2,4-7; one "
@@ -202,7 +222,9 @@ std::string Apply(const CommandLine& line, StatsOptions& options) {
     }
     if (line.precisionGiven->count() > 0) options.precisionPercent = line.precision;
     if (line.baselineGiven->count() > 0) options.baselinePath = line.baseline;
-    if (line.pinGiven->count() > 0) options.pinCpu = line.pin;
+    unsigned cpu = 0;
+    if (line.pinGiven->count() > 0 && line.pin != "auto" && ProcessorNumber(line.pin, cpu)) options.pinCpu = cpu;
+    options.pinAuto = !options.pinCpu && line.cpusGiven->count() == 0;
     if (std::string error = line.scripts.Apply(options.failOn, options.outputs); !error.empty()) return error;
     std::unordered_set<std::string> keys;
     for (const std::string& text : line.labels) {

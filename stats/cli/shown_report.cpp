@@ -80,5 +80,7 @@ std::optional<Sweep> ShownSweep(const SavedDocument& sweep, const Thresholds& th
         if (!report) return std::nullopt;
         processors.push_back(ProcessorResult(processor.cpu, processor.coreType, std::move(*report)));
     }
-    return AnalyzeSweep(std::move(processors), std::span(sweep.notReached), sweep.signal, thresholds);
+    Sweep shown = AnalyzeSweep(std::move(processors), std::span(sweep.notReached), sweep.signal, thresholds);
+    shown.readAtStart = sweep.readAtStart;
+    return shown;
 }

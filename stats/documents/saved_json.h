@@ -6,7 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "model/placement.h"
 
 #include "system_profile.h"
 
@@ -33,5 +37,10 @@ T Get(const nlohmann::json& object, const char* key) {
 
 // The profile a document gives, as the system's profile.
 std::shared_ptr<SystemProfile> ProfileOf(const nlohmann::json& profile);
+
+// The processors a document read before its runs; where its runs ran (none
+// for a run pinned by --pin, or of a schema before placements).
+std::vector<CandidateReading> ReadingsOf(const nlohmann::json& readings);
+std::optional<Placement> PlacementOf(const nlohmann::json& document);
 
 }  // namespace saved_json

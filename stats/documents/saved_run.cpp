@@ -181,6 +181,7 @@ SavedRun RunOf(const json& document) {
     if (!(m.ticksPerSecond >= kMinTicksPerSecond && m.ticksPerSecond <= kMaxTicksPerSecond))
         throw Fault{"clock.tsc_hz_estimate out of its bounds " + Bounds(kMinTicksPerSecond, kMaxTicksPerSecond)};
     m.hypervisor = Get<bool>(clock, "hypervisor");
+    m.placement = PlacementOf(document);
     const json& system = At(At(document, kCore), "system");
     const auto optional = [&](const char* key) {
         return system.contains(key) && system.at(key).is_number() ? std::optional(system.at(key).get<double>())
@@ -221,6 +222,7 @@ SavedDocument DocumentOf(const json& document) {
         p.run = RunOf(processor);
     }
     if (saved.processors.empty()) throw Fault{"a sweep of no processors"};
+    if (document.contains(kReadAtStart)) saved.readAtStart = ReadingsOf(At(document, kReadAtStart));
     const json& interrupted = At(document, "interrupted");
     if (interrupted.is_object()) {
         saved.signal = SignalNamed(Get<std::string>(interrupted, "signal"));

@@ -58,7 +58,8 @@ struct SavedDocument {
     std::optional<SavedRun> run;
     std::vector<SavedProcessor> processors;
     std::vector<unsigned> notReached;
-    int signal = 0;  // the one that stopped the sweep, or 0
+    int signal = 0;                             // the one that stopped the sweep, or 0
+    std::vector<CandidateReading> readAtStart;  // a sweep's readings before its first runs
 };
 
 // The document at path (within kMaxBaselineBytes), or its text; none, with

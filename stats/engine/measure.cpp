@@ -32,6 +32,8 @@ void RecordJudgement(std::vector<RoutineSoFar> judged, const std::vector<const R
         if (judged[i].onRecord) progress.onRecord.push_back(samples[i]->name);
     progress.allOnRecord = !judged.empty() && std::all_of(judged.begin(), judged.end(),
                                                           [](const RoutineSoFar& routine) { return routine.onRecord; });
+    progress.busyThroughout = std::any_of(judged.begin(), judged.end(),
+                                          [](const RoutineSoFar& routine) { return routine.coreBusyThroughout; });
     progress.counted = judged.empty() ? progress.runs : kMaxRuns;
     int shared = 0, unstable = 0, runs = 0;
     for (const RoutineSoFar& routine : judged) {
@@ -79,8 +81,8 @@ void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vecto
 
 Progress RunBlocks(const StatsOptions& options, const std::vector<const RoutineSamples*>& samples,
                    const std::function<void(int)>& runBlock, const JudgeRuns& judge,
-                   const std::function<void(const Progress&)>& onBlock, std::vector<int>* blockEnds,
-                   double minSeconds) {
+                   const std::function<void(const Progress&)>& onBlock, std::vector<int>* blockEnds, double minSeconds,
+                   const LeaveCore& leave) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Progress progress;
@@ -94,13 +96,17 @@ Progress RunBlocks(const StatsOptions& options, const std::vector<const RoutineS
                         progress);  // no judge: every run counts
         if (onBlock) onBlock(progress);
         if (EnoughRuns(options, progress, minSeconds)) return progress;
+        if (progress.busyThroughout && leave && leave(progress)) {
+            progress.left = true;
+            return progress;
+        }
     }
     progress.stopped = true;
     return progress;
 }
 
 Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
-                     const std::function<void(const Progress&)>& onBlock) {
+                     const std::function<void(const Progress&)>& onBlock, const LeaveCore& leave) {
     Measurements measured;
 
     // The kernels' x87 mode holds for a block alone, so that what runs
@@ -136,8 +142,9 @@ Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
     const CoreActivity activityBefore = ReadCoreActivity(cpu);
     std::vector<const RoutineSamples*> samples;
     for (const RoutineSamples& kernel : measured.kernels) samples.push_back(&kernel);
-    Progress progress = RunBlocks(options, samples, runBlock, judge, onBlock, &measured.blockEnds, kMinSeconds);
+    Progress progress = RunBlocks(options, samples, runBlock, judge, onBlock, &measured.blockEnds, kMinSeconds, leave);
     measured.stopSignal = progress.stopped ? StopSignal() : 0;
+    measured.left = progress.left;
     measured.seconds = progress.seconds;
     measured.activity = Between(activityBefore, ReadCoreActivity(cpu), measured.seconds);
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/samples.h"
 #include "kernels.h"
 #include "model/options.h"
+#include "model/placement.h"
 #include "model/report.h"
 #include "model/thresholds.h"
 
@@ -35,10 +37,12 @@ struct Measurements {
     std::vector<RoutineSamples> kernels;  // one per kKernels entry, in its order, as many runs each
     double ticksPerSecond = 0;            // estimated time-stamp-counter rate
     bool hypervisor = false;
-    double seconds = 0;          // wall time of the counted runs
-    std::vector<int> blockEnds;  // counted runs of each kernel after each block
-    ActivityDuring activity;     // what the system saw of the core during the counted runs
-    int stopSignal = 0;          // the signal that stopped the runs before there were enough, or 0
+    double seconds = 0;                  // wall time of the counted runs
+    std::vector<int> blockEnds;          // counted runs of each kernel after each block
+    ActivityDuring activity;             // what the system saw of the core during the counted runs
+    int stopSignal = 0;                  // the signal that stopped the runs before there were enough, or 0
+    bool left = false;                   // stopped to go on on another processor (LeaveCore), its core busy throughout
+    std::optional<Placement> placement;  // where the runs ran, when the program chose
 };
 
 // What the analysis says of one routine's runs so far.
@@ -47,6 +51,9 @@ struct RoutineSoFar {
     double precision = 0;  // the relative half-width of its median cycles' CI; infinite without a figure
     JudgedRuns runs;       // the tally of its runs' fates: those left out for a shared core or an unstable clock
     bool onRecord = false;  // its figure stands on the processor's record: it needs no more time
+    // The core's verdict over the routines judged together: busy throughout
+    // (CoreVerdictFor), where another processor may be quiet.
+    bool coreBusyThroughout = false;
 };
 
 // The analysis' judgement of the routines' runs (which runs count is its
@@ -68,7 +75,13 @@ struct Progress {
     // whether every routine's does.
     std::vector<std::string> onRecord;
     bool allOnRecord = false;
+    bool busyThroughout = false;  // the judge found the core busy throughout
+    bool left = false;            // the runs stopped to move to another processor
 };
+
+// Asked after a block whose judge found the core busy throughout: true to
+// stop the runs there and go on elsewhere.
+using LeaveCore = std::function<bool(const Progress&)>;
 
 // The least wall time of the kernels' runs, unless --max-seconds is
 // shorter. Busy spells on a shared host come and go within 0.4 to 3 s, and
@@ -117,13 +130,15 @@ void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vecto
 Progress RunBlocks(const StatsOptions& options, const std::vector<const RoutineSamples*>& samples,
                    const std::function<void(int)>& runBlock, const JudgeRuns& judge,
                    const std::function<void(const Progress&)>& onBlock = {}, std::vector<int>* blockEnds = nullptr,
-                   double minSeconds = 0);
+                   double minSeconds = 0, const LeaveCore& leave = {});
 
 // The warm-up runs, then blocks of counted runs, short and long
 // alternating, each run between two calibrations of the clock, until
 // EnoughRuns (for at least kMinSeconds) or a signal asks to stop (StopSignal, at the end of a round);
-// onBlock sees the progress after each block. Each block runs
+// onBlock sees the progress after each block, and leave (if given) each
+// block whose judge finds the core busy throughout: the runs stop there
+// when it says so (Measurements::left). Each block runs
 // in the kernels' x87 mode (SetKernelFpuMode); between blocks and on
 // return the caller's mode is back.
 Measurements Measure(const StatsOptions& options, const JudgeRuns& judge,
-                     const std::function<void(const Progress&)>& onBlock = {});
+                     const std::function<void(const Progress&)>& onBlock = {}, const LeaveCore& leave = {});

@@ -54,6 +54,27 @@ inline constexpr const char* kRunProbeTicks = "run_probe_ticks";
 inline constexpr const char* kLatencyRuns = "latency_runs";
 inline constexpr const char* kBlockEnds = "block_ends";
 
+// Where the runs ran when the program chose (--pin auto), which `show`
+// reads back: what the readings were judged against, the choice, each
+// processor read (its cpu, each leg's cycles per operation by the leg's
+// name, its slowest leg and how far above, and whether quiet) and the
+// moves; a sweep's readings before its first runs.
+inline constexpr const char* kPlacement = "placement";
+inline constexpr const char* kPlacementBasis = "judged_against";
+inline constexpr const char* kPlacementChosen = "chosen";
+inline constexpr const char* kPlacementCandidates = "read";
+inline constexpr const char* kCandidateCpu = "cpu";
+inline constexpr const char* kCandidateLegs = "legs";
+inline constexpr const char* kCandidateSlowest = "slowest_leg";
+inline constexpr const char* kCandidateExcess = "excess";
+inline constexpr const char* kCandidateQuiet = "quiet";
+inline constexpr const char* kPlacementMoves = "moves";
+inline constexpr const char* kMoveFrom = "from";
+inline constexpr const char* kMoveTo = "to";
+inline constexpr const char* kMoveRuns = "runs";
+inline constexpr const char* kMoveSeconds = "seconds";
+inline constexpr const char* kReadAtStart = "read_at_start";
+
 // The per-run fields from which a reader judges each saved run again by its
 // own bounds, where a document has them for every run: the probe's slowest
 // leg over its quiet figure (a kernel's from schema 3, a methods row's from

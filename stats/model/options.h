@@ -38,13 +38,16 @@ struct OutputFile {
 
 // A run, or a sweep of processors.
 struct StatsOptions {
-    int warmup = 5;                            // runs of each kernel not counted
-    int runsToCount = 101;                     // counted runs of each kernel
-    std::optional<double> precisionPercent;    // run until the median cycles'
-                                               // CI is this tight (percent)
-    double maxSeconds = 10;                    // ... or until this much time has passed
-    std::optional<std::string> baselinePath;   // --json document to compare with
-    std::optional<unsigned> pinCpu;            // pin the thread to this processor
+    int warmup = 5;                           // runs of each kernel not counted
+    int runsToCount = 101;                    // counted runs of each kernel
+    std::optional<double> precisionPercent;   // run until the median cycles'
+                                              // CI is this tight (percent)
+    double maxSeconds = 10;                   // ... or until this much time has passed
+    std::optional<std::string> baselinePath;  // --json document to compare with
+    std::optional<unsigned> pinCpu;           // pin the thread to this processor
+    // --pin auto, and the default without --pin or --cpus: run on the
+    // processor that reads quietest, and move when its core turns busy.
+    bool pinAuto = false;
     bool profile = false;                      // print the whole system profile
     OutputFormat format = OutputFormat::Text;  // --format, or --json
     bool histogram = false;                    // per-run figures as a histogram

@@ -18,6 +18,7 @@
 #include "model/history.h"
 #include "model/metadata.h"
 #include "model/options.h"
+#include "model/placement.h"
 #include "model/summary.h"
 #include "model/thresholds.h"
 #include "model/warning.h"
@@ -255,7 +256,8 @@ struct Report {
     double seconds = 0;                      // wall time of the counted runs
     double ticksPerSecond = 0;               // estimated time-stamp-counter rate
     bool hypervisor = false;
-    ActivityDuring activity;  // what the system saw of the core
+    ActivityDuring activity;             // what the system saw of the core
+    std::optional<Placement> placement;  // where the runs ran, when the program chose (--pin auto)
     std::optional<Interruption> interrupted;
 
     ClockAnalysis clock;
@@ -284,7 +286,9 @@ struct ProcessorRun {
 };
 
 struct Sweep {
-    std::vector<ProcessorRun> processors;     // those measured, in order
+    std::vector<ProcessorRun> processors;  // those measured, in order
+    std::vector<CandidateReading>
+        readAtStart;  // each processor's reading before the first runs, judged against one another
     std::optional<Interruption> interrupted;  // processors lists the ones cut short and not reached
     std::optional<GateOutcome> gate;          // with --fail-on: what its conditions found
 };

@@ -11,6 +11,7 @@
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/json_comparison.h"
+#include "output/json_placement.h"
 #include "output/json_profile.h"
 #include "output/json_values.h"
 #include "profile_display.h"
@@ -79,17 +80,6 @@ json KernelJson(const RoutineResult& k, const CoreAnalysis& core) {
         {document_keys::kRunClockBefore, Column(k.everyRun, &MeasuredRun::clockBefore)},
         {document_keys::kRunClockAfter, Column(k.everyRun, &MeasuredRun::clockAfter)},
         {document_keys::kRunProbeTicks, RawRunsJson(k.everyRun, core).at(document_keys::kRunProbeTicks)},
-    };
-}
-
-json ActivityJson(const ActivityDuring& a) {
-    return {
-        {"cpu", a.cpu},
-        {"siblings", a.siblings},
-        {"sibling_busy", OrNull(a.siblingBusy)},
-        {"steal", OrNull(a.steal)},
-        {"cpu_pressure", OrNull(a.pressure)},
-        {"involuntary_switches", OrNull(a.involuntarySwitches)},
     };
 }
 
@@ -215,6 +205,7 @@ json ReportJson(const Report& r) {
         {"iterations_per_run", r.settings.iterationsPerRun},
         {"products_per_iteration", r.settings.productsPerIteration},
         {"pinned_cpu", OrNull(r.options.pinCpu)},
+        {document_keys::kPlacement, PlacementJson(r.placement)},
         {"clock",
          {{"tsc_hz_estimate", r.ticksPerSecond},
           {"cycles_per_tick_estimate", r.clock.median},
@@ -253,6 +244,7 @@ std::string SweepJson(const Sweep& sweep) {
                      {document_keys::kMetadata,
                       MetadataJson(sweep.processors.empty() ? RunMetadata{} : sweep.processors.front().report.metadata)},
                      {document_keys::kCpus, cpus},
+                     {document_keys::kReadAtStart, ReadingsJson(sweep.readAtStart)},
                      {"interrupted", InterruptedJson(sweep.interrupted)}});
 }
 

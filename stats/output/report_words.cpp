@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "model/text_format.h"
 #include "output/display_text.h"
 
 std::string WithCi(const Summary& s) { return WithInterval(s.median, s.interval.low, s.interval.high); }
@@ -69,4 +70,48 @@ std::string ProvenanceText(const RunMetadata& m) {
 std::string GateText(const GateOutcome& gate) {
     const std::string asked = "--fail-on " + Joined(gate.conditions, " ");
     return Printable(gate.met.empty() ? asked + ": passed, none met" : asked + ": failed: " + Joined(gate.met, "; "));
+}
+
+std::string CpuRanges(std::vector<unsigned> cpus) {
+    std::sort(cpus.begin(), cpus.end());
+    std::string text;
+    for (std::size_t i = 0; i < cpus.size();) {
+        std::size_t last = i;
+        while (last + 1 < cpus.size() && cpus[last + 1] == cpus[last] + 1) ++last;
+        text +=
+            (text.empty() ? "" : ",") + std::to_string(cpus[i]) + (last > i ? "-" + std::to_string(cpus[last]) : "");
+        i = last + 1;
+    }
+    return text;
+}
+
+std::string ReadingsText(const std::vector<CandidateReading>& readings) {
+    std::vector<unsigned> quiet;
+    std::vector<std::string> above;
+    for (const CandidateReading& reading : readings) {
+        if (reading.quiet)
+            quiet.push_back(reading.cpu);
+        else
+            above.push_back(Format("%u (%s %+.0f%%)", reading.cpu, reading.slowestLeg.c_str(), 100 * reading.excess));
+    }
+    std::vector<std::string> parts;
+    if (!quiet.empty()) parts.push_back("quiet " + CpuRanges(quiet));
+    if (!above.empty()) parts.push_back("above " + Joined(above, ", "));
+    return Joined(parts, "; ");
+}
+
+std::string PlacementText(const Placement& p) {
+    std::string text = "pinned to processor " + std::to_string(p.chosen);
+    const std::string against = p.basis == PlacementBasis::Record ? "against the record" : "against one another";
+    if (p.candidates.size() == 1)
+        text += Format(", chosen: where the thread was, and it read quiet %s (%s %+.1f%%)", against.c_str(),
+                       p.candidates.front().slowestLeg.c_str(), 100 * p.candidates.front().excess);
+    else if (p.candidates.size() > 1)
+        text += Format(", chosen of %zu read %s: ", p.candidates.size(), against.c_str()) + ReadingsText(p.candidates);
+    for (const ProcessorMove& move : p.moves)
+        text += Format(
+            "; moved from processor %u after %d runs of each kernel (%.2f s), its core busy throughout, "
+            "to %u",
+            move.from, move.runs, move.seconds, move.to);
+    return text;
 }

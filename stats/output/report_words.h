@@ -45,3 +45,14 @@ std::string ProvenanceText(const RunMetadata& metadata);
 // The --fail-on outcome in one line: "--fail-on slower:5 busy: passed, none
 // met", or "--fail-on busy: failed: busy: the core was busy throughout".
 std::string GateText(const GateOutcome& gate);
+
+// "0-2,4,6-14": processors in order, runs of them as ranges.
+std::string CpuRanges(std::vector<unsigned> cpus);
+
+// What the processors read before the runs: "quiet 0-2,4-14; above 3 (add
+// +31%), 11 (pmuludq +12%)".
+std::string ReadingsText(const std::vector<CandidateReading>& readings);
+
+// Where the runs ran and why, after "Thread: ": "pinned to processor 7,
+// chosen by the probe ...", and any moves.
+std::string PlacementText(const Placement& placement);

@@ -92,10 +92,11 @@ std::string ContextText(const Report& r) {
                        std::to_string(r.settings.productsPerIteration) + " products a run\n";
     text += InterruptionText(r.interrupted);
     text += "Processor: " + Printable(BrandName(r.profile->BrandText)) + "\n";
-    text +=
-        "Thread: " +
-        (r.options.pinCpu ? "pinned to processor " + std::to_string(*r.options.pinCpu) : std::string("not pinned")) +
-        "\n";
+    text += "Thread: " +
+            (r.placement        ? PlacementText(*r.placement)
+             : r.options.pinCpu ? "pinned to processor " + std::to_string(*r.options.pinCpu)
+                                : std::string("not pinned")) +
+            "\n";
     text += "Clock: TSC ~" + Fixed(r.ticksPerSecond / 1e9, 2) + " GHz; core " + Fixed(r.clock.median) +
             " cycles per tick (median; " + Fixed(r.clock.lowest) + " to " + Fixed(r.clock.highest) +
             " from the 5th to the 95th percentile), from dependent IMULs before and after every run\n";

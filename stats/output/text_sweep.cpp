@@ -62,6 +62,8 @@ std::string SweepText(const Sweep& sweep) {
     std::string text = Wrapped((provenance.empty() ? "" : provenance + "\n") + SweepHeading(sweep) +
                                InterruptionText(sweep.interrupted));
     text += "Processor: " + Printable(BrandName(first.profile->BrandText)) + "\n";
+    if (!sweep.readAtStart.empty())
+        text += Wrapped("Read before the runs, against one another: " + ReadingsText(sweep.readAtStart)) + "\n";
     if (first.options.profile) text += "\n" + ProfileText(*first.profile);
     text += "\n" + Wrapped("Core cycles per product (median [interval]; each run at its own clock; counted runs only; " +
                                std::string(kIntervalMeaning) + ")") + "\n";

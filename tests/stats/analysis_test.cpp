@@ -17,6 +17,7 @@
 #include "analysis/analysis.h"
 #include "analysis/processor_record.h"
 #include "analysis/run_fates.h"
+#include "analysis/runs_judge.h"
 #include "analysis/warnings.h"
 #include "analysis/wording.h"
 #include "engine/system.h"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/run_fates.h"
+#include "analysis/runs_judge.h"
 #include "analysis/warnings.h"
 #include "engine/core_activity.h"
 #include "engine/core_clock.h"

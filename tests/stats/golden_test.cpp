@@ -203,6 +203,11 @@ ComparedResult OtherProcessor() {
     return Saved(Analyze(StatsOptions{}, slower, other, kThresholds), "other.json");
 }
 
+// A processor's reading before the runs, its ADDs as given.
+CandidateReading Reading(unsigned cpu, double add, double excess, bool quiet) {
+    return {cpu, {{"add", add}, {"imul", 0.336}, {"fmul", 1.0}, {"pmuludq", 0.495}}, excess, "add", quiet};
+}
+
 // Processors 0 and 1, SMT siblings of one core, each whole.
 Sweep TwoProcessors(const ComparedResult* baseline) {
     std::vector<ProcessorRun> measured;
@@ -216,7 +221,9 @@ Sweep TwoProcessors(const ComparedResult* baseline) {
         measured.push_back(
             ProcessorResult(cpu, "not hybrid", Analyze(options, runs, FixedProfile(), kThresholds, nullptr, baseline)));
     }
-    return AnalyzeSweep(std::move(measured), {}, 0, kThresholds);
+    Sweep sweep = AnalyzeSweep(std::move(measured), {}, 0, kThresholds);
+    sweep.readAtStart = {Reading(0, 0.2051, 0.0, true), Reading(1, 0.2560, 0.248, false)};
+    return sweep;
 }
 
 // Windows names SIGINT "Ctrl-C": the golden files name it as Linux does.
@@ -226,6 +233,18 @@ Report SignalNamedSigint(Report report) {
 }
 
 TEST(GoldenMatrix, Run) { ExpectMatrix("run", Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), kThresholds)); }
+
+// Read against one another, processor 2 (where the thread was) read quiet
+// and was chosen; its core turned busy, and the runs moved to 5.
+TEST(GoldenMatrix, RunMovedOffABusyCore) {
+    Measurements runs = FixedRuns();
+    runs.placement =
+        Placement{PlacementBasis::OneAnother,
+                  {Reading(2, 0.2051, 0.0, true), Reading(3, 0.2602, 0.2687, false), Reading(5, 0.2049, -0.001, true)},
+                  2,
+                  {{2, 5, 202, 0.21}}};
+    ExpectMatrix("run_moved", Analyze(StatsOptions{}, runs, FixedProfile(), kThresholds));
+}
 
 TEST(GoldenMatrix, PageStyle) { ExpectGolden("matrix/page_style.css", std::string(kPageStyle)); }
 

@@ -16,6 +16,7 @@
 
 #include "analysis/processor_record.h"
 #include "analysis/run_fates.h"
+#include "analysis/runs_judge.h"
 #include "analysis/statistics.h"
 #include "documents/saved_document.h"
 #include "engine/measure.h"

@@ -26,12 +26,33 @@
 
 namespace {
 
+// The program chooses the processor unless --pin names one or --cpus
+// sweeps them.
+TEST(StatsOptions, PinAutoUnlessAProcessorIsNamed) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool pinAuto;
+        std::optional<unsigned> pin;
+    };
+    for (const Case& c :
+         {Case{{"--pin", "auto"}, true, std::nullopt}, Case{{"--pin", "3"}, false, 3u}, Case{{"--pin", "0"}, false, 0u},
+          Case{{"--cpus", "all"}, false, std::nullopt}, Case{{"--cpus", "1,2"}, false, std::nullopt}}) {
+        SCOPED_TRACE(c.arguments.back());
+        const ParsedOptions parsed = ParseStatsOptions(c.arguments);
+        ASSERT_FALSE(parsed.exitStatus) << parsed.err;
+        EXPECT_EQ(parsed.options.pinAuto, c.pinAuto);
+        EXPECT_EQ(parsed.options.pinCpu, c.pin);
+    }
+    EXPECT_EQ(ParseStatsOptions({"--pin", "auto", "--cpus", "all"}).exitStatus, 2);
+}
+
 TEST(StatsOptions, DefaultsWithoutArguments) {
     const ParsedOptions defaults = ParseStatsOptions({});
     ASSERT_FALSE(defaults.exitStatus);
     EXPECT_EQ(defaults.options.runsToCount, 101);
     EXPECT_EQ(defaults.options.warmup, 5);
     EXPECT_FALSE(defaults.options.pinCpu);
+    EXPECT_TRUE(defaults.options.pinAuto);
     EXPECT_FALSE(defaults.options.precisionPercent);
     EXPECT_EQ(defaults.options.maxSeconds, 10);
     EXPECT_FALSE(defaults.options.baselinePath);
@@ -80,8 +101,10 @@ TEST(StatsOptions, TableOfArgumentsStatusesAndValues) {
         {{"--runs", "abc"}, 2, "not a number: 'abc'"},
         {{"--runs", "+5"}, 2, "not a number: '+5'"},
         {{"--runs", "1e3"}, 2, "not a number: '1e3'"},
-        {{"--pin", ""}, 2, "not a number: ''"},
-        {{"--pin", "x"}, 2, "not a number: 'x'"},
+        {{"--pin", ""}, 2, "not a processor: ''"},
+        {{"--pin", "x"}, 2, "not a processor: 'x'"},
+        {{"--pin", "65536"}, 2, "not a processor: '65536'"},
+        {{"--pin", "1-3"}, 2, "not a processor: '1-3'"},
         {{"--runs", "0"}, 2, "--runs"},
         {{"--runs", "2000000"}, 2, "--runs"},
         {{"--runs", "99999999999999999999"}, 2, "--runs"},

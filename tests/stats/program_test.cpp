@@ -157,6 +157,44 @@ TEST(StatsProgram, CompareAndCpusErrorsAreOneLineWithStatus2) {
     }
 }
 
+// Without --pin the program chooses the processor, and says so in the
+// document: what each processor it read gave, and where the runs ran;
+// --pin N runs where it says, as it always did; and with one processor in
+// the affinity mask there is nothing to choose, which a note says once.
+TEST(StatsProgram, PinAutoChoosesWherePinNPins) {
+    const ProcessResult chosen = RunProcess({TEST64_STATS, "--runs", "12", "--warmup", "1", "--json"});
+    ASSERT_EQ(chosen.exitStatus, 0) << chosen.err;
+    const nlohmann::json document = nlohmann::json::parse(chosen.out);
+    const nlohmann::json& placement = document.at("placement");
+    ASSERT_TRUE(placement.is_object()) << chosen.out.substr(0, 300);
+    const std::vector<unsigned> allowed = AllowedCpus();
+    ASSERT_FALSE(placement.at("read").empty());
+    for (const nlohmann::json& read : placement.at("read")) {
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), read.at("cpu").get<unsigned>()), allowed.end());
+        EXPECT_GT(read.at("legs").at("add").get<double>(), 0);
+    }
+    const nlohmann::json& moves = placement.at("moves");
+    const nlohmann::json ranOn = moves.empty() ? placement.at("chosen") : moves.back().at("to");
+    EXPECT_EQ(document.at("pinned_cpu"), ranOn);
+    EXPECT_EQ(document.at("core").at("system").at("cpu"), ranOn);
+
+    const std::string cpu = std::to_string(allowed.back());
+    const ProcessResult pinned = RunProcess({TEST64_STATS, "--runs", "12", "--warmup", "1", "--json", "--pin", cpu});
+    ASSERT_EQ(pinned.exitStatus, 0) << pinned.err;
+    const nlohmann::json where = nlohmann::json::parse(pinned.out);
+    EXPECT_TRUE(where.at("placement").is_null());
+    EXPECT_EQ(where.at("pinned_cpu"), allowed.back());
+
+    if (access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "no taskset to narrow the affinity mask";
+    const ProcessResult alone =
+        RunProcess({"/usr/bin/taskset", "-c", cpu, TEST64_STATS, "--runs", "12", "--warmup", "1"});
+    ASSERT_EQ(alone.exitStatus, 0) << alone.err;
+    EXPECT_NE(alone.out.find("Thread: pinned to processor " + cpu + "\n"), std::string::npos) << alone.out;
+    const std::string note =
+        "note: this process may run on processor " + cpu + " alone: there was no processor to choose";
+    EXPECT_NE(alone.err.find(note), std::string::npos) << alone.err;
+}
+
 // --cpus all: a document per processor the process may run on, each with
 // its core type and siblings; compare, which compares one processor's
 // runs, says so of such a document rather than pick one.
@@ -165,6 +203,10 @@ TEST(StatsProgram, CpusAllGivesADocumentPerProcessor) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const nlohmann::json document = nlohmann::json::parse(run.out);
     ASSERT_FALSE(document.at("cpus").empty());
+    // Each processor read before the first runs, in the sweep's order.
+    ASSERT_EQ(document.at("read_at_start").size(), document.at("cpus").size());
+    for (std::size_t i = 0; i < document.at("cpus").size(); ++i)
+        EXPECT_EQ(document.at("read_at_start")[i].at("cpu"), document.at("cpus")[i].at("cpu"));
     for (const nlohmann::json& cpu : document.at("cpus")) {
         EXPECT_TRUE(cpu.at("core_type").is_string());
         EXPECT_TRUE(cpu.at("siblings").is_array());

@@ -20,6 +20,7 @@
 #include "analysis/compare_samples.h"
 #include "analysis/processor_record.h"
 #include "analysis/run_fates.h"
+#include "analysis/runs_judge.h"
 #include "analysis/warnings.h"
 #include "documents/saved_document.h"
 #include "output/formats.h"
