@@ -31,8 +31,9 @@ constexpr char kDescription[] =
     "guest's on a VM) shares the core, the runs it slows lie above the kernel's quiet\n"
     "floor, the lowest dense band of its runs, and are left out: the cycle figures\n"
     "stand on the floor's runs, or there is none, with why. A probe beside each run\n"
-    "(ADDs, IMULs, x87 FMULs, PMULUDQs) checks the floor. On a shared core,\n"
-    "run again later or pin the thread to another core (--pin).\n";
+    "(ADDs, IMULs, x87 FMULs, PMULUDQs) checks the floor. Without --pin, the\n"
+    "runs go to the processor the probe reads quietest, and move when its core\n"
+    "turns busy throughout.\n";
 
 // The values the command line gives that become the request only once
 // parsed, and each option, to ask whether it was given.

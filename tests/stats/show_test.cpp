@@ -74,6 +74,14 @@ TEST(Show, ASavedRunRendersInEveryFormatAsItsInvocationDid) {
         const ProcessorRecord* record;
     };
     const Measurements fixed = FixedRuns();
+    Measurements moved = FixedRuns();
+    moved.placement = Placement{PlacementBasis::Record,
+                                {{2, {{"add", 0.26}, {"imul", 0.34}}, 0.27, "add", false},
+                                 {5, {{"add", 0.205}, {"imul", 0.336}}, 0.001, "imul", true}},
+                                5,
+                                {{5, 3, 202, 0.21}}};
+    Measurements alone = FixedRuns();
+    alone.placement = Placement{PlacementBasis::OnlyOne, {}, 4, {}};
     const Case cases[] = {
         {"a run", {}, &fixed, nullptr, nullptr},
         {"pinned, with its histogram and profile",
@@ -85,6 +93,8 @@ TEST(Show, ASavedRunRendersInEveryFormatAsItsInvocationDid) {
         {"judged by a record, with the history's words", {"--history", "h"}, &fixed, nullptr, &record},
         {"with the methods' rows", {"--methods"}, &fixed, &rows, nullptr},
         {"cut short in the kernels' runs", {}, &cut, nullptr, nullptr},
+        {"on a processor it chose, and moved off", {}, &moved, nullptr, nullptr},
+        {"on the one processor allowed", {}, &alone, nullptr, nullptr},
         {"cut short in the methods' runs", {"--methods=div,shoup,barrett"}, &fixed, &cutRows, nullptr},
     };
     for (const Case& c : cases) {
@@ -119,7 +129,8 @@ TEST(Show, ASavedSweepRendersInEveryFormatAsItsInvocationDid) {
             measured.push_back(ProcessorResult(cpu, "not hybrid", std::move(report)));
         }
         const std::vector<unsigned> notReached = interrupted ? std::vector<unsigned>{2, 3} : std::vector<unsigned>{};
-        const Sweep live = AnalyzeSweep(std::move(measured), notReached, interrupted ? SIGINT : 0, kThresholds);
+        Sweep live = AnalyzeSweep(std::move(measured), notReached, interrupted ? SIGINT : 0, kThresholds);
+        live.readAtStart = {{0, {{"add", 0.205}}, 0, "add", true}, {1, {{"add", 0.26}}, 0.27, "add", false}};
         std::string error;
         const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
         ASSERT_TRUE(saved && !saved->run) << error;
@@ -216,6 +227,23 @@ TEST(Show, WhatIsNoRunsDocumentIsRefusedWithWhy) {
          "a method this program does not know"},
         {edited([](auto& d) { d["clock"]["tsc_hz_estimate"] = 1e308; }), "clock.tsc_hz_estimate out of its bounds"},
         {edited([](auto& d) { d["cpus"] = nlohmann::json::array(); }), "a sweep of no processors"},
+        {edited([](auto& d) { d["placement"] = {{"judged_against", "nothing"}}; }), "the placement's basis is none"},
+        {edited([](auto& d) {
+             d["placement"] = {{"judged_against", "record"}, {"chosen", -1}, {"read", {}}, {"moves", {}}};
+         }),
+         "chosen is no processor"},
+        {edited([](auto& d) {
+             d["placement"] = {{"judged_against", "record"},
+                               {"chosen", 1},
+                               {"read", {{{"cpu", 1}, {"legs", {{"add", 1e300}}}}}},
+                               {"moves", {}}};
+         }),
+         "add is out of its bounds"},
+        {edited([](auto& d) {
+             d["placement"] = {
+                 {"judged_against", "record"}, {"chosen", 1}, {"read", nlohmann::json::array()}, {"moves", 3}};
+         }),
+         "the moves are no list"},
         {R"({"schema_version": 9, "a": 1, "a": 2})", "a key given twice"},
         {std::string(33, '[') + std::string(33, ']'), "nested more than 32 deep"},
     };
