@@ -104,7 +104,7 @@ std::string PlacementText(const Placement& p) {
     std::string text = "pinned to processor " + std::to_string(p.chosen);
     const std::string against = p.basis == PlacementBasis::Record ? "against the record" : "against one another";
     if (p.candidates.size() == 1)
-        text += Format(", chosen: where the thread was, and it read quiet %s (%s %+.1f%%)", against.c_str(),
+        text += Format(", chosen: where the thread was, which read quiet %s (slowest leg %s %+.1f%%)", against.c_str(),
                        p.candidates.front().slowestLeg.c_str(), 100 * p.candidates.front().excess);
     else if (p.candidates.size() > 1)
         text += Format(", chosen of %zu read %s: ", p.candidates.size(), against.c_str()) + ReadingsText(p.candidates);

@@ -10,6 +10,7 @@
 #include "analysis/processor_choice.h"
 #include "analysis/runs_judge.h"
 #include "cli/placement.h"
+#include "output/report_words.h"
 #include "stats/fixtures.h"
 
 namespace {
@@ -73,6 +74,23 @@ TEST(ProcessorChoice, TheQuietestIsWhereTheThreadWasIfItReadsQuiet) {
     // Every one above the record: the least above.
     EXPECT_EQ(quietest({Read(4, 0.3), Read(1, 0.4), Read(2, 0.2)}, &record), 2u);
     EXPECT_EQ(Quietest(std::vector<CandidateReading>{}), nullptr);
+}
+
+TEST(ProcessorChoice, TheThreadLineSaysWhereAndWhy) {
+    const CandidateReading quiet{2, {}, 0.046, "add", true}, busy{3, {}, 0.27, "add", false};
+    const CandidateReading alsoQuiet{5, {}, 0.001, "imul", true}, next{6, {}, 0.002, "imul", true};
+    const std::pair<Placement, std::string> cases[] = {
+        {{PlacementBasis::OnlyOne, {}, 4, {}}, "pinned to processor 4"},
+        {{PlacementBasis::Record, {quiet}, 2, {}},
+         "pinned to processor 2, chosen: where the thread was, which read quiet against the record (slowest leg "
+         "add +4.6%)"},
+        {{PlacementBasis::OneAnother, {busy, quiet, alsoQuiet, next}, 2, {{2, 6, 202, 0.214}}},
+         "pinned to processor 2, chosen of 4 read against one another: quiet 2,5-6; above 3 (add +27%); moved from "
+         "processor 2 after 202 runs of each kernel (0.21 s), its core busy throughout, to 6"},
+    };
+    for (const auto& [placement, words] : cases) EXPECT_EQ(PlacementText(placement), words);
+    EXPECT_EQ(CpuRanges({7, 0, 1, 2, 4, 5, 9}), "0-2,4-5,7,9");
+    EXPECT_EQ(CpuRanges({}), "");
 }
 
 // The system as the tests give it: each processor's reading, and the pins
