@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "analysis/fail_conditions.h"
+#include "engine/cpu_list.h"
 #include "model/utc_time.h"
 #include "output/display_text.h"
 #include "output/formats.h"
@@ -18,6 +19,17 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+bool ProcessorNumber(const std::string& text, unsigned& cpu) {
+    std::string error;
+    const std::optional<std::vector<unsigned>> cpus =
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })
+            ? ParseCpusOption(text, error)
+            : std::nullopt;
+    if (!cpus || cpus->size() != 1) return false;
+    cpu = cpus->front();
+    return true;
+}
 
 std::vector<std::string> SplitNames(const std::string& text) {
     std::vector<std::string> names;

@@ -15,6 +15,10 @@
 // "a,b,,c," -> a b "" c "": every name between commas, empty ones kept.
 std::vector<std::string> SplitNames(const std::string& text);
 
+// --pin's processor: a decimal number up to 65535, as --cpus takes them;
+// false for anything else.
+bool ProcessorNumber(const std::string& text, unsigned& cpu);
+
 // Decimal digits only: no sign, no base prefix, no exponent. Leading zeros
 // are dropped (a transform, so that the change sticks), since CLI11 would
 // read "010" as octal.

@@ -31,9 +31,9 @@ constexpr char kDescription[] =
     "guest's on a VM) shares the core, the runs it slows lie above the kernel's quiet\n"
     "floor, the lowest dense band of its runs, and are left out: the cycle figures\n"
     "stand on the floor's runs, or there is none, with why. A probe beside each run\n"
-    "(ADDs, IMULs, x87 FMULs, PMULUDQs) checks the floor. Without --pin, the\n"
-    "runs go to the processor the probe reads quietest, and move when its core\n"
-    "turns busy throughout.\n";
+    "(ADDs, IMULs, x87 FMULs, PMULUDQs) checks the floor. On a shared core, run\n"
+    "again later; without --pin, the runs go to the processor the probe reads\n"
+    "quietest, and move when its core turns busy throughout.\n";
 
 // The values the command line gives that become the request only once
 // parsed, and each option, to ask whether it was given.
@@ -87,18 +87,6 @@ void AddRunOptions(CLI::App& app, StatsOptions& options, CommandLine& line) {
                "and, with --precision, each --methods row have this time each",
                0.001, 86400)
         ->capture_default_str();
-}
-
-// --pin's processor: a decimal number up to 65535, as --cpus takes them.
-bool ProcessorNumber(const std::string& text, unsigned& cpu) {
-    std::string error;
-    const std::optional<std::vector<unsigned>> cpus =
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })
-            ? ParseCpusOption(text, error)
-            : std::nullopt;
-    if (!cpus || cpus->size() != 1) return false;
-    cpu = cpus->front();
-    return true;
 }
 
 // Where the runs run: --pin or --cpus.
