@@ -84,7 +84,8 @@ Measurements MeasureMoving(const StatsOptions& options, Placement placement, con
     StatsOptions here = options;
     here.pinCpu = placement.RanOn();
     std::vector<unsigned> left;
-    double spent = 0, lastLook = -1;
+    double spent = 0;
+    std::optional<double> lastLook;  // when this processor's runs last looked elsewhere
     std::optional<unsigned> target;
     const LeaveCore leave = [&](const Progress& progress) {
         if (placement.basis == PlacementBasis::OnlyOne || placement.moves.size() >= kMaxMoves) return false;
@@ -92,7 +93,7 @@ Measurements MeasureMoving(const StatsOptions& options, Placement placement, con
         if (progress.runs < options.runsToCount) return false;
         if (spent + progress.seconds > options.maxSeconds / 2) return false;
         // Looking elsewhere costs some milliseconds: once a second of runs at most.
-        if (lastLook >= 0 && progress.seconds < lastLook + 1) return false;
+        if (lastLook && progress.seconds < *lastLook + 1) return false;
         lastLook = progress.seconds;
         target = QuietElsewhere(*here.pinCpu, allowed, left, record, thresholds, seat);
         // Nowhere quieter: the runs go on where they were.
@@ -109,7 +110,7 @@ Measurements MeasureMoving(const StatsOptions& options, Placement placement, con
         spent += measured.seconds;
         here.pinCpu = move.to;
         here.maxSeconds = std::max(options.maxSeconds - spent, 0.001);
-        lastLook = -1;
+        lastLook.reset();
         measured = measure(here, leave);
     }
     measured.placement = std::move(placement);

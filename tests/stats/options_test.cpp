@@ -105,6 +105,7 @@ TEST(StatsOptions, TableOfArgumentsStatusesAndValues) {
         {{"--pin", "x"}, 2, "not a processor: 'x'"},
         {{"--pin", "65536"}, 2, "not a processor: '65536'"},
         {{"--pin", "1-3"}, 2, "not a processor: '1-3'"},
+        {{"--pin", "3-3"}, 2, "not a processor: '3-3'"},  // a list of one is still a list
         {{"--runs", "0"}, 2, "--runs"},
         {{"--runs", "2000000"}, 2, "--runs"},
         {{"--runs", "99999999999999999999"}, 2, "--runs"},

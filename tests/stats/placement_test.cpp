@@ -3,6 +3,7 @@
 // system's side (reading, pinning) is the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ TEST(ProcessorChoice, ReadingsAreJudgedByTheRecordOrByOneAnother) {
                                                     Read(3, 0.25)};
     const std::vector<CandidateReading> byRecord = JudgeReadings(readings, &record, kThresholds);
     EXPECT_EQ(QuietOnes(byRecord), (std::vector<bool>{true, true, false, false}));
+    // At the ceiling itself still quiet, as a leg's floor there is not above its record.
+    ProcessorReading atCeiling = Read(4);
+    atCeiling.legs[0] = record.Figure("add")->Ceiling();
+    EXPECT_TRUE(JudgeReadings(std::vector{atCeiling}, &record, kThresholds).front().quiet);
     EXPECT_EQ(byRecord[3].slowestLeg, "add");
     EXPECT_NEAR(byRecord[3].excess, 0.25, 1e-9);  // over the record's figure
     // Without a record, against the middle of the readings (the lower
@@ -302,6 +307,44 @@ TEST(ProcessorMoves, TheRunsStopForAMoveWhenTheJudgeFindsTheCoreBusy) {
     const auto [quiet, askedQuiet] = run(1.0, true);
     EXPECT_FALSE(quiet.left);
     EXPECT_EQ(askedQuiet, 0);
+}
+
+// A host whose cores turn busy one after another: the runs move at most
+// kMaxMoves times, never back to a processor they left, and then stay.
+TEST(ProcessorMoves, AtMostThreeMovesNeverBack) {
+    std::vector<ProcessorReading> host;
+    for (unsigned cpu = 0; cpu < 8; ++cpu) host.push_back(Read(cpu));
+    FakeSeat seat = Seat(host, 0);
+    const ProcessorRecord record = LegsRecord();
+    std::vector<unsigned> where;
+    int asked = 0;
+    // Each processor turns busy as soon as the runs are on it, and quiet
+    // again once they leave.
+    const MeasureKernels measure = [&](const StatsOptions& options, const LeaveCore& leave) {
+        where.push_back(*options.pinCpu);
+        for (const ProcessorReading& reading : host) seat.readings[reading.cpu] = reading;
+        seat.readings[*options.pinCpu] = Read(*options.pinCpu, 0.3);
+        Measurements measured = KernelMeasurements();
+        for (int run = 0; run < 101; ++run) AddRun(measured.kernels[0], 6, 1.4, 1.4);
+        measured.seconds = 0.1;
+        Progress progress;
+        progress.runs = 101;
+        progress.seconds = 0.1;
+        progress.busyThroughout = true;
+        ++asked;
+        measured.left = leave(progress);
+        return measured;
+    };
+    const Measurements measured = MeasureMoving(StatsOptions{}, ChoseFirst(0), {0, 1, 2, 3, 4, 5, 6, 7}, &record,
+                                                kThresholds, measure, {}, seat.Seat());
+    EXPECT_EQ(measured.placement->moves.size(), 3u);
+    EXPECT_EQ(where.size(), 4u);
+    EXPECT_EQ(asked, 4);
+    std::vector<unsigned> sorted = where;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());  // none twice
+    EXPECT_EQ(measured.placement->RanOn(), where.back());
+    EXPECT_FALSE(measured.left);
 }
 
 }  // namespace
