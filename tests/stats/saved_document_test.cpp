@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/compare_results.h"
+#include "analysis/fail_conditions.h"
 #include "analysis/statistics.h"
 #include "documents/read_within.h"
 #include "documents/saved_document.h"
@@ -137,6 +139,32 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     EXPECT_EQ(noLong->routines[1].missing, "no clock-stable run");
     EXPECT_TRUE(noLong->routines[1].cycles.empty());
     EXPECT_EQ(noLong->routines[0].cycles.size(), 6u);
+
+    // A kernel the document lacks altogether (one added since it was
+    // written) is not measured, not missing: compared with a whole
+    // document, its row says so, the rest compares, and --fail-on missing
+    // is not met.
+    nlohmann::json shortOnly = BaselineDocument();
+    shortOnly["kernels"].erase("long");
+    const std::optional<ComparedResult> lacking = ParseSavedResult(shortOnly.dump(), kThresholds, error);
+    ASSERT_TRUE(lacking) << error;
+    ASSERT_EQ(lacking->routines.size(), 1u);
+    EXPECT_EQ(lacking->routines[0].name, "short");
+    ResultsComparison compared = CompareResults({*baseline, *lacking}, kThresholds);
+    ASSERT_EQ(compared.routines.size(), 2u);
+    EXPECT_EQ(compared.routines[1].name, "long");
+    EXPECT_EQ(compared.routines[1].cells[1].missing, "not measured");
+    EXPECT_FALSE(compared.routines[1].cells[1].against);
+    ASSERT_TRUE(compared.routines[0].cells[1].against);
+    EXPECT_EQ(compared.routines[0].cells[1].against->verdict, Verdict::NoChange);
+    const std::vector<FailCondition> missing = {{FailCondition::Kind::Missing, std::nullopt}};
+    const std::optional<GateOutcome> notMeasured = Gate(missing, compared);
+    ASSERT_TRUE(notMeasured);
+    EXPECT_TRUE(notMeasured->met.empty());
+    // Beside one measured without a figure, which is missing.
+    const std::optional<GateOutcome> withoutFigure = Gate(missing, CompareResults({*baseline, *noLong}, kThresholds));
+    ASSERT_TRUE(withoutFigure);
+    EXPECT_EQ(withoutFigure->met.size(), 1u);
 
     // A methods row of an older document that counted no run says so; a
     // comparison names why.
