@@ -22,7 +22,9 @@
 #include "analysis/run_fates.h"
 #include "analysis/runs_judge.h"
 #include "analysis/warnings.h"
+#include "cli/shown_report.h"
 #include "documents/saved_document.h"
+#include "documents/saved_run.h"
 #include "output/formats.h"
 #include "stats/fixtures.h"
 
@@ -690,12 +692,48 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         EXPECT_TRUE(result) << error;
         return result && !result->routines[0].cycles.empty();
     };
+    // show analyses a saved run again, by the bounds of the program that shows it.
+    const auto shown = [](Report live, const Thresholds& t) {
+        live.ticksPerSecond = 2.1e9;  // a document's own, which the series leaves at 0
+        std::string error;
+        const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
+        EXPECT_TRUE(saved && saved->run) << error;
+        std::optional<Report> report = saved && saved->run ? ShownReport(*saved->run, t, {}, error) : std::nullopt;
+        EXPECT_TRUE(report) << error;
+        return report;
+    };
+    const auto shownFigure = [&](const std::string&, const Thresholds& t) -> double {
+        const std::optional<Report> report = shown(standard, t);
+        return report && report->routines[0].cycles.has_value();
+    };
+    // A quarter of the runs straddle a 1.5% step of the clock around the
+    // same mean (so their cycles stay at the floor): unstable by a 1%
+    // bound, stable by 3%, on every path that reads the calibrations.
+    Measurements stepped = Series(false);
+    for (RoutineSamples& kernel : stepped.kernels)
+        for (std::size_t run = 0; run < kernel.runs.size(); run += 4)
+            kernel.runs[run].clock = {1.4 / 1.0075, 1.4 * 1.0075};
+    const Report steppedReport = Analyze(StatsOptions{}, stepped, FixedProfile(), kThresholds);
+    const auto clockUnstable = [&](const std::string& path, const Thresholds& t) -> double {
+        if (path == "live") return Analyze(StatsOptions{}, stepped, FixedProfile(), t).clock.unstableRuns;
+        if (path == "show") {
+            const std::optional<Report> report = shown(steppedReport, t);
+            return report ? report->clock.unstableRuns : -1;
+        }
+        std::string error;
+        const std::optional<ComparedResult> result =
+            ParseSavedResult(Render(OutputFormat::Json, steppedReport), t, error);
+        EXPECT_TRUE(result) << error;
+        return result ? static_cast<double>(result->routines[0].cycles.size()) : -1;
+    };
     const auto intervalWidth = [](const std::string&, const Thresholds& t) -> double {
         const Interval i = Analyze(StatsOptions{}, Series(false), FixedProfile(), t).routines[0].cycles->interval;
         return i.high - i.low;
     };
     Thresholds looseShared = kThresholds, narrowBand = kThresholds, widerNoise = kThresholds, wideShort = kThresholds;
     Thresholds denser = kThresholds, tolerant = kThresholds, manyRuns = kThresholds, narrowSpread = kThresholds;
+    Thresholds steadyClock = kThresholds;
+    steadyClock.clockStabilityBound = 0.03;
     wideShort.shortBand = 0.05;
     denser.floorShare = 0.2;
     tolerant.stealBound = 0.05;
@@ -715,6 +753,10 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         {"stealBound 2% -> 5%", tolerant, "live", stealWarned},
         {"floorLeastRuns 6 -> 1000", manyRuns, "live", liveOrSavedFigure},
         {"floorLeastRuns 6 -> 1000", manyRuns, "saved", liveOrSavedFigure},
+        {"floorLeastRuns 6 -> 1000", manyRuns, "show", shownFigure},
+        {"clockStabilityBound 1% -> 3%", steadyClock, "live", clockUnstable},
+        {"clockStabilityBound 1% -> 3%", steadyClock, "saved", clockUnstable},
+        {"clockStabilityBound 1% -> 3%", steadyClock, "show", clockUnstable},
         {"figureSpread 10% -> 40%", narrowSpread, "live", intervalWidth},
         {"sharedCoreBound 2% -> 5%", looseShared, "saved", countedRuns},
         {"shortBand 0.4% -> 5%", wideShort, "saved record", standsOnRecord},
