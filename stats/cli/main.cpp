@@ -193,10 +193,10 @@ int Run(int argc, char** argv) {
     WriteToStdout(parsed.out);
     std::fputs(parsed.err.c_str(), stderr);
     if (parsed.exitStatus) return *parsed.exitStatus;
-    const StatsOptions& options = parsed.options;
-    if (parsed.compare) return RunCompare(*parsed.compare);
-    if (parsed.history) return RunHistory(*parsed.history, kThresholds);
-    if (parsed.show) return RunShow(*parsed.show, kThresholds);
+    if (const auto* compare = parsed.As<CompareOptions>()) return RunCompare(*compare);
+    if (const auto* history = parsed.As<HistoryOptions>()) return RunHistory(*history, kThresholds);
+    if (const auto* show = parsed.As<ShowOptions>()) return RunShow(*show, kThresholds);
+    const StatsOptions& options = *parsed.As<StatsOptions>();
     // The history this run would keep is no place for a result; why none
     // is kept, if so, is the run's to say.
     std::string unused;

@@ -4,7 +4,7 @@
 
 ParsedOptions ParseCompareOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
-    CompareOptions& options = parsed.compare.emplace();
+    CompareOptions& options = parsed.request.emplace<CompareOptions>();
     CLI::App app{
         "Compares saved test64-stats --json documents, without measuring: a row per routine, a column per\n"
         "file, each cell the median core cycles per product with its interval, and every file after\n"

@@ -23,7 +23,7 @@ constexpr const char* kFolderHelp = "The folder of the histories (default as for
 // history list: the processors of the folder.
 ParsedOptions ParseList(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
-    HistoryOptions& options = parsed.history.emplace();
+    HistoryOptions& options = parsed.request.emplace<HistoryOptions>();
     options.action = HistoryOptions::Action::List;
     CLI::App app{"Lists the processors whose histories the folder holds: each one's key, brand, how many\n"
                  "invocations from when to when, on which hosts, and its record.",
@@ -40,7 +40,7 @@ ParsedOptions ParseList(const std::vector<std::string>& arguments) {
 // history import FILE...: other histories into this folder's.
 ParsedOptions ParseImport(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
-    HistoryOptions& options = parsed.history.emplace();
+    HistoryOptions& options = parsed.request.emplace<HistoryOptions>();
     options.action = HistoryOptions::Action::Import;
     CLI::App app{"Merges other histories (another host's, a backup, an export) into this folder's: each\n"
                  "invocation into its own processor's file, each once, with its host and labels, before the\n"
@@ -58,7 +58,7 @@ ParsedOptions ParseImport(const std::vector<std::string>& arguments) {
 // history export: one processor's lines, to take along.
 ParsedOptions ParseExport(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
-    HistoryOptions& options = parsed.history.emplace();
+    HistoryOptions& options = parsed.request.emplace<HistoryOptions>();
     options.action = HistoryOptions::Action::Export;
     CLI::App app{"Writes this processor's history lines (or another's, by --processor) to stdout, as they\n"
                  "stand, for history import elsewhere.",
@@ -78,7 +78,7 @@ ParsedOptions ParseHistoryOptions(const std::vector<std::string>& arguments) {
     if (!arguments.empty() && arguments.front() == "import") return ParseImport(rest);
     if (!arguments.empty() && arguments.front() == "export") return ParseExport(rest);
     ParsedOptions parsed;
-    HistoryOptions& options = parsed.history.emplace();
+    HistoryOptions& options = parsed.request.emplace<HistoryOptions>();
     CLI::App app{
         "Shows this processor's record and the invocations that made it, without measuring: for each, when\n"
         "it ran, how many of its runs other work slowed and by how much, the core's verdict and the figures.\n"

@@ -260,11 +260,12 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
         "  (see test64-stats history --help)");
     app.set_version_flag("--version", "test64-stats " TEST64_VERSION, "Print the version and exit");
     CommandLine line;
-    AddRunOptions(app, parsed.options, line);
+    StatsOptions& options = std::get<StatsOptions>(parsed.request);
+    AddRunOptions(app, options, line);
     AddProcessorOptions(app, line);
     AddRoutineOptions(app, line);
-    AddOutputOptions(app, parsed.options, line);
-    AddHistoryOptions(app, parsed.options);
+    AddOutputOptions(app, options, line);
+    AddHistoryOptions(app, options);
     line.scripts.Add(app);
     AddLabelOption(app, line.labels,
                    "Label the result KEY=VALUE (a commit, a branch, a runner): its document and its history line "
@@ -281,7 +282,7 @@ ParsedOptions ParseStatsOptions(const std::vector<std::string>& arguments) {
     }
     if (!Parsed(app, WithEmptyValuesSplit(arguments), "test64-stats", parsed, {"compare", "history", "show"}))
         return parsed;
-    if (const std::string error = Apply(line, parsed.options); !error.empty()) {
+    if (const std::string error = Apply(line, options); !error.empty()) {
         parsed.err = "test64-stats: " + error + " (see --help)\n";
         parsed.exitStatus = kUsageError;
     }

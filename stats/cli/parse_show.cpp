@@ -4,7 +4,7 @@
 
 ParsedOptions ParseShowOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
-    ShowOptions& options = parsed.show.emplace();
+    ShowOptions& options = parsed.request.emplace<ShowOptions>();
     CLI::App app{
         "Renders a saved --json document of a run or a sweep (schema 7 on) as its invocation did, without\n"
         "measuring: its runs are judged again by this program's rules, against the record it carries,\n"

@@ -47,11 +47,11 @@ std::vector<std::string> ChangedMedians(const SavedComparison& compared, const R
 std::optional<Report> ShownReport(const SavedRun& run, const Thresholds& thresholds, const NamedBaseline& baseline,
                                   std::string& error, std::optional<unsigned> pinned) {
     const ParsedOptions parsed = ParseStatsOptions(run.metadata.commandLine);
-    if (parsed.exitStatus || parsed.compare || parsed.history || parsed.show) {
+    if (parsed.exitStatus || !parsed.As<StatsOptions>()) {
         error = "its command line is no run of this program's";
         return std::nullopt;
     }
-    StatsOptions options = parsed.options;
+    StatsOptions options = *parsed.As<StatsOptions>();
     if (pinned) options.pinCpu = pinned;
     options.baselinePath = baseline.result ? std::optional(baseline.path) : std::nullopt;
     // The record judges by today's bands, as a live run's does.

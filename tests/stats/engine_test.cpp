@@ -509,7 +509,8 @@ namespace {
 // The methods' progress names each row once, counting to all of them.
 TEST(MethodRuns, TheProgressCountsEachRowOnceToAll) {
     const StatsOptions options =
-        ParseStatsOptions({"--methods=div,shoup", "--runs", "5", "--warmup", "0", "--max-seconds", "1"}).options;
+        *ParseStatsOptions({"--methods=div,shoup", "--runs", "5", "--warmup", "0", "--max-seconds", "1"})
+             .As<StatsOptions>();
     std::vector<std::string> said;
     const MethodsMeasured measured = MeasureMethods(options, {}, [&](const std::string& row) { said.push_back(row); });
     ASSERT_EQ(measured.rows.size(), 4u);

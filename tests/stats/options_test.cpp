@@ -40,8 +40,8 @@ TEST(StatsOptions, PinAutoUnlessAProcessorIsNamed) {
         SCOPED_TRACE(c.arguments.back());
         const ParsedOptions parsed = ParseStatsOptions(c.arguments);
         ASSERT_FALSE(parsed.exitStatus) << parsed.err;
-        EXPECT_EQ(parsed.options.pinAuto, c.pinAuto);
-        EXPECT_EQ(parsed.options.pinCpu, c.pin);
+        EXPECT_EQ(parsed.As<StatsOptions>()->pinAuto, c.pinAuto);
+        EXPECT_EQ(parsed.As<StatsOptions>()->pinCpu, c.pin);
     }
     EXPECT_EQ(ParseStatsOptions({"--pin", "auto", "--cpus", "all"}).exitStatus, 2);
 }
@@ -49,15 +49,15 @@ TEST(StatsOptions, PinAutoUnlessAProcessorIsNamed) {
 TEST(StatsOptions, DefaultsWithoutArguments) {
     const ParsedOptions defaults = ParseStatsOptions({});
     ASSERT_FALSE(defaults.exitStatus);
-    EXPECT_EQ(defaults.options.runsToCount, 101);
-    EXPECT_EQ(defaults.options.warmup, 5);
-    EXPECT_FALSE(defaults.options.pinCpu);
-    EXPECT_TRUE(defaults.options.pinAuto);
-    EXPECT_FALSE(defaults.options.precisionPercent);
-    EXPECT_EQ(defaults.options.maxSeconds, 10);
-    EXPECT_FALSE(defaults.options.baselinePath);
-    EXPECT_FALSE(defaults.options.format != OutputFormat::Text || defaults.options.histogram ||
-                 defaults.options.profile);
+    EXPECT_EQ(defaults.As<StatsOptions>()->runsToCount, 101);
+    EXPECT_EQ(defaults.As<StatsOptions>()->warmup, 5);
+    EXPECT_FALSE(defaults.As<StatsOptions>()->pinCpu);
+    EXPECT_TRUE(defaults.As<StatsOptions>()->pinAuto);
+    EXPECT_FALSE(defaults.As<StatsOptions>()->precisionPercent);
+    EXPECT_EQ(defaults.As<StatsOptions>()->maxSeconds, 10);
+    EXPECT_FALSE(defaults.As<StatsOptions>()->baselinePath);
+    EXPECT_FALSE(defaults.As<StatsOptions>()->format != OutputFormat::Text || defaults.As<StatsOptions>()->histogram ||
+                 defaults.As<StatsOptions>()->profile);
 }
 
 // Every option string either gives the values it says or is refused with
@@ -134,11 +134,11 @@ TEST(StatsOptions, TableOfArgumentsStatusesAndValues) {
             continue;
         }
         ASSERT_FALSE(parsed.exitStatus) << parsed.err;
-        EXPECT_EQ(parsed.options.runsToCount, c.runs);
-        EXPECT_EQ(parsed.options.warmup, c.warmup);
-        EXPECT_EQ(parsed.options.pinCpu, c.pin);
-        EXPECT_EQ(parsed.options.precisionPercent, c.precision);
-        EXPECT_EQ(parsed.options.maxSeconds, c.maxSeconds);
+        EXPECT_EQ(parsed.As<StatsOptions>()->runsToCount, c.runs);
+        EXPECT_EQ(parsed.As<StatsOptions>()->warmup, c.warmup);
+        EXPECT_EQ(parsed.As<StatsOptions>()->pinCpu, c.pin);
+        EXPECT_EQ(parsed.As<StatsOptions>()->precisionPercent, c.precision);
+        EXPECT_EQ(parsed.As<StatsOptions>()->maxSeconds, c.maxSeconds);
     }
 }
 
@@ -169,22 +169,22 @@ TEST(StatsOptions, ATypoIsNamedWithWhatItIsLikelyToBe) {
 TEST(StatsOptions, MethodsTakesAllOrTheNamedOnes) {
     const ParsedOptions all = ParseStatsOptions({"--methods", "--json"});
     ASSERT_FALSE(all.exitStatus) << all.err;
-    EXPECT_TRUE(all.options.compareMethods && all.options.format == OutputFormat::Json);
-    EXPECT_TRUE(all.options.methods.empty());
-    EXPECT_FALSE(ParseStatsOptions({}).options.compareMethods);
+    EXPECT_TRUE(all.As<StatsOptions>()->compareMethods && all.As<StatsOptions>()->format == OutputFormat::Json);
+    EXPECT_TRUE(all.As<StatsOptions>()->methods.empty());
+    EXPECT_FALSE(ParseStatsOptions({}).As<StatsOptions>()->compareMethods);
 
     for (const char* everything : {"all", "div,all"}) {
         const ParsedOptions parsed = ParseStatsOptions({"--methods", everything});
         ASSERT_FALSE(parsed.exitStatus) << parsed.err;
-        EXPECT_EQ(SelectedMethods(parsed.options).size(), Methods().size()) << everything;
+        EXPECT_EQ(SelectedMethods(*parsed.As<StatsOptions>()).size(), Methods().size()) << everything;
     }
 
     const ParsedOptions some = ParseStatsOptions({"--methods", "shoup,div"});
     ASSERT_FALSE(some.exitStatus) << some.err;
-    EXPECT_EQ(some.options.methods, (std::vector<std::string>{"shoup", "div"}));
+    EXPECT_EQ(some.As<StatsOptions>()->methods, (std::vector<std::string>{"shoup", "div"}));
     // In the table's order, whatever the order named.
     std::vector<std::string> selected;
-    for (const Method* method : SelectedMethods(some.options)) selected.push_back(method->name);
+    for (const Method* method : SelectedMethods(*some.As<StatsOptions>())) selected.push_back(method->name);
     EXPECT_EQ(selected, (std::vector<std::string>{"div", "shoup"}));
 
     for (const auto& [arguments, problem] : std::vector<std::pair<std::vector<std::string>, std::string>>{
@@ -203,9 +203,10 @@ TEST(StatsOptions, MethodsTakesAllOrTheNamedOnes) {
 TEST(StatsOptions, FlagsAndBaselineAreTaken) {
     const ParsedOptions parsed = ParseStatsOptions({"--profile", "--histogram", "--baseline", "old.json"});
     ASSERT_FALSE(parsed.exitStatus) << parsed.err;
-    EXPECT_TRUE(parsed.options.profile && parsed.options.histogram && parsed.options.format == OutputFormat::Text);
-    EXPECT_EQ(parsed.options.baselinePath, "old.json");
-    EXPECT_TRUE(ParseStatsOptions({"--json", "--profile"}).options.format == OutputFormat::Json);
+    EXPECT_TRUE(parsed.As<StatsOptions>()->profile && parsed.As<StatsOptions>()->histogram &&
+                parsed.As<StatsOptions>()->format == OutputFormat::Text);
+    EXPECT_EQ(parsed.As<StatsOptions>()->baselinePath, "old.json");
+    EXPECT_TRUE(ParseStatsOptions({"--json", "--profile"}).As<StatsOptions>()->format == OutputFormat::Json);
 }
 
 // The help as one flow of words: it is wrapped to the terminal's width.
@@ -336,9 +337,9 @@ TEST(Progress, TheLineIsRewrittenTenTimesASecondAtMost) {
 }
 
 TEST(OutputOptions, FormatAndJsonAndCompare) {
-    EXPECT_EQ(ParseStatsOptions({"--format", "markdown"}).options.format, OutputFormat::Markdown);
-    EXPECT_EQ(ParseStatsOptions({"--format", "csv"}).options.format, OutputFormat::Csv);
-    EXPECT_EQ(ParseStatsOptions({"--json"}).options.format, OutputFormat::Json);
+    EXPECT_EQ(ParseStatsOptions({"--format", "markdown"}).As<StatsOptions>()->format, OutputFormat::Markdown);
+    EXPECT_EQ(ParseStatsOptions({"--format", "csv"}).As<StatsOptions>()->format, OutputFormat::Csv);
+    EXPECT_EQ(ParseStatsOptions({"--json"}).As<StatsOptions>()->format, OutputFormat::Json);
     EXPECT_EQ(ParseStatsOptions({"--format", "xml"}).exitStatus, 2);
     EXPECT_EQ(ParseStatsOptions({"--json", "--format", "csv"}).exitStatus, 2);
     EXPECT_EQ(ParseStatsOptions({"--histogram", "--format", "csv"}).exitStatus, 2);
@@ -356,11 +357,12 @@ TEST(OutputOptions, FormatAndJsonAndCompare) {
     for (const std::vector<std::string>& order : orders) {
         const ParsedOptions compare = ParseStatsOptions(order);
         ASSERT_FALSE(compare.exitStatus) << compare.err;
-        ASSERT_TRUE(compare.compare);
-        EXPECT_EQ(compare.compare->files, (std::vector<std::string>{"a.json", "b.json"})) << order[1];
-        EXPECT_EQ(compare.compare->labels, (std::vector<std::string>{"A", "B"})) << order[1];
+        ASSERT_TRUE(compare.As<CompareOptions>());
+        EXPECT_EQ(compare.As<CompareOptions>()->files, (std::vector<std::string>{"a.json", "b.json"})) << order[1];
+        EXPECT_EQ(compare.As<CompareOptions>()->labels, (std::vector<std::string>{"A", "B"})) << order[1];
     }
-    EXPECT_EQ(ParseStatsOptions({"compare", "--", "-odd.json"}).compare->files, std::vector<std::string>{"-odd.json"});
+    EXPECT_EQ(ParseStatsOptions({"compare", "--", "-odd.json"}).As<CompareOptions>()->files,
+              std::vector<std::string>{"-odd.json"});
     EXPECT_EQ(ParseStatsOptions({"compare"}).exitStatus, 2);
     EXPECT_EQ(ParseStatsOptions({"compare", "a.json", "--runs", "5"}).exitStatus, 2);
     const ParsedOptions labels = ParseStatsOptions({"compare", "a.json", "b.json", "--label", "A"});
@@ -381,8 +383,8 @@ TEST(CpuList, TakesNumbersAndRangesOnce) {
     // parse at once (a quadratic dedupe took seconds).
     const std::string all = "0-65535";
     EXPECT_EQ(ParseCpusOption(all + "," + all + "," + all, error)->size(), 65536u);
-    EXPECT_TRUE(ParseStatsOptions({"--cpus", "all"}).options.allCpus);
-    EXPECT_EQ(ParseStatsOptions({"--cpus", "1-2"}).options.cpus, (std::vector<unsigned>{1, 2}));
+    EXPECT_TRUE(ParseStatsOptions({"--cpus", "all"}).As<StatsOptions>()->allCpus);
+    EXPECT_EQ(ParseStatsOptions({"--cpus", "1-2"}).As<StatsOptions>()->cpus, (std::vector<unsigned>{1, 2}));
     EXPECT_EQ(ParseStatsOptions({"--cpus", "1", "--pin", "1"}).exitStatus, 2);
     EXPECT_EQ(ParseStatsOptions({"--cpus", "x"}).exitStatus, 2);
 }
@@ -432,8 +434,8 @@ TEST(HistoryOptions, TimesAndFoldersAreRefusedUnlessTheyNameOne) {
             continue;
         }
         ASSERT_FALSE(parsed.exitStatus) << parsed.err;
-        ASSERT_TRUE(parsed.history && parsed.history->since);
-        EXPECT_EQ(*parsed.history->since, c.since);
+        ASSERT_TRUE(parsed.As<HistoryOptions>() && parsed.As<HistoryOptions>()->since);
+        EXPECT_EQ(*parsed.As<HistoryOptions>()->since, c.since);
     }
 }
 

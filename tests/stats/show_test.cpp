@@ -35,7 +35,7 @@ MethodsMeasured Rows(bool cutShort = false) {
 // analysed, then the history's words after the analysis's.
 Report Live(const std::vector<std::string>& commandLine, const Measurements& runs, const MethodsMeasured* methods,
             const ProcessorRecord* record = nullptr) {
-    const StatsOptions options = ParseStatsOptions(commandLine).options;
+    const StatsOptions options = *ParseStatsOptions(commandLine).As<StatsOptions>();
     Report report = Analyze(options, runs, FixedProfile(), kThresholds, methods, nullptr, record);
     report.metadata = {"2026-12-20T10:00:00Z", "example-host", "1.0.0", commandLine, {{"commit", "abc123"}}};
     if (record)
@@ -116,7 +116,7 @@ TEST(Show, ASavedSweepRendersInEveryFormatAsItsInvocationDid) {
         SCOPED_TRACE(interrupted ? "interrupted" : "whole");
         std::vector<ProcessorRun> measured;
         for (unsigned cpu : {0u, 1u}) {
-            StatsOptions options = ParseStatsOptions({"--cpus", "all", "--histogram"}).options;
+            StatsOptions options = *ParseStatsOptions({"--cpus", "all", "--histogram"}).As<StatsOptions>();
             options.pinCpu = cpu;
             Measurements runs = FixedRuns();
             runs.activity.siblings = {cpu ^ 1u};
@@ -145,7 +145,7 @@ TEST(Show, ASavedSweepRendersInEveryFormatAsItsInvocationDid) {
 TEST(Show, TheProfileComesBackWhole) {
     SystemProfile profile = FixedProfile();
     for (std::uint32_t i = 0; i < 4; ++i) profile.CacheDescriptors[i] = 0x10203040u + i;
-    const StatsOptions options = ParseStatsOptions({"--profile"}).options;
+    const StatsOptions options = *ParseStatsOptions({"--profile"}).As<StatsOptions>();
     Report live = Analyze(options, FixedRuns(), profile, kThresholds);
     live.metadata.commandLine = {"--profile"};
     std::string error;
@@ -171,7 +171,7 @@ TEST(Show, ComparesOnlyWithTheBaselineTheUserNames) {
         return result;
     };
     const ComparedResult same = compared(FixedRuns()), other = compared(slower);
-    StatsOptions options = ParseStatsOptions(commandLine).options;
+    StatsOptions options = *ParseStatsOptions(commandLine).As<StatsOptions>();
     Report live = Analyze(options, FixedRuns(), FixedProfile(), kThresholds, nullptr, &same);
     live.metadata.commandLine = commandLine;
     std::string error;
