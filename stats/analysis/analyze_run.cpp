@@ -31,7 +31,7 @@ std::optional<Interruption> RunInterruption(const Report& report, int kernelsSig
     Interruption interruption;
     interruption.signalNumber = signal;
     interruption.signal = SignalName(signal);
-    interruption.during = kernelsSignal ? "the kernels' runs" : "the methods' runs";
+    interruption.during = kernelsSignal ? InterruptedRuns::Kernels : InterruptedRuns::Methods;
     interruption.runsEach = report.runsEach;
     for (const RoutineResult& routine : report.routines) {
         const bool cutShort = routine.IsKernel() ? kernelsSignal != 0 : routine.state == RoutineState::CutShort;

@@ -56,7 +56,7 @@ std::optional<Interruption> SweepInterruption(const std::vector<ProcessorRun>& m
         interruption.signalNumber = signal;
         interruption.signal = SignalName(signal);
     }
-    interruption.during = "the processors' runs";
+    interruption.during = InterruptedRuns::Processors;
     return interruption;
 }
 

@@ -124,7 +124,7 @@ MethodsMeasured MethodsOf(const json& rows, const json& interrupted) {
     if (interrupted.is_object()) {
         cutShort = Get<std::vector<std::string>>(interrupted, "cut_short");
         notReached = Get<std::vector<std::string>>(interrupted, "not_reached");
-        if (Get<std::string>(interrupted, "during") == "the methods' runs")
+        if (InterruptedRunsNamed(Get<std::string>(interrupted, "during")) == InterruptedRuns::Methods)
             measured.stopSignal = SignalNamed(Get<std::string>(interrupted, "signal"));
     }
     const auto listed = [](const std::vector<std::string>& names, const std::string& name) {
@@ -195,7 +195,7 @@ SavedRun RunOf(const json& document) {
     if (const std::optional<double> switches = optional("involuntary_switches"))
         m.activity.involuntarySwitches = static_cast<long long>(*switches);
     const json& interrupted = At(document, "interrupted");
-    if (interrupted.is_object() && Get<std::string>(interrupted, "during") == "the kernels' runs")
+    if (interrupted.is_object() && InterruptedRunsNamed(Get<std::string>(interrupted, "during")) == InterruptedRuns::Kernels)
         m.stopSignal = SignalNamed(Get<std::string>(interrupted, "signal"));
     if (document.contains(kMethods)) saved.methods = MethodsOf(At(document, kMethods), interrupted);
     for (const json& warning : At(document, "warnings")) {

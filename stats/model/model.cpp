@@ -84,6 +84,24 @@ const char* CoreVerdictName(CoreVerdict verdict) {
     return "";
 }
 
+const char* InterruptedRunsName(InterruptedRuns runs) {
+    switch (runs) {
+        case InterruptedRuns::Kernels:
+            return "the kernels' runs";
+        case InterruptedRuns::Methods:
+            return "the methods' runs";
+        case InterruptedRuns::Processors:
+            return "the processors' runs";
+    }
+    return "";
+}
+
+std::optional<InterruptedRuns> InterruptedRunsNamed(const std::string& name) {
+    for (const InterruptedRuns runs : {InterruptedRuns::Kernels, InterruptedRuns::Methods, InterruptedRuns::Processors})
+        if (name == InterruptedRunsName(runs)) return runs;
+    return std::nullopt;
+}
+
 const char* PlacementBasisName(PlacementBasis basis) {
     switch (basis) {
         case PlacementBasis::OnlyOne:

@@ -16,6 +16,7 @@
 #include "model/activity.h"
 #include "model/comparison.h"
 #include "model/history.h"
+#include "model/interruption.h"
 #include "model/metadata.h"
 #include "model/options.h"
 #include "model/placement.h"
@@ -234,16 +235,6 @@ struct RoutineResult {
     bool IsKernel() const { return operands == OperandSet::KernelOperands; }
     // "barrett (random, 50-bit m)"; a kernel's name alone.
     std::string RowName() const { return IsKernel() ? name : MethodRowName(name, operands); }
-};
-
-// A signal that stopped the runs before they were all done.
-struct Interruption {
-    int signalNumber = 0;                 // SIGINT is 2, SIGTERM 15
-    std::string signal;                   // "SIGINT"
-    std::string during;                   // "the kernels' runs", "the methods' runs", "the processors' runs"
-    int runsEach = 0;                     // counted runs of each kernel by then
-    std::vector<std::string> cutShort;    // routines (RowName) or processors measured in part
-    std::vector<std::string> notReached;  // routines or processors not measured at all
 };
 
 struct Report {

@@ -166,7 +166,7 @@ json InterruptedJson(const std::optional<Interruption>& interrupted) {
     if (!interrupted) return nullptr;
     return {{"signal", interrupted->signal},
             {"runs", interrupted->runsEach},
-            {"during", interrupted->during},
+            {"during", InterruptedRunsName(interrupted->during)},
             {"cut_short", interrupted->cutShort},
             {"not_reached", interrupted->notReached}};
 }

@@ -31,7 +31,7 @@ std::vector<std::string> GroupedReasons::Lines(const std::string& lead) const {
 
 std::string InterruptionText(const std::optional<Interruption>& i) {
     if (!i) return "";
-    std::string text = "Interrupted by " + i->signal + " during " + i->during + ", after " +
+    std::string text = "Interrupted by " + i->signal + " during " + InterruptedRunsName(i->during) + ", after " +
                        std::to_string(i->runsEach) +
                        " runs of each kernel: the figures are those of the runs measured until then\n";
     if (!i->cutShort.empty()) text += "  cut short: " + Printable(Joined(i->cutShort)) + "\n";

@@ -55,7 +55,7 @@ void AppendBaselineCells(Table::Row& row, std::vector<std::string>& notes, const
 // "interrupted by SIGINT during the methods' runs, after 40 runs of each
 // kernel; cut short: ...; not measured: ...".
 std::string InterruptionNote(const Interruption& i) {
-    std::string note = "interrupted by " + i.signal + " during " + i.during + ", after " + std::to_string(i.runsEach) +
+    std::string note = "interrupted by " + i.signal + " during " + InterruptedRunsName(i.during) + ", after " + std::to_string(i.runsEach) +
                        " runs of each kernel";
     if (!i.cutShort.empty()) note += "; cut short: " + Joined(i.cutShort);
     if (!i.notReached.empty()) note += "; not measured: " + Joined(i.notReached);
@@ -119,7 +119,7 @@ Table RoutineTable(const Sweep& sweep) {
             row.cells[0] = cpu;
             row.note = "not measured: interrupted by " + i->signal;
         }
-        table.notes.push_back("interrupted by " + i->signal + " during " + i->during +
+        table.notes.push_back("interrupted by " + i->signal + " during " + InterruptedRunsName(i->during) +
                               "; processors cut short: " + (i->cutShort.empty() ? "none" : Joined(i->cutShort)) +
                               "; not measured: " + (i->notReached.empty() ? "none" : Joined(i->notReached)));
     }
