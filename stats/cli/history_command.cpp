@@ -71,11 +71,12 @@ bool AllAllowed(const char* option, const std::vector<unsigned>& cpus) {
 
 History OpenHistory(const StatsOptions& options, unsigned cpu, const Thresholds& thresholds) {
     History history;
-    std::string why;
-    history.folder = HistoryFolder(options.historyFolder, options.noHistory, why);
+    const HistoryPlace place = HistoryFolder(options.historyFolder, options.noHistory);
+    history.folder = place.folder;
     if (history.folder.empty()) {
-        if (why.rfind("no folder", 0) == 0)
-            history.warnings.push_back({"history", "no history kept: " + why, Warning::Level::Note});
+        // Turned off, it says nothing; without a place for it, a note.
+        if (place.without == HistoryPlace::Without::NoStateFolder)
+            history.warnings.push_back({"history", "no history kept: " + place.why, Warning::Level::Note});
         return history;
     }
     history.identity = IdentityOn(cpu);
@@ -124,10 +125,10 @@ int ImportInto(const std::string& folder, const std::vector<std::string>& files)
 }  // namespace
 
 int RunHistory(const HistoryOptions& options, const Thresholds& thresholds) {
-    std::string why;
-    const std::string folder = HistoryFolder(options.historyFolder, false, why);
+    const HistoryPlace place = HistoryFolder(options.historyFolder, false);
+    const std::string& folder = place.folder;
     if (folder.empty()) {
-        std::fprintf(stderr, "test64-stats: history: %s\n", why.c_str());
+        std::fprintf(stderr, "test64-stats: history: %s\n", place.why.c_str());
         return kUsageError;
     }
     // A folder named that is not there holds no history: most likely a
@@ -145,6 +146,7 @@ int RunHistory(const HistoryOptions& options, const Thresholds& thresholds) {
     std::string path;
     std::optional<ProcessorIdentity> identity;
     if (options.processor) {
+        std::string why;
         path = HistoryFileWithKey(folder, *options.processor, why);
         if (path.empty()) {
             std::fprintf(stderr, "test64-stats: history: %s\n", why.c_str());

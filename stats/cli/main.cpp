@@ -199,8 +199,7 @@ int Run(int argc, char** argv) {
     const StatsOptions& options = *parsed.As<StatsOptions>();
     // The history this run would keep is no place for a result; why none
     // is kept, if so, is the run's to say.
-    std::string unused;
-    if (const int status = CheckOutputs(options.outputs, HistoryFolder(options.historyFolder, options.noHistory, unused)))
+    if (const int status = CheckOutputs(options.outputs, HistoryFolder(options.historyFolder, options.noHistory).folder))
         return status;
 
     std::optional<ComparedResult> baseline;

@@ -62,24 +62,18 @@ Appended AppendLine(const std::string& path, const std::string& key, const std::
 
 }  // namespace
 
-std::string HistoryFolder(const std::optional<std::string>& chosen, bool off, std::string& why) {
-    if (off) {
-        why = "--no-history";
-        return "";
-    }
+HistoryPlace HistoryFolder(const std::optional<std::string>& chosen, bool off) {
+    using Without = HistoryPlace::Without;
+    if (off) return {"", Without::AskedNot, "--no-history"};
     // A folder named on the command line wins over the environment.
-    if (chosen) return *chosen;
+    if (chosen) return {*chosen, Without::Nothing, ""};
     const char* variable = std::getenv(kNoHistoryVariable);
-    if (variable && *variable && std::string(variable) != "0") {
-        why = std::string(kNoHistoryVariable) + " is set";
-        return "";
-    }
+    if (variable && *variable && std::string(variable) != "0")
+        return {"", Without::Environment, std::string(kNoHistoryVariable) + " is set"};
     const std::string state = UserStateFolder();
-    if (state.empty()) {
-        why = "no folder for it: neither XDG_STATE_HOME nor HOME names an absolute folder";
-        return "";
-    }
-    return (std::filesystem::path(state) / "test64-stats").string();
+    if (state.empty())
+        return {"", Without::NoStateFolder, "no folder for it: neither XDG_STATE_HOME nor HOME names an absolute folder"};
+    return {(std::filesystem::path(state) / "test64-stats").string(), Without::Nothing, ""};
 }
 
 std::string HistoryFile(const std::string& folder, const ProcessorIdentity& identity) {

@@ -26,11 +26,17 @@ constexpr std::uintmax_t kMaxHistoryReadBytes = 2 * kMaxHistoryBytes;
 // history.
 inline constexpr const char* kNoHistoryVariable = "TEST64_STATS_NO_HISTORY";
 
-// Where the histories are kept: the folder chosen (--history DIR), else
-// test64-stats under the user's state folder; "" when none is kept
-// (--no-history; kNoHistoryVariable, unless a folder is chosen; no state
-// folder), with why in `why`.
-std::string HistoryFolder(const std::optional<std::string>& chosen, bool off, std::string& why);
+// Where the histories are kept, or why none is: the folder chosen
+// (--history DIR), else test64-stats under the user's state folder; none
+// with --no-history, with kNoHistoryVariable unless a folder is chosen, or
+// without a state folder.
+struct HistoryPlace {
+    enum class Without { Nothing, AskedNot, Environment, NoStateFolder };
+    std::string folder;  // "" when none is kept
+    Without without = Without::Nothing;
+    std::string why;  // for none, in a user's words
+};
+HistoryPlace HistoryFolder(const std::optional<std::string>& chosen, bool off);
 
 // The file of this processor's history in the folder.
 std::string HistoryFile(const std::string& folder, const ProcessorIdentity& identity);
