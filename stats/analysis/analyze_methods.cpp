@@ -47,13 +47,9 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
             continue;
         }
         const RecordFigure* onRecord = record ? record->Figure(row.RowName()) : nullptr;
-        row.judged = CountRuns(run.throughput, quiet, thresholds, onRecord, row.everyRun,
-                               report.core.verdict != CoreVerdict::Quiet);
-        // A core busy throughout slows every routine on it, each by as much
-        // as the other work takes of its units: a row's own runs cannot
-        // tell that from its quiet figure, its record can.
-        if (report.core.verdict == CoreVerdict::BusyThroughout && !onRecord && row.judged.noFigure.empty())
-            WithholdAll(row.judged, row.everyRun, kBusyWithoutRecord);
+        row.everyRun = EveryRun(run.throughput, quiet, thresholds);
+        row.judged = CountRowRuns(thresholds.*run.throughput.band, row.everyRun, thresholds, onRecord,
+                                  report.core.verdict);
         row.cycles = CycleSummary(row.judged, thresholds);
         if (record) row.recordNote = RecordNote(row, *record);
         row.methodOnly.latency =

@@ -237,6 +237,14 @@ JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe
     return CountRuns(thresholds.*samples.band, everyRun, thresholds, record, shapeMatters);
 }
 
+JudgedRuns CountRowRuns(double band, std::vector<MeasuredRun>& runs, const Thresholds& thresholds,
+                        const RecordFigure* record, CoreVerdict verdict) {
+    JudgedRuns judged = CountRuns(band, runs, thresholds, record, verdict != CoreVerdict::Quiet);
+    if (verdict == CoreVerdict::BusyThroughout && !record && judged.noFigure.empty())
+        WithholdAll(judged, runs, kBusyWithoutRecord);
+    return judged;
+}
+
 bool SaysTheCoreWasShared(const JudgedRuns& judged, const MeasuredRun& run, const Thresholds& thresholds) {
     if (run.fate != RunFate::SharedCore) return false;
     if (judged.floor) return run.cycles > judged.floor->low * (1 + thresholds.slowedMargin);

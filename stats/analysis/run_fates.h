@@ -74,6 +74,15 @@ JudgedRuns CountRuns(double band, std::vector<MeasuredRun>& runs, const Threshol
 inline constexpr const char* kBusyWithoutRecord =
     "the core was busy throughout, and no record of this row confirms its figure";
 
+// A methods row's runs counted beside the kernels' verdict on the core, for
+// a live run and a saved document alike: by CountRuns, the ramp test only
+// where the core was not quiet, and no figure on a core busy throughout
+// without the row's record: a core busy throughout slows every routine on
+// it, each by as much as the other work takes of its units, and a row's
+// own runs cannot tell that from its quiet figure; its record can.
+JudgedRuns CountRowRuns(double band, std::vector<MeasuredRun>& runs, const Thresholds& thresholds,
+                        const RecordFigure* record, CoreVerdict verdict);
+
 // The runs give no figure, for this reason: those that counted count no more.
 void WithholdAll(JudgedRuns& judged, std::vector<MeasuredRun>& runs, const std::string& why);
 

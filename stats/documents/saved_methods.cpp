@@ -57,10 +57,7 @@ std::optional<std::vector<MeasuredRun>> MethodRuns(const DocumentFields::MethodR
 // counted run", or why the runs give no figure.
 RoutineCycles Counted(const std::string& name, std::vector<MeasuredRun> runs, const ProcessorRecord& record,
                       CoreVerdict verdict, const Thresholds& thresholds) {
-    JudgedRuns judged =
-        CountRuns(RunsBand(name, thresholds), runs, thresholds, record.Figure(name), verdict != CoreVerdict::Quiet);
-    if (verdict == CoreVerdict::BusyThroughout && !record.Figure(name) && judged.noFigure.empty())
-        WithholdAll(judged, runs, kBusyWithoutRecord);
+    const JudgedRuns judged = CountRowRuns(RunsBand(name, thresholds), runs, thresholds, record.Figure(name), verdict);
     const std::string missing = !judged.noFigure.empty() ? judged.noFigure
                                 : judged.counted.empty() ? "no counted run"
                                                          : "";
