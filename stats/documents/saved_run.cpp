@@ -134,18 +134,10 @@ MethodsMeasured MethodsOf(const json& rows, const json& interrupted) {
         if (FindKernel(Get<std::string>(row, kName))) continue;  // the kernels' rows repeat the kernels
         const Method* method = FindMethod(Get<std::string>(row, kName));
         if (!method) throw Fault{"a method this program does not know"};
-        MethodRun& run = measured.rows.emplace_back();
-        run.method = method;
-        run.operands = OperandsNamed(Get<std::string>(row, kOperands));
-        run.modulus = ModulusFor(*method, run.operands);
+        MethodRun& run = measured.rows.emplace_back(RowOf(*method, OperandsNamed(Get<std::string>(row, kOperands))));
         run.supported = Get<bool>(row, "supported");
-        const std::string name = MethodRowName(method->name, run.operands);
-        run.reached = !listed(notReached, name);
-        run.cutShort = listed(cutShort, name);
-        run.throughput.name = name;
-        run.latency.name = name + " latency";
-        run.throughput.productsPerRun = double{kMethodIterations} * method->productsPerIteration;
-        run.latency.productsPerRun = kLatencySteps;
+        run.reached = !listed(notReached, run.throughput.name);
+        run.cutShort = listed(cutShort, run.throughput.name);
         if (!run.supported || !run.reached) continue;
         RawRuns(row, run.throughput);
         RawRuns(At(row, kLatencyRuns), run.latency);

@@ -17,6 +17,20 @@ double Thresholds::*RowBand(const Method& method) {
     return method.dividerTimed ? &Thresholds::dividerBand : &Thresholds::otherBand;
 }
 
+MethodRun RowOf(const Method& method, OperandSet operands) {
+    MethodRun run;
+    const std::string name = MethodRowName(method.name, operands);
+    run.throughput.name = name;
+    run.latency.name = name + " latency";
+    run.method = &method;
+    run.operands = operands;
+    run.modulus = ModulusFor(method, operands);
+    run.throughput.band = run.latency.band = RowBand(method);
+    run.throughput.productsPerRun = double{kMethodIterations} * method.productsPerIteration;
+    run.latency.productsPerRun = kLatencySteps;
+    return run;
+}
+
 std::uint64_t ModulusFor(const Method& method, OperandSet set) {
     return set == OperandSet::Random50Bit ? kModulus50Bit : method.largestModulus;
 }
@@ -50,22 +64,13 @@ MethodsMeasured MeasureMethods(const StatsOptions& options, const JudgeRuns& jud
                 if (done > 0) std::snprintf(left, sizeof left, ", about %.1f s to go", seconds / done * (all - done));
                 onRow(row + ", " + std::to_string(done + 1) + " of " + std::to_string(all) + left);
             }
-            MethodRun& run = measured.rows.emplace_back();
-            // By the row's name its record is found.
-            run.throughput.name = row;
-            run.latency.name = row + " latency";
-            run.method = method;
-            run.operands = set;
-            run.modulus = ModulusFor(*method, set);
+            MethodRun& run = measured.rows.emplace_back(RowOf(*method, set));
             run.supported = method->supported(cpu);
             run.reached = reached || !run.supported;
             if (!run.supported || !reached) continue;
             MethodOperands operands;
             FillRandomOperands(operands, run.modulus, kOperandSeed);
             method->prepare(operands);
-            run.throughput.band = run.latency.band = RowBand(*method);
-            run.throughput.productsPerRun = double{kMethodIterations} * method->productsPerIteration;
-            run.latency.productsPerRun = kLatencySteps;
             const std::vector<TimedRoutine> routines = {
                 [&] { return method->throughput(operands, cpu); },
                 [&] { return method->latency(operands, cpu); },

@@ -41,6 +41,11 @@ std::uint64_t ModulusFor(const Method& method, OperandSet set);
 // dividerBand for a method the divider times, otherBand for the rest.
 double Thresholds::*RowBand(const Method& method);
 
+// A row of the method on the operand set, before any run: named (as its
+// record is found), with its modulus, its band and its products a run,
+// for a live run and a saved document's reader alike.
+MethodRun RowOf(const Method& method, OperandSet operands);
+
 // Warm-up and counted runs of each selected method on each operand set,
 // throughput and latency alternating, as many as the kernels' (--runs or,
 // with --precision, until each row's own medians are that precise, judged

@@ -152,17 +152,13 @@ inline Measurements FixedRuns() {
 // A method's row on the 50-bit operands, of runs runs at `throughput` and
 // `latency` cycles per product (a quiet core's jitter), at 1.7 cycles per
 // tick.
-inline MethodRun MethodRunOf(const char* name, double throughput, double latency, int runs = 9) {
-    MethodRun run;
-    run.method = FindMethod(name);
-    run.operands = OperandSet::Random50Bit;
-    run.modulus = 0x39c4a6d17e2b5;
+inline MethodRun MethodRunOf(const char* name, double throughput, double latency, int runs = 9,
+                             double step = 0.002) {
+    MethodRun run = RowOf(*FindMethod(name), OperandSet::Random50Bit);
     run.supported = true;
-    run.throughput.productsPerRun = 70000;
-    run.latency.productsPerRun = 70000;
     for (int i = 0; i < runs; ++i) {
-        AddRun(run.throughput, throughput + 0.002 * i, 1.7, 1.7);
-        AddRun(run.latency, latency + 0.002 * i, 1.7, 1.7);
+        AddRun(run.throughput, throughput + step * i, 1.7, 1.7);
+        AddRun(run.latency, latency + step * i, 1.7, 1.7);
     }
     return run;
 }

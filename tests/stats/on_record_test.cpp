@@ -213,9 +213,9 @@ TEST(MethodsOnRecord, OnACoreBusyThroughoutARowStandsOnlyOnItsRecord) {
     ASSERT_EQ(report.core.verdict, CoreVerdict::BusyThroughout);
     const RoutineResult& div = Row(report, "div (random, 50-bit m)");
     ASSERT_TRUE(div.cycles);
-    // Within the record's band, it stands, but 0.3% above it is no figure
-    // "as on record".
-    EXPECT_EQ(div.recordNote.rfind("0.3% above the record 10.008", 0), 0u) << div.recordNote;
+    // Within the record's band, it stands, but 0.5% above it (its floor in
+    // the divider's wider band) is no figure "as on record".
+    EXPECT_EQ(div.recordNote.rfind("0.5% above the record 10.008", 0), 0u) << div.recordNote;
     EXPECT_EQ(div.relativeToDiv, 1.0);
     const RoutineResult& shoup = Row(report, "shoup (random, 50-bit m)");
     EXPECT_FALSE(shoup.cycles);

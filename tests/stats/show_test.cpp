@@ -58,6 +58,9 @@ TEST(Show, ASavedRunRendersInEveryFormatAsItsInvocationDid) {
     for (RoutineSamples& kernel : cut.kernels) kernel.runs.resize(17);
     cut.stopSignal = SIGINT;
     const MethodsMeasured rows = Rows(), cutRows = Rows(true);
+    // A divider's runs spread 1.5%: its floor is found in its own band.
+    MethodsMeasured dividerSpread;
+    dividerSpread.rows = {MethodRunOf("div", 10, 22, 60, 0.0025)};
     HistoryEntry line;
     line.time = "2026-12-19T10:00:00Z";
     for (const auto& [name, figure] : {std::pair{"short", 6.004}, std::pair{"long", 6.1}}) {
@@ -92,6 +95,7 @@ TEST(Show, ASavedRunRendersInEveryFormatAsItsInvocationDid) {
         {"with --precision", {"--precision", "0.5"}, &fixed, nullptr, nullptr},
         {"judged by a record, with the history's words", {"--history", "h"}, &fixed, nullptr, &record},
         {"with the methods' rows", {"--methods"}, &fixed, &rows, nullptr},
+        {"with a divider's row spread as a divider's runs spread", {"--methods=div"}, &fixed, &dividerSpread, nullptr},
         {"cut short in the kernels' runs", {}, &cut, nullptr, nullptr},
         {"on a processor it chose, and moved off", {}, &moved, nullptr, nullptr},
         {"on the one processor allowed", {}, &alone, nullptr, nullptr},
