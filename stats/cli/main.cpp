@@ -109,14 +109,12 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedRes
                   : Measure(options, judge, onBlock);
     if (onTerminal) ClearProgress();
     if (measured.kernels.front().runs.empty()) return std::nullopt;
-    StatsOptions ranOn = options;
-    if (measured.placement) ranOn.pinCpu = measured.placement->RanOn();
     std::optional<MethodsMeasured> methods;
     if (options.compareMethods) {
         const auto onRow = [&](const std::string& row) {
             if (onTerminal) ShowLine("test64-stats: methods: " + row);
         };
-        methods = MeasureMethods(ranOn, MethodsJudge(measured.kernels, kThresholds, record), onRow);
+        methods = MeasureMethods(options, MethodsJudge(measured.kernels, kThresholds, record), onRow);
         if (onTerminal) ClearProgress();
     }
     return Analyze(options, measured, GlobalProfile, kThresholds, methods ? &*methods : nullptr, baseline, record);
