@@ -45,10 +45,13 @@ std::vector<CandidateReading> JudgeReadings(std::span<const ProcessorReading> re
     return judged;
 }
 
+bool Quieter(const CandidateReading& a, const CandidateReading& b) {
+    return a.quiet != b.quiet ? a.quiet : a.excess < b.excess;
+}
+
 const CandidateReading* Quietest(std::span<const CandidateReading> candidates) {
     if (candidates.empty()) return nullptr;
     // The one read first is where the thread was: no reason to leave it.
     if (candidates.front().quiet) return &candidates.front();
-    return &*std::min_element(candidates.begin(), candidates.end(),
-                              [](const CandidateReading& a, const CandidateReading& b) { return a.excess < b.excess; });
+    return &*std::min_element(candidates.begin(), candidates.end(), Quieter);
 }

@@ -26,7 +26,10 @@ PlacementBasis BasisOf(const ProcessorRecord* record);
 std::vector<CandidateReading> JudgeReadings(std::span<const ProcessorReading> readings, const ProcessorRecord* record,
                                             const Thresholds& thresholds);
 
+// True when a is the quieter: quiet before not, then the slowest leg less
+// far above its reference.
+bool Quieter(const CandidateReading& a, const CandidateReading& b);
+
 // The one to run on: the first, where the thread already is, if it reads
-// quiet; else the one whose slowest leg reads least above its reference.
-// None among no readings.
+// quiet; else the quietest (Quieter). None among no readings.
 const CandidateReading* Quietest(std::span<const CandidateReading> candidates);

@@ -38,9 +38,7 @@ std::optional<unsigned> QuietElsewhere(unsigned from, const std::vector<unsigned
     if (!readings || readings->empty()) return std::nullopt;
     readings->insert(readings->begin(), *here);
     const std::vector<CandidateReading> judged = JudgeReadings(*readings, record, thresholds);
-    const auto quietest = std::min_element(judged.begin() + 1, judged.end(), [](const auto& a, const auto& b) {
-        return a.quiet != b.quiet ? a.quiet : a.excess < b.excess;
-    });
+    const auto quietest = std::min_element(judged.begin() + 1, judged.end(), Quieter);
     if (judged.front().quiet || !quietest->quiet) return std::nullopt;
     return quietest->cpu;
 }

@@ -79,6 +79,17 @@ TEST(ProcessorChoice, TheQuietestIsWhereTheThreadWasIfItReadsQuiet) {
     // Every one above the record: the least above.
     EXPECT_EQ(quietest({Read(4, 0.3), Read(1, 0.4), Read(2, 0.2)}, &record), 2u);
     EXPECT_EQ(Quietest(std::vector<CandidateReading>{}), nullptr);
+    // A quiet one before one less far above that is not: the IMULs' record
+    // spread 10%, so 10% up on them is quiet, while 7.2% up on the ADDs is
+    // above their ceiling (7.1%).
+    ProcessorRecord wideImul = record;
+    for (RecordFigure& figure : wideImul.figures)
+        if (figure.name == "imul") figure.spreadHigh = figure.quiet * 1.10;
+    ProcessorReading imulUp = Read(2);
+    imulUp.legs[1] *= 1.10;
+    ProcessorReading addUp = Read(1);
+    addUp.legs[0] *= 1.072;
+    EXPECT_EQ(quietest({Read(4, 0.3), addUp, imulUp}, &wideImul), 2u);
 }
 
 TEST(ProcessorChoice, TheThreadLineSaysWhereAndWhy) {
