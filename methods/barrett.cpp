@@ -39,13 +39,20 @@ void Prepare(MethodOperands& op) {
     return r >> op.constant[2];
 }
 
+// Compiled: its multiplies and divisions (the multiplier's and the
+// divider's share), not counted in the built loop.
+constexpr MethodVariant kVariants[] = {
+    {.name = "mulx", .supported = HasBmi2, .throughput = ScalarThroughputBmi2<Product>, .mix = ScalarMix({{Unit::Mulx, 2}, {Unit::Imul, 1}})},
+    {.name = "plain", .throughput = ScalarThroughput<Product>, .mix = ScalarMix({{Unit::Mulx, 2}, {Unit::Imul, 1}})},
+};
+
 }  // namespace
 
 extern const Method kBarrettMethod = {
     .name = "barrett",
     .domain = "m < 2^64",
     .largestModulus = ~std::uint64_t{0},
+    .variants = kVariants,
     .prepare = Prepare,
-    .throughput = ScalarThroughput<Product>,
     .latency = ScalarLatency<Product>,
 };

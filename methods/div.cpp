@@ -11,6 +11,13 @@ namespace {
     return remainder;
 }
 
+// Compiled: its multiplies and divisions (the multiplier's and the
+// divider's share), not counted in the built loop.
+constexpr MethodVariant kVariants[] = {
+    {.name = "mulx", .supported = HasBmi2, .throughput = ScalarThroughputBmi2<Product>, .mix = ScalarMix({{Unit::Mulx, 1}, {Unit::Div, 1}})},
+    {.name = "plain", .throughput = ScalarThroughput<Product>, .mix = ScalarMix({{Unit::Mulx, 1}, {Unit::Div, 1}})},
+};
+
 }  // namespace
 
 extern const Method kDivMethod = {
@@ -19,7 +26,7 @@ extern const Method kDivMethod = {
     .largestModulus = ~std::uint64_t{0},
     .reference = true,
     .dividerTimed = true,
+    .variants = kVariants,
     .prepare = CopyOperands,
-    .throughput = ScalarThroughput<Product>,
     .latency = ScalarLatency<Product>,
 };

@@ -1,5 +1,5 @@
 // fma: the double-precision method of van der Hoeven, Lecerf and Quintin
-// (2014), four lanes with AVX2 and FMA. h = a*b rounded and l = fma(a, b,
+// (2014), eight lanes with AVX-512 or four with AVX2 and FMA. h = a*b rounded and l = fma(a, b,
 // -h) hold the product exactly; q = round(h / m) is within 3/4 of h/m, so
 // fma(-q, m, h) + l is exact and lies in (-m, m); one conditional addition
 // finishes. Every value stays an integer below 2^52, so m < 2^50.
@@ -10,7 +10,8 @@
 namespace {
 
 constexpr int kVectorLanes = 4;
-constexpr int kVectors = 2;  // independent vectors an iteration
+constexpr int kProducts = 32;  // an iteration: 8 vectors of AVX2, 4 of AVX-512
+constexpr int kVectors = kProducts / kVectorLanes;
 
 void Prepare(MethodOperands& op) {
     for (int lane = 0; lane < kMaxLanes; ++lane) {
@@ -31,7 +32,7 @@ void Prepare(MethodOperands& op) {
     return _mm256_add_pd(r, _mm256_and_pd(negative, m));
 }
 
-[[gnu::target("avx2,fma")]] std::int64_t Throughput(MethodOperands& op, const CpuFeatures&) {
+[[gnu::target("avx2,fma")]] std::int64_t ThroughputAvx2(MethodOperands& op) {
     const __m256d m = _mm256_set1_pd(op.doubleConstant[0]);
     const __m256d inverse = _mm256_set1_pd(op.doubleConstant[1]);
     __m256d results[kVectors];
@@ -64,7 +65,24 @@ void Prepare(MethodOperands& op) {
 
 std::uint64_t Result(const MethodOperands& op, int lane) { return static_cast<std::uint64_t>(op.doubleR[lane]); }
 
-bool Supported(const CpuFeatures& cpu) { return cpu.avx2; }
+bool HasAvx512(const CpuFeatures& cpu) { return cpu.avx512f; }
+bool HasAvx2(const CpuFeatures& cpu) { return cpu.avx2; }
+
+// Each vector: two multiplies and two FMAs; a round, two adds and a
+// compare (AVX2: a compare, an and and two adds).
+constexpr MethodVariant kVariants[] = {
+    {.name = "avx512",
+     .supported = HasAvx512,
+     .lanes = 8,
+     .throughput = AssemblyLoop<FmaThroughputAvx512>,
+     .mix = {{Unit::Fma512, 4 * 4}, {Unit::Vector512, 4 * 4}},
+     .loop = "FmaThroughputAvx512"},
+    {.name = "avx2",
+     .supported = HasAvx2,
+     .lanes = kVectorLanes,
+     .throughput = ThroughputAvx2,
+     .mix = {{Unit::Fma256, 4 * kVectors}, {Unit::Vector256, 5 * kVectors}}},
+};
 
 }  // namespace
 
@@ -72,12 +90,10 @@ extern const Method kFmaMethod = {
     .name = "fma",
     .domain = "m < 2^50",
     .largestModulus = (std::uint64_t{1} << 50) - 1,
-    .lanes = kVectorLanes,
-    .productsPerIteration = kVectorLanes * kVectors,
+    .productsPerIteration = kProducts,
     .needs = "AVX2 and FMA",
-    .supported = Supported,
+    .variants = kVariants,
     .prepare = Prepare,
-    .throughput = Throughput,
     .latency = Latency,
     .result = Result,
 };

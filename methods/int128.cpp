@@ -8,6 +8,13 @@ namespace {
     return static_cast<std::uint64_t>(static_cast<unsigned __int128>(a) * op.preparedB[lane] % op.m);
 }
 
+// Compiled: its multiplies and divisions (the multiplier's and the
+// divider's share), not counted in the built loop.
+constexpr MethodVariant kVariants[] = {
+    {.name = "mulx", .supported = HasBmi2, .throughput = ScalarThroughputBmi2<Product>, .mix = ScalarMix({{Unit::Mulx, 1}, {Unit::Div, 1}})},
+    {.name = "plain", .throughput = ScalarThroughput<Product>, .mix = ScalarMix({{Unit::Mulx, 1}, {Unit::Div, 1}})},
+};
+
 }  // namespace
 
 extern const Method kInt128Method = {
@@ -15,7 +22,7 @@ extern const Method kInt128Method = {
     .domain = "m < 2^64",
     .largestModulus = ~std::uint64_t{0},
     .dividerTimed = true,
+    .variants = kVariants,
     .prepare = CopyOperands,
-    .throughput = ScalarThroughput<Product>,
     .latency = ScalarLatency<Product>,
 };

@@ -5,14 +5,18 @@
 // lists them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "kernels.h"
+#include "operands_layout.h"
+#include "units.h"
 
 constexpr int kMethodIterations = KERNEL_ITERATIONS_PER_RUN;
-constexpr int kMaxLanes = 8;  // room for the widest method
+constexpr int kMaxLanes = METHOD_LANES;  // room for the widest method's iteration
 // Dependent products in a latency run: as many as a kernel run has.
 constexpr int kLatencySteps = KERNEL_ITERATIONS_PER_RUN * KERNEL_PRODUCTS_PER_ITERATION;
 
@@ -36,12 +40,23 @@ struct alignas(64) MethodOperands {
     alignas(64) double doubleR[kMaxLanes] = {};
 };
 
+static_assert(offsetof(MethodOperands, a) == METHOD_A && offsetof(MethodOperands, b) == METHOD_B &&
+              offsetof(MethodOperands, m) == METHOD_M && offsetof(MethodOperands, preparedA) == METHOD_PREPARED_A &&
+              offsetof(MethodOperands, preparedB) == METHOD_PREPARED_B &&
+              offsetof(MethodOperands, auxiliary) == METHOD_AUXILIARY &&
+              offsetof(MethodOperands, doubleA) == METHOD_DOUBLE_A &&
+              offsetof(MethodOperands, doubleB) == METHOD_DOUBLE_B &&
+              offsetof(MethodOperands, constant) == METHOD_CONSTANT &&
+              offsetof(MethodOperands, doubleConstant) == METHOD_DOUBLE_CONSTANT &&
+              offsetof(MethodOperands, r) == METHOD_R && offsetof(MethodOperands, doubleR) == METHOD_DOUBLE_R);
+
 // What the processor offers that a method may need, with the operating
 // system's consent to use the wider registers (XSAVE state enabled).
 struct CpuFeatures {
     bool bmi2 = false;
     bool avx2 = false;        // with FMA and the OS saving the YMM state
-    bool avx512ifma = false;  // with AVX512F, AVX512VL and the OS saving the ZMM state
+    bool avx512f = false;     // with the OS saving the ZMM state
+    bool avx512ifma = false;  // with AVX512F
 };
 
 // Independent products of a scalar method's throughput iteration.
@@ -52,6 +67,17 @@ inline bool Always(const CpuFeatures&) { return true; }
 // Remainders as the timed run left them in r.
 inline std::uint64_t PlainResult(const MethodOperands& op, int lane) { return op.r[lane]; }
 
+// One build of a method's throughput loop, for the processors that have
+// what it needs: the widest first in a method's list.
+struct MethodVariant {
+    const char* name;  // "avx512", "avx2", "mulx", "plain"
+    bool (*supported)(const CpuFeatures&) = Always;
+    int lanes = 1;  // products computed side by side
+    std::int64_t (*throughput)(MethodOperands&) = nullptr;
+    UnitMix mix;                 // what one product uses
+    const char* loop = nullptr;  // the assembly routine that is the loop, which the instruction check decodes
+};
+
 // One method; the defaults are a scalar method's, which needs nothing of
 // the processor and leaves plain remainders.
 struct Method {
@@ -59,22 +85,25 @@ struct Method {
     const char* domain;  // the moduli it is correct for, as text
     std::uint64_t largestModulus;
     bool oddModulusOnly = false;
-    int lanes = 1;                            // products computed side by side
-    int productsPerIteration = kScalarLanes;  // independent products of a throughput iteration
-    const char* needs = nullptr;              // CPUID feature it needs, or nullptr
-    bool (*supported)(const CpuFeatures&) = Always;
+    // Independent products of a throughput iteration, the same in every
+    // variant, so that a run's ticks mean the same wherever it ran.
+    int productsPerIteration = kScalarLanes;
+    const char* needs = nullptr;  // what its narrowest variant needs of the processor, or nullptr
     bool reference = false;  // the row whose speed every other row's is given against (the plain DIV)
     bool dividerTimed = false;  // its time depends on its operands through the divider: its runs spread wider
+    std::span<const MethodVariant> variants;  // the widest first
     // Precomputes and converts (outside the timed stretch).
     void (*prepare)(MethodOperands&);
-    // Timed routines: the ticks between two RDTSC readings. Throughput
-    // leaves lane k's last product in r[k]; latency starts from a[0] with
-    // b[0] and leaves the chain's end in r[0].
-    std::int64_t (*throughput)(MethodOperands&, const CpuFeatures&);
+    // Timed routines: the ticks between two RDTSC readings. A variant's
+    // throughput leaves lane k's last product in r[k]; latency starts from
+    // a[0] with b[0] and leaves the chain's end in r[0].
     std::int64_t (*latency)(MethodOperands&, const CpuFeatures&);
     // Lane k's remainder, in plain form, after a timed run.
     std::uint64_t (*result)(const MethodOperands&, int lane) = PlainResult;
 };
+
+// The variant that runs on cpu: the first it supports, or none.
+const MethodVariant* ChosenVariant(const Method& method, const CpuFeatures& cpu);
 
 // Every method, in the order of the table.
 const std::vector<Method>& Methods();

@@ -14,6 +14,12 @@ const std::vector<Method>& Methods() {
     return methods;
 }
 
+const MethodVariant* ChosenVariant(const Method& method, const CpuFeatures& cpu) {
+    for (const MethodVariant& variant : method.variants)
+        if (variant.supported(cpu)) return &variant;
+    return nullptr;
+}
+
 const Method* FindMethod(const std::string& name) {
     for (const Method& method : Methods())
         if (name == method.name) return &method;
@@ -30,7 +36,8 @@ CpuFeatures DecodeCpuFeatures(std::uint32_t leaf1Ecx, std::uint32_t leaf7Ebx, st
     CpuFeatures features;
     features.bmi2 = bit(leaf7Ebx, 8);
     features.avx2 = ymmState && bit(leaf1Ecx, 28) && bit(leaf1Ecx, 12) && bit(leaf7Ebx, 5);
-    features.avx512ifma = zmmState && bit(leaf7Ebx, 16) && bit(leaf7Ebx, 21);
+    features.avx512f = zmmState && bit(leaf7Ebx, 16);
+    features.avx512ifma = features.avx512f && bit(leaf7Ebx, 21);
     return features;
 }
 

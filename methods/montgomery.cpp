@@ -27,6 +27,15 @@ void Prepare(MethodOperands& op) {
 
 std::uint64_t Result(const MethodOperands& op, int lane) { return FromMontgomery(op.r[lane], op.m, 64); }
 
+constexpr MethodVariant kVariants[] = {
+    {.name = "mulx",
+     .supported = HasBmi2,
+     .throughput = AssemblyLoop<MontgomeryThroughputMulx>,
+     .mix = ScalarMix({{Unit::Mulx, 2}, {Unit::Imul, 1}, {Unit::Alu, 4}}),
+     .loop = "MontgomeryThroughputMulx"},
+    {.name = "plain", .throughput = ScalarThroughput<Product>, .mix = ScalarMix({{Unit::Mulx, 2}, {Unit::Imul, 1}})},
+};
+
 }  // namespace
 
 extern const Method kMontgomeryMethod = {
@@ -34,8 +43,8 @@ extern const Method kMontgomeryMethod = {
     .domain = "odd m < 2^63",
     .largestModulus = (std::uint64_t{1} << 63) - 1,
     .oddModulusOnly = true,
+    .variants = kVariants,
     .prepare = Prepare,
-    .throughput = ScalarThroughput<Product>,
     .latency = ScalarLatency<Product>,
     .result = Result,
 };

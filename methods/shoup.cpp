@@ -17,13 +17,24 @@ void Prepare(MethodOperands& op) {
     return r >= op.m ? r - op.m : r;
 }
 
+// The assembly loop's every instruction but loads, stores and moves; the
+// compiled one's multiplies (MUL for the high word).
+constexpr MethodVariant kVariants[] = {
+    {.name = "mulx",
+     .supported = HasBmi2,
+     .throughput = AssemblyLoop<ShoupThroughputMulx>,
+     .mix = ScalarMix({{Unit::Mulx, 1}, {Unit::Imul, 2}, {Unit::Alu, 3}}),
+     .loop = "ShoupThroughputMulx"},
+    {.name = "plain", .throughput = ScalarThroughput<Product>, .mix = ScalarMix({{Unit::Mulx, 1}, {Unit::Imul, 2}})},
+};
+
 }  // namespace
 
 extern const Method kShoupMethod = {
     .name = "shoup",
     .domain = "m < 2^63",
     .largestModulus = (std::uint64_t{1} << 63) - 1,
+    .variants = kVariants,
     .prepare = Prepare,
-    .throughput = ScalarThroughput<Product>,
     .latency = ScalarLatency<Product>,
 };

@@ -69,26 +69,47 @@ template <ScalarProduct Product>
     return static_cast<std::int64_t>(end - start);
 }
 
-// A scalar method's two timed routines, each compiled twice, plainly and
-// with BMI2 (MULX for the wide multiplications), chosen at run time.
+// A scalar method's latency routine, compiled twice, plainly and with BMI2
+// (MULX for the wide multiplications), chosen at run time.
+template <ScalarProduct Product>
+[[gnu::target("bmi2")]] std::int64_t ScalarLatencyBmi2(MethodOperands& op) {
+    return TimeScalarLatency<Product>(op);
+}
+
+// A compiled throughput variant, plain or with BMI2.
+template <ScalarProduct Product>
+std::int64_t ScalarThroughput(MethodOperands& op) {
+    return TimeScalarThroughput<Product>(op);
+}
+
 template <ScalarProduct Product>
 [[gnu::target("bmi2")]] std::int64_t ScalarThroughputBmi2(MethodOperands& op) {
     return TimeScalarThroughput<Product>(op);
 }
 
 template <ScalarProduct Product>
-[[gnu::target("bmi2")]] std::int64_t ScalarLatencyBmi2(MethodOperands& op) {
-    return TimeScalarLatency<Product>(op);
-}
-
-template <ScalarProduct Product>
-std::int64_t ScalarThroughput(MethodOperands& op, const CpuFeatures& cpu) {
-    return cpu.bmi2 ? ScalarThroughputBmi2<Product>(op) : TimeScalarThroughput<Product>(op);
-}
-
-template <ScalarProduct Product>
 std::int64_t ScalarLatency(MethodOperands& op, const CpuFeatures& cpu) {
     return cpu.bmi2 ? ScalarLatencyBmi2<Product>(op) : TimeScalarLatency<Product>(op);
+}
+
+// A scalar mix: what one product uses, times the products of an iteration.
+constexpr UnitMix ScalarMix(std::initializer_list<std::pair<Unit, int>> perProduct) {
+    UnitMix mix;
+    for (const auto& [unit, count] : perProduct) mix.perIteration[static_cast<std::size_t>(unit)] += count * kScalarLanes;
+    return mix;
+}
+
+inline bool HasBmi2(const CpuFeatures& cpu) { return cpu.bmi2; }
+
+// The throughput loops in assembly.
+extern "C" std::int64_t ShoupThroughputMulx(MethodOperands* op);
+extern "C" std::int64_t MontgomeryThroughputMulx(MethodOperands* op);
+extern "C" std::int64_t FmaThroughputAvx512(MethodOperands* op);
+extern "C" std::int64_t IfmaThroughputAvx512(MethodOperands* op);
+
+template <std::int64_t (*Loop)(MethodOperands*)>
+std::int64_t AssemblyLoop(MethodOperands& op) {
+    return Loop(&op);
 }
 
 // t / 2^bits mod m for odd m: out of the Montgomery form.

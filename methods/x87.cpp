@@ -35,9 +35,10 @@ private:
     return static_cast<std::uint64_t>(r);
 }
 
-std::int64_t Throughput(MethodOperands& op, const CpuFeatures& cpu) {
+template <std::int64_t (*Loop)(MethodOperands&)>
+std::int64_t InQuotientMode(MethodOperands& op) {
     const X87Mode mode;
-    return ScalarThroughput<Product>(op, cpu);
+    return Loop(op);
 }
 
 std::int64_t Latency(MethodOperands& op, const CpuFeatures& cpu) {
@@ -45,13 +46,21 @@ std::int64_t Latency(MethodOperands& op, const CpuFeatures& cpu) {
     return ScalarLatency<Product>(op, cpu);
 }
 
+// Compiled: its x87 multiply and divide and its 128-bit products, not
+// counted in the built loop.
+constexpr UnitMix kMix = ScalarMix({{Unit::Fmul, 1}, {Unit::Fdiv, 1}, {Unit::Mulx, 1}, {Unit::Imul, 1}});
+constexpr MethodVariant kVariants[] = {
+    {.name = "mulx", .supported = HasBmi2, .throughput = InQuotientMode<ScalarThroughputBmi2<Product>>, .mix = kMix},
+    {.name = "plain", .throughput = InQuotientMode<ScalarThroughput<Product>>, .mix = kMix},
+};
+
 }  // namespace
 
 extern const Method kX87Method = {
     .name = "x87",
     .domain = "m < 2^63",
     .largestModulus = (std::uint64_t{1} << 63) - 1,
+    .variants = kVariants,
     .prepare = CopyOperands,
-    .throughput = Throughput,
     .latency = Latency,
 };

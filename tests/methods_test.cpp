@@ -1,7 +1,7 @@
 // Every modular-multiplication method against unsigned __int128, over its
-// whole domain, through its own timed routines: the remainders checked are
-// the ones a timed run leaves behind, so a routine that skipped its work
-// would fail here too.
+// whole domain, through its own timed routines, in every variant this
+// processor can run: the remainders checked are the ones a timed run
+// leaves behind, so a routine that skipped its work would fail here too.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,15 +20,22 @@ std::uint64_t Reference(std::uint64_t a, std::uint64_t b, std::uint64_t m) {
 
 // Runs method's timed routines on operands and compares every lane's
 // remainder, and the end of the latency chain, with the reference.
-void ExpectCorrect(const Method& method, MethodOperands operands, const CpuFeatures& cpu) {
+struct Variant {
+    const Method* method;
+    const MethodVariant* variant;
+};
+
+void ExpectCorrect(const Variant& tried, MethodOperands operands) {
+    const Method& method = *tried.method;
     method.prepare(operands);
     std::memset(operands.r, 0xA5, sizeof operands.r);
     std::fill(std::begin(operands.doubleR), std::end(operands.doubleR), -1.0);
-    method.throughput(operands, cpu);
+    tried.variant->throughput(operands);
     for (int lane = 0; lane < method.productsPerIteration; ++lane) {
         const std::uint64_t a = operands.a[lane], b = operands.b[lane], m = operands.m;
-        ASSERT_EQ(method.result(operands, lane), Reference(a, b, m))
-            << method.name << ": " << a << " * " << b << " mod " << m << " (lane " << lane << ")";
+        ASSERT_EQ(method.result(operands, lane), Reference(a, b, m)) << method.name << " " << tried.variant->name << ": "
+                                                                     << a << " * " << b << " mod " << m << " (lane "
+                                                                     << lane << ")";
     }
 }
 
@@ -55,34 +62,34 @@ std::vector<std::uint64_t> EdgeModuli(const Method& method) {
     return valid;
 }
 
-class MethodTest : public testing::TestWithParam<const Method*> {
+class MethodTest : public testing::TestWithParam<Variant> {
 protected:
     void SetUp() override {
         cpu_ = QueryCpuFeatures();
-        if (!GetParam()->supported(cpu_)) {
-            std::cout << "[  SKIPPED ] " << GetParam()->name << ": not supported here (needs " << GetParam()->needs
-                      << ")\n";
-            GTEST_SKIP() << GetParam()->name << " needs " << GetParam()->needs;
+        if (!GetParam().variant->supported(cpu_)) {
+            std::cout << "[  SKIPPED ] " << GetParam().method->name << " " << GetParam().variant->name
+                      << ": not supported here\n";
+            GTEST_SKIP() << GetParam().variant->name << " is not supported here";
         }
     }
     CpuFeatures cpu_;
 };
 
 TEST_P(MethodTest, EdgeValuesAtEveryEdgeModulus) {
-    const Method& method = *GetParam();
+    const Method& method = *GetParam().method;
     for (std::uint64_t m : EdgeModuli(method)) {
         const std::uint64_t edges[][2] = {{0, 0},         {0, m - 1},     {1, 1},         {1, m - 1},
                                           {m - 1, m - 1}, {m - 2, m - 1}, {m - 2, m - 2}, {m / 2, m - 1}};
         MethodOperands operands;
         operands.m = m;
         for (int lane = 0; lane < kMaxLanes; ++lane) {
-            operands.a[lane] = edges[lane][0] % m;  // m - 2 wraps when m is 1
-            operands.b[lane] = edges[lane][1] % m;
+            operands.a[lane] = edges[lane % 8][0] % m;  // m - 2 wraps when m is 1
+            operands.b[lane] = edges[lane % 8][1] % m;
         }
-        ExpectCorrect(method, operands, cpu_);
+        ExpectCorrect(GetParam(), operands);
         if (HasFatalFailure()) return;
         std::swap(operands.a, operands.b);
-        ExpectCorrect(method, operands, cpu_);
+        ExpectCorrect(GetParam(), operands);
         if (HasFatalFailure()) return;
     }
 }
@@ -90,7 +97,7 @@ TEST_P(MethodTest, EdgeValuesAtEveryEdgeModulus) {
 // a*b a multiple of m though neither a nor b is 0: the remainder is 0, not
 // m, which a final correction that compares with > instead of >= returns.
 TEST_P(MethodTest, ProductsThatAreMultiplesOfTheModulusLeaveZero) {
-    const Method& method = *GetParam();
+    const Method& method = *GetParam().method;
     const std::uint64_t triples[][3] = {
         {2, 3, 6},
         {3, 5, 15},
@@ -103,13 +110,13 @@ TEST_P(MethodTest, ProductsThatAreMultiplesOfTheModulusLeaveZero) {
         MethodOperands operands;
         operands.m = m;
         for (int lane = 0; lane < kMaxLanes; ++lane) operands.a[lane] = a, operands.b[lane] = b;
-        ExpectCorrect(method, operands, cpu_);
+        ExpectCorrect(GetParam(), operands);
         if (HasFatalFailure()) return;
     }
 }
 
 TEST_P(MethodTest, RandomTriplesAtSeveralModulusSizes) {
-    const Method& method = *GetParam();
+    const Method& method = *GetParam().method;
     std::mt19937_64 random(20261213);
     for (int bits : {2, 8, 16, 31, 32, 33, 40, 48, 50, 52, 56, 62, 63, 64}) {
         const std::uint64_t highest = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
@@ -127,14 +134,14 @@ TEST_P(MethodTest, RandomTriplesAtSeveralModulusSizes) {
                     operands.a[lane] = m - 1 - operands.a[lane] / 16;
                     operands.b[lane] = m - 1 - operands.b[lane] / 16;
                 }
-            ExpectCorrect(method, operands, cpu_);
+            ExpectCorrect(GetParam(), operands);
             if (HasFatalFailure()) return;
         }
     }
 }
 
 TEST_P(MethodTest, LatencyChainsEndWhereTheReferenceDoes) {
-    const Method& method = *GetParam();
+    const Method& method = *GetParam().method;
     std::mt19937_64 random(64);
     for (std::uint64_t m :
          {std::uint64_t{3}, std::uint64_t{1000003}, (std::uint64_t{1} << 50) - 27, method.largestModulus}) {
@@ -147,12 +154,14 @@ TEST_P(MethodTest, LatencyChainsEndWhereTheReferenceDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, MethodTest, testing::ValuesIn([] {
-                             std::vector<const Method*> methods;
-                             for (const Method& method : Methods()) methods.push_back(&method);
-                             return methods;
+                             std::vector<Variant> variants;
+                             for (const Method& method : Methods())
+                                 for (const MethodVariant& variant : method.variants)
+                                     variants.push_back({&method, &variant});
+                             return variants;
                          }()),
-                         [](const testing::TestParamInfo<const Method*>& info) {
-                             return std::string(info.param->name);
+                         [](const testing::TestParamInfo<Variant>& info) {
+                             return std::string(info.param.method->name) + "_" + info.param.variant->name;
                          });
 
 // CPUID's bits and the OS's consent, decoded from tables.
@@ -163,21 +172,23 @@ TEST(CpuFeatures, VectorMethodsNeedTheInstructionsAndTheSavedState) {
     struct Case {
         std::uint32_t ecx, ebx;
         std::uint64_t xcr0;
-        bool bmi2, avx2, ifma;
+        bool bmi2, avx2, avx512f, ifma;
     };
     const Case cases[] = {
-        {0, 0, 0, false, false, false},
-        {kOsxsave | kAvx | kFma, kBmi2 | kAvx2, kYmm, true, true, false},
-        {kOsxsave | kAvx | kFma, kAvx2 | kAvx512f | kIfma, kZmm, false, true, true},
-        {kOsxsave | kAvx | kFma, kAvx2 | kAvx512f | kIfma, kYmm, false, true, false},  // the OS saves no ZMM
-        {kAvx | kFma, kAvx2 | kAvx512f | kIfma, kZmm, false, false, false},            // no OSXSAVE: XCR0 unknown
-        {kOsxsave | kAvx, kAvx2, kYmm, false, false, false},                           // no FMA
-        {kOsxsave | kAvx | kFma, kAvx2 | kIfma, kZmm, false, true, false},             // IFMA without AVX512F
+        {0, 0, 0, false, false, false, false},
+        {kOsxsave | kAvx | kFma, kBmi2 | kAvx2, kYmm, true, true, false, false},
+        {kOsxsave | kAvx | kFma, kAvx2 | kAvx512f | kIfma, kZmm, false, true, true, true},
+        {kOsxsave | kAvx | kFma, kAvx2 | kAvx512f, kZmm, false, true, true, false},
+        {kOsxsave | kAvx | kFma, kAvx2 | kAvx512f | kIfma, kYmm, false, true, false, false},  // the OS saves no ZMM
+        {kAvx | kFma, kAvx2 | kAvx512f | kIfma, kZmm, false, false, false, false},  // no OSXSAVE: XCR0 unknown
+        {kOsxsave | kAvx, kAvx2, kYmm, false, false, false, false},                 // no FMA
+        {kOsxsave | kAvx | kFma, kAvx2 | kIfma, kZmm, false, true, false, false},    // IFMA without AVX512F
     };
     for (const Case& c : cases) {
         const CpuFeatures features = DecodeCpuFeatures(c.ecx, c.ebx, c.xcr0);
         EXPECT_EQ(features.bmi2, c.bmi2) << std::hex << c.ecx << " " << c.ebx << " " << c.xcr0;
         EXPECT_EQ(features.avx2, c.avx2) << std::hex << c.ecx << " " << c.ebx << " " << c.xcr0;
+        EXPECT_EQ(features.avx512f, c.avx512f) << std::hex << c.ecx << " " << c.ebx << " " << c.xcr0;
         EXPECT_EQ(features.avx512ifma, c.ifma) << std::hex << c.ecx << " " << c.ebx << " " << c.xcr0;
     }
 }

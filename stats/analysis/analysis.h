@@ -55,9 +55,10 @@ std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalys
 // each row's floor against its record, if any; on a core busy throughout,
 // a row without a record gives no figure. kernelSamples are the kernels'
 // runs, for the scalar clock. A row that a signal cut short or kept from
-// running says so in its state.
+// running says so in its state. Each row with its variant's mix and the
+// units' costs gets its bound.
 void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, const QuietProbe& kernelsQuiet,
-                const std::vector<MethodRun>& runs, const Thresholds& thresholds,
+                const MethodsMeasured& methods, const Thresholds& thresholds,
                 const ProcessorRecord* record = nullptr);
 
 // Marks, in each processor's differs, the kernels whose median cycles lie

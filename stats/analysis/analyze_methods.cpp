@@ -19,10 +19,12 @@ std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalys
 }
 
 void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, const QuietProbe& kernelsQuiet,
-                const std::vector<MethodRun>& runs, const Thresholds& thresholds, const ProcessorRecord* record) {
+                const MethodsMeasured& methods, const Thresholds& thresholds, const ProcessorRecord* record) {
+    const std::vector<MethodRun>& runs = methods.rows;
+    report.unitCosts = methods.unitCosts;
     std::vector<RoutineSamples> scalarRuns(kernelSamples.begin(), kernelSamples.end());
     for (const MethodRun& run : runs) {
-        if (run.method->lanes > 1) continue;
+        if (run.lanes > 1) continue;
         scalarRuns.push_back(run.throughput);
         scalarRuns.push_back(run.latency);
     }
@@ -34,7 +36,7 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
         row.name = run.method->name;
         row.domain = run.method->domain;
         row.operands = run.operands;
-        row.lanes = run.method->lanes;
+        row.lanes = run.lanes;
         row.methodOnly.reference = run.method->reference;
         row.productsPerIteration = run.method->productsPerIteration;
         row.methodOnly.modulus = run.modulus;
@@ -57,6 +59,11 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
         row.clock = AnalyzeClock(std::array{run.throughput, run.latency}, thresholds);
         row.methodOnly.clockChange = ClockChange(row.clock, scalarClock, thresholds.clockStabilityBound);
         if (!run.throughput.runs.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());
+        if (run.variant) {
+            row.methodOnly.variant = run.variant->name;
+            row.methodOnly.bound = BoundOf(run.variant->mix, run.method->productsPerIteration, methods.unitCosts);
+            if (row.methodOnly.bound && row.cycles) row.methodOnly.ofBound = row.cycles->median / row.methodOnly.bound->cycles;
+        }
         if (row.methodOnly.reference && row.cycles)
             (run.operands == OperandSet::Random50Bit ? reference50 : referenceLargest) = row.cycles->median;
     }

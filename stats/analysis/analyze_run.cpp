@@ -181,7 +181,7 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     }
     report.core = AnalyzeCore(report.routines, quiet, thresholds, record);
     if (record) report.record = *record;
-    if (methods) AddMethods(report, measured.kernels, quiet, methods->rows, thresholds, record);
+    if (methods) AddMethods(report, measured.kernels, quiet, *methods, thresholds, record);
     if (baseline) report.comparison = CompareWithBaseline(report, *baseline, thresholds);
     report.interrupted = RunInterruption(report, measured.stopSignal, methods ? methods->stopSignal : 0);
     report.warnings = RunWarnings(report, measured, thresholds);

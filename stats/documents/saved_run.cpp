@@ -118,8 +118,34 @@ OperandSet OperandsNamed(const std::string& name) {
     throw Fault{"an operand set this program does not know"};
 }
 
-MethodsMeasured MethodsOf(const json& rows, const json& interrupted) {
+// The units' costs a document measured (none before they were): each a
+// cycle count below a million, or null for a unit its processor lacked.
+UnitCosts UnitCostsOf(const json& document) {
+    UnitCosts costs{};
+    if (!document.contains("unit_cycles")) return costs;
+    const json& units = At(document, "unit_cycles");
+    for (std::size_t u = 0; u < kUnitCount; ++u) {
+        const char* name = UnitName(static_cast<Unit>(u));
+        if (!units.contains(name) || units.at(name).is_null()) continue;
+        const double cycles = Get<double>(units, name);
+        if (!(cycles >= 0 && cycles < 1e6)) throw Fault{std::string("unit_cycles.") + name + " out of 0 to 1e6"};
+        costs[u] = cycles;
+    }
+    return costs;
+}
+
+// The variant of that name, or none (a document from before variants).
+const MethodVariant* VariantNamed(const Method& method, const json& row) {
+    if (!row.contains("variant") || row.at("variant").is_null()) return nullptr;
+    const std::string name = Get<std::string>(row, "variant");
+    for (const MethodVariant& variant : method.variants)
+        if (name == variant.name) return &variant;
+    throw Fault{"a variant of " + std::string(method.name) + " this program does not know"};
+}
+
+MethodsMeasured MethodsOf(const json& document, const json& rows, const json& interrupted) {
     MethodsMeasured measured;
+    measured.unitCosts = UnitCostsOf(document);
     std::vector<std::string> cutShort, notReached;
     if (interrupted.is_object()) {
         cutShort = Get<std::vector<std::string>>(interrupted, "cut_short");
@@ -134,7 +160,16 @@ MethodsMeasured MethodsOf(const json& rows, const json& interrupted) {
         if (FindKernel(Get<std::string>(row, kName))) continue;  // the kernels' rows repeat the kernels
         const Method* method = FindMethod(Get<std::string>(row, kName));
         if (!method) throw Fault{"a method this program does not know"};
-        MethodRun& run = measured.rows.emplace_back(RowOf(*method, OperandsNamed(Get<std::string>(row, kOperands))));
+        // The products of its iteration and its lanes as the document ran
+        // them: a variant or a later build may run others.
+        const int products = Get<int>(row, "products_per_iteration");
+        const int lanes = Get<int>(row, "lanes");
+        if (products < 1 || products > kMaxLanes || lanes < 1 || lanes > kMaxLanes)
+            throw Fault{"a methods row's products_per_iteration or lanes out of 1 to " + std::to_string(kMaxLanes)};
+        MethodRun& run =
+            measured.rows.emplace_back(RowOf(*method, OperandsNamed(Get<std::string>(row, kOperands)), products));
+        run.lanes = lanes;
+        run.variant = VariantNamed(*method, row);
         run.supported = Get<bool>(row, "supported");
         run.reached = !listed(notReached, run.throughput.name);
         run.cutShort = listed(cutShort, run.throughput.name);
@@ -189,7 +224,7 @@ SavedRun RunOf(const json& document) {
     const json& interrupted = At(document, "interrupted");
     if (interrupted.is_object() && InterruptedRunsNamed(Get<std::string>(interrupted, "during")) == InterruptedRuns::Kernels)
         m.stopSignal = SignalNamed(Get<std::string>(interrupted, "signal"));
-    if (document.contains(kMethods)) saved.methods = MethodsOf(At(document, kMethods), interrupted);
+    if (document.contains(kMethods)) saved.methods = MethodsOf(document, At(document, kMethods), interrupted);
     for (const json& warning : At(document, "warnings")) {
         const std::string kind = Get<std::string>(warning, "kind");
         if (kind != "history" && kind != "record") continue;

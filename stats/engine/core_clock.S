@@ -4,26 +4,7 @@
    would not do, as recent cores resolve it at rename without latency. */
 #include "asm_platform.inc"
 
-/* rax = the 64-bit time-stamp counter; rdx is clobbered. RDTSC does not
-   wait for earlier instructions, and later ones do not wait for it: the
-   fences keep what ran before (a routine's last products, still in flight
-   when its own reading was taken) out of the interval, and the reading at
-   the end from being taken while the chain is still hundreds of IMULs
-   from its end. */
-.macro READ_TSC_INTO_RAX_BEFORE
-    lfence
-    rdtsc
-    lfence
-    shl rdx, 32
-    or rax, rdx
-.endm
-
-.macro READ_TSC_INTO_RAX_AFTER
-    lfence
-    rdtsc
-    shl rdx, 32
-    or rax, rdx
-.endm
+#include "stamp_segments.inc"
 
 /* void StampDependentImulSegments(uint64_t iterations, uint64_t segments,
    uint64_t* stamps): a chain of IMULs, each waiting for the one before,
@@ -73,59 +54,7 @@ FUNCTION_END StampDependentImulSegments
    of it and the block slows; a latency chain such as the calibration
    above does not feel it. The readings between segments overwrite rax
    and rdx, whose values nobody reads. Each routine saves what its
-   block uses beyond the volatile registers of both conventions.
-
-   SEGMENTS_OF body: the stamping around iterations [rsp] of the body,
-   segments r9 times, into the stamps at rbp; r8 counts the iterations. */
-.macro SEGMENTS_OF body
-    READ_TSC_INTO_RAX_BEFORE
-    mov [rbp], rax
-    add rbp, 8
-2:
-    mov r8, [rsp]
-    .balign 16
-1:
-    \body
-    dec r8
-    jnz 1b
-    dec r9
-    jz 3f
-    rdtsc
-    shl rdx, 32
-    or rax, rdx
-    mov [rbp], rax
-    add rbp, 8
-    jmp 2b
-3:
-    READ_TSC_INTO_RAX_AFTER
-    mov [rbp], rax
-.endm
-
-.macro SAVE_GENERAL_REGISTERS
-    push rbx
-    push rsi
-    push rdi
-    push rbp
-    push r12
-    push r13
-    push r14
-    push r15
-    mov rbp, ARGUMENT_2
-    mov r9, ARGUMENT_1
-    push ARGUMENT_0
-.endm
-
-.macro RESTORE_GENERAL_REGISTERS
-    add rsp, 8
-    pop r15
-    pop r14
-    pop r13
-    pop r12
-    pop rbp
-    pop rdi
-    pop rsi
-    pop rbx
-.endm
+   block uses beyond the volatile registers of both conventions. */
 
 /* 24 ADDs of an immediate over 12 registers, two dependent ADDs per
    register: the ALUs set the pace. */

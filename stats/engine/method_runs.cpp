@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/system.h"
+#include "engine/unit_costs.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ double Thresholds::*RowBand(const Method& method) {
     return method.dividerTimed ? &Thresholds::dividerBand : &Thresholds::otherBand;
 }
 
-MethodRun RowOf(const Method& method, OperandSet operands) {
+MethodRun RowOf(const Method& method, OperandSet operands, int productsPerIteration) {
     MethodRun run;
     const std::string name = MethodRowName(method.name, operands);
     run.throughput.name = name;
@@ -26,7 +27,8 @@ MethodRun RowOf(const Method& method, OperandSet operands) {
     run.operands = operands;
     run.modulus = ModulusFor(method, operands);
     run.throughput.band = run.latency.band = RowBand(method);
-    run.throughput.productsPerRun = double{kMethodIterations} * method.productsPerIteration;
+    run.throughput.productsPerRun =
+        double{kMethodIterations} * (productsPerIteration > 0 ? productsPerIteration : method.productsPerIteration);
     run.latency.productsPerRun = kLatencySteps;
     return run;
 }
@@ -51,6 +53,7 @@ MethodsMeasured MeasureMethods(const StatsOptions& options, const JudgeRuns& jud
     const std::vector<const Method*> methods = SelectedMethods(options);
     const std::vector<OperandSet> sets = {OperandSet::Random50Bit, OperandSet::LargestModulus};
     MethodsMeasured measured;
+    measured.unitCosts = MeasureUnitCosts(cpu);
     const auto start = std::chrono::steady_clock::now();
     for (const Method* method : methods) {
         for (OperandSet set : sets) {
@@ -65,14 +68,17 @@ MethodsMeasured MeasureMethods(const StatsOptions& options, const JudgeRuns& jud
                 onRow(row + ", " + std::to_string(done + 1) + " of " + std::to_string(all) + left);
             }
             MethodRun& run = measured.rows.emplace_back(RowOf(*method, set));
-            run.supported = method->supported(cpu);
+            const MethodVariant* variant = ChosenVariant(*method, cpu);
+            run.supported = variant != nullptr;
+            run.variant = variant;
+            if (variant) run.lanes = variant->lanes;
             run.reached = reached || !run.supported;
             if (!run.supported || !reached) continue;
             MethodOperands operands;
             FillRandomOperands(operands, run.modulus, kOperandSeed);
             method->prepare(operands);
             const std::vector<TimedRoutine> routines = {
-                [&] { return method->throughput(operands, cpu); },
+                [&] { return variant->throughput(operands); },
                 [&] { return method->latency(operands, cpu); },
             };
             RoutineSamples warmThroughput, warmLatency;

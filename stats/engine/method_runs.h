@@ -17,6 +17,8 @@ struct MethodRun {
     OperandSet operands = OperandSet::Random50Bit;
     std::uint64_t modulus = 0;
     bool supported = false;
+    const MethodVariant* variant = nullptr;  // the one that ran; none in an old document
+    int lanes = 1;                           // products side by side in it
     bool reached = true;       // false: a signal came before its runs began
     bool cutShort = false;     // a signal stopped its runs before there were enough
     RoutineSamples throughput;  // per product: a run of kMethodIterations of independent products
@@ -27,6 +29,7 @@ struct MethodRun {
 // kept one from running (0 when all ran to the end).
 struct MethodsMeasured {
     std::vector<MethodRun> rows;
+    UnitCosts unitCosts{};  // on the processor the rows ran on
     int stopSignal = 0;
 };
 
@@ -42,9 +45,10 @@ std::uint64_t ModulusFor(const Method& method, OperandSet set);
 double Thresholds::*RowBand(const Method& method);
 
 // A row of the method on the operand set, before any run: named (as its
-// record is found), with its modulus, its band and its products a run,
-// for a live run and a saved document's reader alike.
-MethodRun RowOf(const Method& method, OperandSet operands);
+// record is found), with its modulus, its band and its products a run
+// (productsPerIteration: a saved document's own, when it says), for a
+// live run and a saved document's reader alike.
+MethodRun RowOf(const Method& method, OperandSet operands, int productsPerIteration = 0);
 
 // Warm-up and counted runs of each selected method on each operand set,
 // throughput and latency alternating, as many as the kernels' (--runs or,

@@ -24,6 +24,7 @@
 #include "model/thresholds.h"
 #include "model/warning.h"
 #include "system_profile.h"
+#include "units.h"
 
 // The --json document's schema: a key's meaning changed in each.
 constexpr int kSchemaVersion = 7;
@@ -208,6 +209,11 @@ struct MethodOnly {
     std::optional<double> clockChange;  // from the scalar routines' clock, when it differs
     bool reference = false;             // the row the others' speed is given against
     std::vector<MeasuredRun> latencyRuns;  // the dependent products' runs, in order
+    std::string variant;                   // the loop that ran ("avx512", "mulx"); empty in an old document
+    // The fastest its units allow (its mix against the measured costs),
+    // and its median throughput over that: 1.05 is 5% slower.
+    std::optional<UnitBound> bound;
+    std::optional<double> ofBound;
 };
 
 // One routine's result: a kernel on its fixed operands, or a method on one
@@ -254,6 +260,7 @@ struct Report {
     ClockAnalysis clock;
     CoreAnalysis core;
     std::vector<RoutineResult> routines;          // the kernels, then with --methods the methods' rows
+    UnitCosts unitCosts{};                        // with --methods: what each unit costs here
     std::optional<bool> precisionMet;             // with --precision only
     std::optional<ResultsComparison> comparison;  // with --baseline only: [the baseline, this run]
     std::optional<ProcessorRecord> record;        // the record it was judged against, with a history

@@ -10,6 +10,7 @@
 #include "model/history_json.h"
 #include "output/display_text.h"
 #include "output/formats.h"
+#include "output/json_bounds.h"
 #include "output/json_comparison.h"
 #include "output/json_placement.h"
 #include "output/json_profile.h"
@@ -156,6 +157,8 @@ json MethodsJson(const std::vector<RoutineResult>& rows, const CoreAnalysis& cor
             {"clock",
              {{"median_cycles_per_tick", OrNull(row.clock.median > 0, row.clock.median)},
               {"change_from_scalar", OrNull(row.methodOnly.clockChange)}}},
+            {"variant", TextOrNull(row.methodOnly.variant)},
+            {"bound", BoundJson(row.methodOnly)},
         });
         AddFloor(method, row);
     }
@@ -223,7 +226,10 @@ json ReportJson(const Report& r) {
         {"warnings", warnings},
         {document_keys::kProfile, ProfileJson(*r.profile)},
     };
-    if (r.options.compareMethods) document[document_keys::kMethods] = MethodsJson(r.routines, r.core);
+    if (r.options.compareMethods) {
+        document[document_keys::kMethods] = MethodsJson(r.routines, r.core);
+        document["unit_cycles"] = UnitsJson(r.unitCosts);
+    }
     return document;
 }
 

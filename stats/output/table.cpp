@@ -64,7 +64,9 @@ std::string InterruptionNote(const Interruption& i) {
 
 // The report's rows: every routine it measured or meant to, the
 // unsupported methods aside.
-void AppendRoutines(Table& table, const Report& report, const std::vector<std::string>& first) {
+// boundColumns: the methods' bounds, last, as a run with --methods has them.
+void AppendRoutines(Table& table, const Report& report, const std::vector<std::string>& first,
+                    bool boundColumns = false) {
     const std::string core = CoreVerdictName(report.core.verdict);
     for (const RoutineResult& routine : report.routines) {
         if (!routine.methodOnly.supported) continue;
@@ -81,6 +83,12 @@ void AppendRoutines(Table& table, const Report& report, const std::vector<std::s
         std::vector<std::string> notes;
         if (const std::string state = StateNote(routine, report.interrupted); !state.empty()) notes.push_back(state);
         if (report.comparison) AppendBaselineCells(row, notes, *report.comparison, routine.RowName());
+        if (boundColumns) {
+            const MethodOnly& method = routine.methodOnly;
+            row.cells.push_back(method.bound ? Fixed(method.bound->cycles) : "");
+            row.cells.push_back(method.bound ? PortName(method.bound->port) : "");
+            row.cells.push_back(method.ofBound ? Fixed(*method.ofBound, 2) : "");
+        }
         row.note = Joined(notes, "; ");
     }
 }
@@ -98,7 +106,11 @@ Table RoutineTable(const Report& report) {
     Table table;
     table.columns = kRoutineColumns;
     if (report.comparison) std::ranges::copy(RatioColumns("the baseline"), std::back_inserter(table.columns));
-    AppendRoutines(table, report, {});
+    const bool bounds = report.options.compareMethods;
+    if (bounds)
+        table.columns.insert(table.columns.end(),
+                             {{"bound (cycles per product)", true}, {"bound by"}, {"over the bound", true}});
+    AppendRoutines(table, report, {}, bounds);
     if (report.interrupted) table.notes = {InterruptionNote(*report.interrupted)};
     return table;
 }

@@ -34,6 +34,15 @@ std::string OperandsCell(OperandSet set) {
     return "fixed";
 }
 
+// "0.253 FMA pipes, 1.14x": the fastest its units allow, what binds it,
+// and how far above that the row runs.
+std::string BoundCell(const MethodOnly& row) {
+    if (!row.bound) return "-";
+    std::string cell = Fixed(row.bound->cycles) + " " + PortName(row.bound->port);
+    if (row.ofBound) cell += Format(", %.2fx", *row.ofBound);
+    return cell;
+}
+
 // On a log scale, so that 16 times faster and 2 times slower both fit: 24
 // marks for div's own speed, 6 more or fewer a doubling.
 std::string SpeedBar(double relativeToDiv) {
@@ -44,8 +53,8 @@ std::string SpeedBar(double relativeToDiv) {
 Table MethodsTable(const Report& report) {
     Table table;
     table.columns = {{"method", false, true}, {"domain"},          {"lanes", true},   {"operands", false, true},
-                     {"throughput"},          {"latency", true},   {"ticks", true},   {"clock", true},
-                     {"vs div", true},        {"", false, false, true}};
+                     {"throughput"},          {"bound"},           {"latency", true}, {"ticks", true},
+                     {"clock", true},         {"vs div", true},    {"", false, false, true}};
     for (const RoutineResult& row : report.routines) {
         Table::Row line;
         line.cells = {row.name, row.domain, std::to_string(row.lanes), OperandsCell(row.operands)};
@@ -56,6 +65,7 @@ Table MethodsTable(const Report& report) {
             line.cells.push_back(NoFigure(row));  // the interruption, above the tables, says why
         } else {
             line.cells.push_back(row.cycles ? WithCi(*row.cycles) : NoFigure(row));
+            line.cells.push_back(BoundCell(row.methodOnly));
             line.cells.push_back(row.methodOnly.latency ? Fixed(row.methodOnly.latency->median) : "-");
             line.cells.push_back(row.ticks ? Fixed(row.ticks->median) : "-");
             line.cells.push_back(RowClock(row));
@@ -70,13 +80,29 @@ Table MethodsTable(const Report& report) {
     return table;
 }
 
+// The three quickest rows with a figure on the 50-bit operands, quickest
+// first: what a first invocation, with no record to go by, is asked.
+std::string FastestHere(const Report& report) {
+    std::vector<const RoutineResult*> standing;
+    for (const RoutineResult& row : report.routines)
+        if (!row.IsKernel() && row.operands == OperandSet::Random50Bit && row.cycles) standing.push_back(&row);
+    if (standing.empty()) return "";
+    std::stable_sort(standing.begin(), standing.end(), [](const RoutineResult* a, const RoutineResult* b) {
+        return a->cycles->median < b->cycles->median;
+    });
+    std::string line = "  fastest here (50-bit m):";
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, standing.size()); ++i)
+        line += (i ? ", " : " ") + standing[i]->name + " " + Fixed(standing[i]->cycles->median);
+    return Wrapped(line + " cycles per product", "    ") + "\n";
+}
+
 }  // namespace
 
 std::string MethodsText(const Report& report) {
     std::string text =
         "\n" +
         Wrapped("Ways to compute a*b mod m, in core cycles per product (median [interval]; each run at its own clock)") +
-        "\n" + AlignedText(MethodsTable(report));
+        "\n" + AlignedText(MethodsTable(report)) + (report.record ? "" : FastestHere(report));
     text += Wrapped("  (throughput: independent products, " + std::to_string(report.settings.methodIterations) +
                         " iterations a run; latency: x <- x*b mod m, " + std::to_string(report.settings.latencySteps) +
                         " a run; operands: random a and b below a modulus m of 50 bits or the largest of the domain; "
@@ -86,6 +112,11 @@ std::string MethodsText(const Report& report) {
             Wrapped("   clock: the core clock of the row's runs against the scalar rows' (the kernels and the one-lane "
                     "methods; same: within their 5th to 95th percentiles); a row's cycles are at the clock its own "
                     "code ran at, measured around each run;",
+                    "   ") +
+            "\n" +
+            Wrapped("   bound: the fastest the row's loop can run on this processor, from what one product uses of "
+                    "each unit and what each unit costs here, timed alone; the busiest unit binds it, and the "
+                    "row's throughput over the bound follows;",
                     "   ") +
             "\n" +
             Wrapped("   vs div: div's throughput cycles over the row's, on the same operands; where the terminal is "

@@ -237,6 +237,7 @@ TEST(MethodsTable, ARowAtAnotherClockSaysWhichAndKeepsItsCycles) {
     std::vector<MethodRun> runs(std::size(cases));
     for (std::size_t i = 0; i < runs.size(); ++i) {
         runs[i].method = FindMethod("ifma");
+        runs[i].lanes = 8;  // not one of the scalar rows that set the clock
         runs[i].supported = true;
         runs[i].operands = OperandSet::Random50Bit;
         for (int run = 0; run < 20; ++run) {
@@ -267,6 +268,7 @@ TEST(MethodsTable, ARowAtAnotherClockSaysWhichAndKeepsItsCycles) {
     // too: a vector row at the clock of a scalar one is not set apart.
     MethodRun wandered = runs[3];
     wandered.method = FindMethod("div");
+    wandered.lanes = 1;
     runs.push_back(wandered);
     EXPECT_FALSE(AnalyzeWithMethods(kernels, runs).routines[std::size(kKernels) + 3].methodOnly.clockChange);
 

@@ -156,6 +156,8 @@ inline MethodRun MethodRunOf(const char* name, double throughput, double latency
                              double step = 0.002) {
     MethodRun run = RowOf(*FindMethod(name), OperandSet::Random50Bit);
     run.supported = true;
+    run.variant = &run.method->variants.front();
+    run.lanes = run.variant->lanes;
     for (int i = 0; i < runs; ++i) {
         AddRun(run.throughput, throughput + step * i, 1.7, 1.7);
         AddRun(run.latency, latency + step * i, 1.7, 1.7);

@@ -1,0 +1,175 @@
+/* The methods' throughput loops where the compiler's fall short of the
+   units: each is what the method's variant declares, instruction for
+   instruction (tests/kernel_check counts them in the built program).
+   int64_t Loop(MethodOperands* op): the ticks of KERNEL_ITERATIONS_PER_RUN
+   iterations, between fenced readings as the compiled methods take them;
+   lane k's last product is left in r[k] (or doubleR[k]).
+   Only registers volatile in both conventions are written: rax, rcx, rdx,
+   r8 to r11, and the vectors zmm0 to zmm5 and zmm16 to zmm31 (Windows
+   keeps xmm6 to xmm15). */
+#include "kernels.h"
+#include "asm_platform.inc"
+#include "operands_layout.h"
+
+#define OP(field, lane) [r11 + (field) + 8 * (lane)]
+#define VECTOR(field, v) [r11 + (field) + 64 * (v)]
+
+/* r11 = op; the start reading on the stack; rcx counts the iterations.
+   The body follows at label 1. */
+.macro LOOP_BEGIN
+    mov r11, ARGUMENT_0
+    lfence
+    rdtsc
+    lfence
+    shl rdx, 32
+    or rax, rdx
+    push rax
+    mov ecx, KERNEL_ITERATIONS_PER_RUN
+    .balign 64
+1:
+.endm
+
+.macro LOOP_END
+    dec ecx
+    jnz 1b
+    lfence
+    rdtsc
+    shl rdx, 32
+    or rax, rdx
+    pop rcx
+    sub rax, rcx
+.endm
+
+/* shoup, seven lanes: q = high(a * b'), r = a*b - q*m in [0, 2m), then
+   r - m unless that borrows. 1 MULX and 2 IMUL a product. */
+FUNCTION_BEGIN ShoupThroughputMulx
+    mov r10, [ARGUMENT_0 + METHOD_M]
+    LOOP_BEGIN
+    .irp lane, 0, 1, 2, 3, 4, 5, 6
+    mov rdx, OP(METHOD_PREPARED_A, \lane)
+    mulx r8, r9, OP(METHOD_AUXILIARY, \lane)
+    imul rdx, OP(METHOD_PREPARED_B, \lane)
+    imul r8, r10
+    sub rdx, r8
+    mov r9, rdx
+    sub r9, r10
+    cmovnc rdx, r9
+    mov OP(METHOD_R, \lane), rdx
+    .endr
+    LOOP_END
+    ret
+FUNCTION_END ShoupThroughputMulx
+
+/* montgomery (REDC), seven lanes: t = a*b; u = low(t) * (-1/m); the sum
+   high(t) + high(u*m) + (low(t) != 0), which NEG's carry gives, is below
+   2m; then minus m unless that borrows. 2 MULX and 1 IMUL a product. */
+FUNCTION_BEGIN MontgomeryThroughputMulx
+    push rbx
+    mov r10, [ARGUMENT_0 + METHOD_M]
+    mov rbx, [ARGUMENT_0 + METHOD_CONSTANT]
+    LOOP_BEGIN
+    .irp lane, 0, 1, 2, 3, 4, 5, 6
+    mov rdx, OP(METHOD_PREPARED_A, \lane)
+    mulx r8, r9, OP(METHOD_PREPARED_B, \lane)
+    mov rdx, r9
+    imul rdx, rbx
+    neg r9
+    mulx rdx, r9, r10
+    adc r8, rdx
+    mov r9, r8
+    sub r9, r10
+    cmovnc r8, r9
+    mov OP(METHOD_R, \lane), r8
+    .endr
+    LOOP_END
+    pop rbx
+    ret
+FUNCTION_END MontgomeryThroughputMulx
+
+/* Four vectors of a field into four registers, and back. */
+.macro LOAD_VECTORS field, r0, r1, r2, r3
+    vmovdqa64 \r0, [r11 + \field]
+    vmovdqa64 \r1, [r11 + \field + 64]
+    vmovdqa64 \r2, [r11 + \field + 128]
+    vmovdqa64 \r3, [r11 + \field + 192]
+.endm
+
+.macro STORE_VECTORS field, r0, r1, r2, r3
+    vmovdqa64 [r11 + \field], \r0
+    vmovdqa64 [r11 + \field + 64], \r1
+    vmovdqa64 [r11 + \field + 128], \r2
+    vmovdqa64 [r11 + \field + 192], \r3
+.endm
+
+/* fma, four vectors of eight lanes, a and b held in registers across the
+   iterations: h = a*b, l = a*b - h exactly, q = round(h / m),
+   r = h - q*m + l in (-m, m), plus m where negative. zmm0 = m, zmm1 = 1/m.
+   4 multiplies or FMAs and 4 other vector operations a vector; the copy
+   of a and the zeroing of q once it is used run on no unit. The last
+   products are stored after the timed stretch. */
+.macro FMA_VECTOR a, b, h, l, q
+    vmulpd \h, \a, \b
+    vmovapd \l, \a
+    vfmsub132pd \l, \h, \b
+    vmulpd \q, \h, zmm1
+    vrndscalepd \q, \q, 8
+    vfnmadd231pd \h, \q, zmm0
+    vaddpd \h, \h, \l
+    vxorpd \q, \q, \q
+    vcmppd k1, \h, \q, 1
+    vaddpd \h {k1}, \h, zmm0
+.endm
+
+FUNCTION_BEGIN FmaThroughputAvx512
+    mov r11, ARGUMENT_0
+    vbroadcastsd zmm0, qword ptr [r11 + METHOD_DOUBLE_CONSTANT]
+    vbroadcastsd zmm1, qword ptr [r11 + METHOD_DOUBLE_CONSTANT + 8]
+    LOAD_VECTORS METHOD_DOUBLE_A, zmm16, zmm17, zmm18, zmm19
+    LOAD_VECTORS METHOD_DOUBLE_B, zmm20, zmm21, zmm22, zmm23
+    LOOP_BEGIN
+    FMA_VECTOR zmm16, zmm20, zmm24, zmm28, zmm2
+    FMA_VECTOR zmm17, zmm21, zmm25, zmm29, zmm3
+    FMA_VECTOR zmm18, zmm22, zmm26, zmm30, zmm4
+    FMA_VECTOR zmm19, zmm23, zmm27, zmm31, zmm5
+    LOOP_END
+    STORE_VECTORS METHOD_DOUBLE_R, zmm24, zmm25, zmm26, zmm27
+    vzeroupper
+    ret
+FUNCTION_END FmaThroughputAvx512
+
+/* ifma: Montgomery in radix 2^52, four vectors of eight lanes, a and b
+   held in registers. low = lo52(a*b); u = lo52(low * (-1/m));
+   t = (low != 0) + hi52(a*b) + hi52(u*m): low + lo52(u*m) is 0 or 2^52,
+   and 0 only where low is, so the carry is min(low, 1), and the high
+   products add onto it. t is below 2m; min(t, t - m) takes t - m unless
+   it wraps. zmm0 = m, zmm1 = -1/m, and the 1 is broadcast from
+   constant[1]. 4 IFMAs and 3 other vector operations a vector; the
+   zeroing XORs run on no unit. */
+.macro IFMA_VECTOR a, b, low, t, u
+    vpxorq \low, \low, \low
+    vpxorq \u, \u, \u
+    vpmadd52luq \low, \a, \b
+    vpminuq \t, \low, qword ptr [r11 + METHOD_CONSTANT + 8] {1to8}
+    vpmadd52huq \t, \a, \b
+    vpmadd52luq \u, \low, zmm1
+    vpmadd52huq \t, \u, zmm0
+    vpsubq \u, \t, zmm0
+    vpminuq \t, \t, \u
+.endm
+
+FUNCTION_BEGIN IfmaThroughputAvx512
+    mov r11, ARGUMENT_0
+    vpbroadcastq zmm0, qword ptr [r11 + METHOD_M]
+    vpbroadcastq zmm1, qword ptr [r11 + METHOD_CONSTANT]
+    LOAD_VECTORS METHOD_PREPARED_A, zmm16, zmm17, zmm18, zmm19
+    LOAD_VECTORS METHOD_PREPARED_B, zmm20, zmm21, zmm22, zmm23
+    LOOP_BEGIN
+    IFMA_VECTOR zmm16, zmm20, zmm24, zmm28, zmm2
+    IFMA_VECTOR zmm17, zmm21, zmm25, zmm29, zmm3
+    IFMA_VECTOR zmm18, zmm22, zmm26, zmm30, zmm4
+    IFMA_VECTOR zmm19, zmm23, zmm27, zmm31, zmm5
+    LOOP_END
+    STORE_VECTORS METHOD_R, zmm28, zmm29, zmm30, zmm31
+    vzeroupper
+    ret
+FUNCTION_END IfmaThroughputAvx512
