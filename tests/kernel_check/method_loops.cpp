@@ -1,0 +1,109 @@
+#include "method_loops.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "method.h"
+
+namespace {
+
+std::string_view Mnemonic(std::string_view text) { return text.substr(0, text.find(' ')); }
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// "vpxorq zmm20, zmm20, zmm20": every operand the same register (the
+// decoder lists an EVEX form's empty mask, k0, among them).
+bool ZeroingIdiom(std::string_view text) {
+    const std::size_t space = text.find(' ');
+    if (space == std::string_view::npos) return false;
+    std::string unmasked(text.substr(space + 1));
+    if (const std::size_t mask = unmasked.find("k0, "); mask != std::string::npos) unmasked.erase(mask, 4);
+    const std::string_view operands = unmasked;
+    const std::string_view first = operands.substr(0, operands.find(','));
+    return operands == std::string(first) + ", " + std::string(first) + ", " + std::string(first);
+}
+
+Unit VectorUnit(std::string_view text, Unit ymm, Unit zmm) {
+    return text.find("zmm") != std::string_view::npos ? zmm : ymm;
+}
+
+}  // namespace
+
+bool UnitOfInstruction(const std::string& text, Unit& unit) {
+    const std::string_view m = Mnemonic(text);
+    unit = Unit::Count;
+    static constexpr std::array kNoUnit = {"mov", "vmovapd", "vmovdqa64", "vmovdqu64", "vmovupd"};
+    static constexpr std::array kAlu = {"add", "sub", "adc", "sbb", "neg", "cmp", "and", "or", "xor", "shl", "shr", "test"};
+    static constexpr std::array kVectorAlu = {"vaddpd",  "vsubpd",  "vcmppd",   "vrndscalepd", "vandpd", "vpaddq",
+                                              "vpsubq",  "vpminuq", "vptestmq", "vpandq",      "vpsraq"};
+    static constexpr std::array kFma = {"vmulpd", "vfmsub132pd", "vfmsub213pd", "vfmsub231pd", "vfmadd132pd",
+                                        "vfmadd213pd", "vfmadd231pd", "vfnmadd132pd", "vfnmadd213pd", "vfnmadd231pd"};
+    const auto in = [&](const auto& names) { return std::ranges::find(names, m) != names.end(); };
+    if (in(kNoUnit)) return true;
+    if ((m == "vpxorq" || m == "vxorpd") && ZeroingIdiom(text)) return true;
+    if (in(kAlu) || StartsWith(m, "cmov")) unit = Unit::Alu;
+    else if (m == "imul") unit = Unit::Imul;
+    else if (m == "mulx" || m == "mul") unit = Unit::Mulx;
+    else if (m == "div") unit = Unit::Div;
+    else if (m == "fmul") unit = Unit::Fmul;
+    else if (m == "fdiv") unit = Unit::Fdiv;
+    else if (m == "vpmadd52luq" || m == "vpmadd52huq") unit = Unit::Ifma512;
+    else if (in(kFma)) unit = VectorUnit(text, Unit::Fma256, Unit::Fma512);
+    else if (in(kVectorAlu)) unit = VectorUnit(text, Unit::Vector256, Unit::Vector512);
+    else return false;
+    return true;
+}
+
+bool CountLoop(const std::vector<DecodedInstruction>& listing, UnitMix& counted, std::string& error) {
+    // The loop's branch: the last whose target ("@N") lies before it.
+    std::size_t branch = listing.size(), start = 0;
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        const std::string& text = listing[i].text;
+        const std::size_t at = text.find(" @");
+        if (!StartsWith(text, "j") || at == std::string::npos) continue;
+        const std::size_t target = std::stoul(text.substr(at + 2));
+        if (target < i) branch = i, start = target;
+    }
+    if (branch == listing.size() || branch == 0 || Mnemonic(listing[branch - 1].text) != "dec") {
+        error = "no loop counted down by DEC and a backward branch";
+        return false;
+    }
+    counted = {};
+    for (std::size_t i = start; i + 1 < branch; ++i) {
+        Unit unit;
+        if (!UnitOfInstruction(listing[i].text, unit)) {
+            error = "an instruction of no known unit: " + listing[i].text;
+            return false;
+        }
+        if (unit != Unit::Count) ++counted.perIteration[static_cast<std::size_t>(unit)];
+    }
+    return true;
+}
+
+std::vector<LoopReport> CheckMethodLoops(const BinaryImage& image) {
+    std::vector<LoopReport> reports;
+    for (const Method& method : Methods())
+        for (const MethodVariant& variant : method.variants) {
+            if (!variant.loop) continue;
+            LoopReport& report = reports.emplace_back(LoopReport{variant.loop, {}});
+            const auto entry = image.SymbolAddress(variant.loop);
+            std::vector<DecodedInstruction> listing;
+            std::string error;
+            UnitMix counted;
+            if (!entry) {
+                report.problems.push_back("symbol not found");
+            } else if (!DecodeRoutine(image.BytesFrom(*entry), *entry, 0, listing, error) ||
+                       !CountLoop(listing, counted, error)) {
+                report.problems.push_back(error);
+            } else {
+                for (std::size_t u = 0; u < kUnitCount; ++u)
+                    if (counted.perIteration[u] != variant.mix.perIteration[u])
+                        report.problems.push_back(std::string(UnitName(static_cast<Unit>(u))) + ": declared " +
+                                                  std::to_string(variant.mix.perIteration[u]) + ", built " +
+                                                  std::to_string(counted.perIteration[u]));
+            }
+        }
+    return reports;
+}
