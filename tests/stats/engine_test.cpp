@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "analysis/run_fates.h"
@@ -27,6 +28,7 @@
 #include "cli/parse_options.h"
 #include "engine/measure.h"
 #include "engine/method_runs.h"
+#include "engine/unit_costs.h"
 #include "stats/fixtures.h"
 #include "test_routines.h"
 #include "x87_state.h"
@@ -183,6 +185,59 @@ TEST(Calibration, TheChainAndTheProbeLegsKeepTheCallingConvention) {
         EXPECT_EQ(stampsRose, 1);
         EXPECT_EQ(X87TagWord(), 0xFFFF);
     }
+}
+
+// The units' legs and the methods' assembly loops save what the two
+// conventions keep, and leave the x87 stack empty; each leg is the one of
+// its unit, and its reading is a cost a unit can have.
+template <std::size_t U>
+std::int64_t StampUnitLeg() {
+    std::uint64_t stamps[kProbeSegments + 1];
+    kUnitLegs[U].stamp(kUnitLegs[U].iterations / kProbeSegments, kProbeSegments, stamps);
+    return static_cast<std::int64_t>(stamps[kProbeSegments] > stamps[0]);
+}
+
+template <std::size_t... U>
+void ExpectUnitLegsKeepTheConvention(const CpuFeatures& cpu, std::index_sequence<U...>) {
+    for (const auto& [u, routine] : {std::pair{U, &StampUnitLeg<U>}...}) {
+        SCOPED_TRACE(UnitName(kUnitLegs[u].unit));
+        EXPECT_EQ(kUnitLegs[u].unit, static_cast<Unit>(u));
+        if (!kUnitLegs[u].available(cpu)) continue;
+        std::int64_t stampsRose = 0;
+        EXPECT_EQ(CallWithCanaries(routine, &stampsRose), 0u);
+        EXPECT_EQ(stampsRose, 1);
+        EXPECT_EQ(X87TagWord(), 0xFFFF);
+    }
+}
+
+MethodOperands loopOperands;
+std::int64_t (*loopUnderTest)(MethodOperands&) = nullptr;
+std::int64_t RunLoopUnderTest() { return loopUnderTest(loopOperands) > 0; }
+
+TEST(UnitCosts, LegsAndLoopsKeepTheCallingConventionAndReadPlausibleCosts) {
+    const CpuFeatures cpu = QueryCpuFeatures();
+    ExpectUnitLegsKeepTheConvention(cpu, std::make_index_sequence<kUnitCount>{});
+    const UnitCosts costs = MeasureUnitCosts(cpu);
+    for (std::size_t u = 0; u < kUnitCount; ++u) {
+        SCOPED_TRACE(UnitName(static_cast<Unit>(u)));
+        EXPECT_EQ(costs[u].has_value(), kUnitLegs[u].available(cpu));
+        if (!costs[u]) continue;
+        // A share may be nothing; an instruction takes at least a
+        // twentieth of a cycle, and no divider 100.
+        EXPECT_GE(*costs[u], kUnitLegs[u].beside == Unit::Count ? 0.05 : 0.0);
+        EXPECT_LE(*costs[u], 100.0);
+    }
+    FillRandomOperands(loopOperands, 1000003, 1);
+    for (const Method& method : Methods())
+        for (const MethodVariant& variant : method.variants) {
+            if (!variant.loop || !variant.supported(cpu)) continue;
+            SCOPED_TRACE(variant.loop);
+            method.prepare(loopOperands);
+            loopUnderTest = variant.throughput;
+            std::int64_t ran = 0;
+            EXPECT_EQ(CallWithCanaries(RunLoopUnderTest, &ran), 0u);
+            EXPECT_EQ(ran, 1);
+        }
 }
 
 // The chain itself on this machine: a reading between every two segments,
