@@ -39,10 +39,14 @@ void Prepare(MethodOperands& op) {
     return r >> op.constant[2];
 }
 
-// Compiled: its multiplies and divisions (the multiplier's and the
-// divider's share), not counted in the built loop.
+// The assembly loop's instructions by unit, and all of them; the
+// compiled one's multiplies.
 constexpr MethodVariant kVariants[] = {
-    {.name = "mulx", .supported = HasBmi2, .throughput = ScalarThroughputBmi2<Product>, .mix = ScalarMix({{Unit::Mulx, 2}, {Unit::Imul, 1}})},
+    {.name = "mulx",
+     .supported = HasBmi2,
+     .throughput = AssemblyLoop<BarrettThroughputMulx>,
+     .mix = ScalarMix({{Unit::Mulx, 2}, {Unit::Imul, 1}, {Unit::Alu, 9}}, 16),
+     .loop = "BarrettThroughputMulx"},
     {.name = "plain", .throughput = ScalarThroughput<Product>, .mix = ScalarMix({{Unit::Mulx, 2}, {Unit::Imul, 1}})},
 };
 

@@ -68,14 +68,15 @@ std::uint64_t Result(const MethodOperands& op, int lane) { return static_cast<st
 bool HasAvx512(const CpuFeatures& cpu) { return cpu.avx512f; }
 bool HasAvx2(const CpuFeatures& cpu) { return cpu.avx2; }
 
-// Each vector: two multiplies and two FMAs; a round, two adds and a
-// compare (AVX2: a compare, an and and two adds).
+// Each vector: two multiplies and two FMAs; a round, two adds and an
+// unsigned minimum (AVX2, which has no such minimum: a compare, an and and
+// two adds).
 constexpr MethodVariant kVariants[] = {
     {.name = "avx512",
      .supported = HasAvx512,
      .lanes = 8,
      .throughput = AssemblyLoop<FmaThroughputAvx512>,
-     .mix = {{Unit::Fma512, 4 * 4}, {Unit::Vector512, 4 * 4}},
+     .mix = {{Unit::Fma512, 4 * 4}, {Unit::Vector512, 4 * 4}, {Unit::Instruction, 4 * 9 + kLoopControl}},
      .loop = "FmaThroughputAvx512"},
     {.name = "avx2",
      .supported = HasAvx2,

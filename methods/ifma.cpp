@@ -56,7 +56,7 @@ constexpr MethodVariant kVariants[] = {
      .supported = Supported,
      .lanes = 8,
      .throughput = AssemblyLoop<IfmaThroughputAvx512>,
-     .mix = {{Unit::Ifma512, 4 * 4}, {Unit::Vector512, 3 * 4}},
+     .mix = {{Unit::Ifma512, 4 * 4}, {Unit::Vector512, 3 * 4}, {Unit::Instruction, 4 * 9 + kLoopControl}},
      .loop = "IfmaThroughputAvx512"},
 };
 

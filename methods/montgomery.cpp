@@ -27,11 +27,13 @@ void Prepare(MethodOperands& op) {
 
 std::uint64_t Result(const MethodOperands& op, int lane) { return FromMontgomery(op.r[lane], op.m, 64); }
 
+// The assembly loop's instructions by unit, and all of them; the
+// compiled one's multiplies.
 constexpr MethodVariant kVariants[] = {
     {.name = "mulx",
      .supported = HasBmi2,
      .throughput = AssemblyLoop<MontgomeryThroughputMulx>,
-     .mix = ScalarMix({{Unit::Mulx, 2}, {Unit::Imul, 1}, {Unit::Alu, 4}}),
+     .mix = ScalarMix({{Unit::Mulx, 2}, {Unit::Imul, 1}, {Unit::Alu, 4}}, 11),
      .loop = "MontgomeryThroughputMulx"},
     {.name = "plain", .throughput = ScalarThroughput<Product>, .mix = ScalarMix({{Unit::Mulx, 2}, {Unit::Imul, 1}})},
 };

@@ -17,13 +17,13 @@ void Prepare(MethodOperands& op) {
     return r >= op.m ? r - op.m : r;
 }
 
-// The assembly loop's every instruction but loads, stores and moves; the
+// The assembly loop's instructions by unit, and all of them; the
 // compiled one's multiplies (MUL for the high word).
 constexpr MethodVariant kVariants[] = {
     {.name = "mulx",
      .supported = HasBmi2,
      .throughput = AssemblyLoop<ShoupThroughputMulx>,
-     .mix = ScalarMix({{Unit::Mulx, 1}, {Unit::Imul, 2}, {Unit::Alu, 3}}),
+     .mix = ScalarMix({{Unit::Mulx, 1}, {Unit::Imul, 2}, {Unit::Alu, 3}}, 9),
      .loop = "ShoupThroughputMulx"},
     {.name = "plain", .throughput = ScalarThroughput<Product>, .mix = ScalarMix({{Unit::Mulx, 1}, {Unit::Imul, 2}})},
 };

@@ -86,6 +86,87 @@ FUNCTION_BEGIN MontgomeryThroughputMulx
     ret
 FUNCTION_END MontgomeryThroughputMulx
 
+/* x87, seven lanes, in the caller's quotient mode (64-bit precision,
+   toward zero): q = FISTP(FILD a * FILD b / m), with m held at the bottom
+   of the x87 stack and q passed through auxiliary[k]; then
+   r = a*b - q*m in two words, in [0, 3m) as q is the floor or up to two
+   less, and m taken off twice where it fits: after the first, r is below
+   2m < 2^64, one word. r10 = m. 1 FMUL, 1 FDIV, 2 MULX and 8 other
+   operations a product. */
+FUNCTION_BEGIN X87ThroughputMulx
+    mov r10, [ARGUMENT_0 + METHOD_M]
+    fild qword ptr [ARGUMENT_0 + METHOD_M]
+    LOOP_BEGIN
+    .irp lane, 0, 1, 2, 3, 4, 5, 6
+    fild qword ptr OP(METHOD_PREPARED_A, \lane)
+    fild qword ptr OP(METHOD_PREPARED_B, \lane)
+    fmulp st(1), st
+    fdiv st, st(1)
+    fistp qword ptr OP(METHOD_AUXILIARY, \lane)
+    mov rdx, OP(METHOD_PREPARED_A, \lane)
+    mulx r9, r8, OP(METHOD_PREPARED_B, \lane)
+    mov rdx, OP(METHOD_AUXILIARY, \lane)
+    mulx rax, rdx, r10
+    sub r8, rdx
+    sbb r9, rax
+    mov rdx, r8
+    sub rdx, r10
+    mov rax, r9
+    sbb rax, 0
+    cmovnc r8, rdx
+    cmovnc r9, rax
+    mov rdx, r8
+    sub rdx, r10
+    cmovnc r8, rdx
+    mov OP(METHOD_R, \lane), r8
+    .endr
+    LOOP_END
+    fstp st(0)
+    ret
+FUNCTION_END X87ThroughputMulx
+
+/* barrett (Moller and Granlund), seven lanes: u = a * (b << s) in two
+   words; q = v * u1 + u; r = u0 - (q1 + 1) * d; plus d where r exceeds
+   q0, minus d where r is still d or more; then r >> s. rbx = v, r10 = d,
+   rsi = s. The first correction is a branch, as the compiled method's:
+   each lane's operands repeat every iteration, so it is predicted, and it
+   keeps the correction off the product's chain (a CMOV there measured
+   4.40 cycles a product against 3.72). 2 MULX, 1 IMUL and 9 other
+   operations a product, the branch (fused with its compare) and its ADD
+   among them. */
+FUNCTION_BEGIN BarrettThroughputMulx
+    push rbx
+    push rsi
+    mov r10, [ARGUMENT_0 + METHOD_CONSTANT]
+    mov rbx, [ARGUMENT_0 + METHOD_CONSTANT + 8]
+    mov rsi, [ARGUMENT_0 + METHOD_CONSTANT + 16]
+    LOOP_BEGIN
+    .irp lane, 0, 1, 2, 3, 4, 5, 6
+    mov rdx, OP(METHOD_PREPARED_A, \lane)
+    mulx r8, r9, OP(METHOD_PREPARED_B, \lane)
+    mov rdx, r8
+    mulx rdx, rax, rbx
+    add rax, r9
+    adc rdx, r8
+    lea rdx, [rdx + 1]
+    imul rdx, r10
+    sub r9, rdx
+    cmp rax, r9
+    jae 2f
+    add r9, r10
+2:
+    mov rdx, r9
+    sub rdx, r10
+    cmovnc r9, rdx
+    shrx r9, r9, rsi
+    mov OP(METHOD_R, \lane), r9
+    .endr
+    LOOP_END
+    pop rsi
+    pop rbx
+    ret
+FUNCTION_END BarrettThroughputMulx
+
 /* Four vectors of a field into four registers, and back. */
 .macro LOAD_VECTORS field, r0, r1, r2, r3
     vmovdqa64 \r0, [r11 + \field]
@@ -103,10 +184,13 @@ FUNCTION_END MontgomeryThroughputMulx
 
 /* fma, four vectors of eight lanes, a and b held in registers across the
    iterations: h = a*b, l = a*b - h exactly, q = round(h / m),
-   r = h - q*m + l in (-m, m), plus m where negative. zmm0 = m, zmm1 = 1/m.
-   4 multiplies or FMAs and 4 other vector operations a vector; the copy
-   of a and the zeroing of q once it is used run on no unit. The last
-   products are stored after the timed stretch. */
+   r = h - q*m + l in (-m, m), then r + m where r is negative: as 64-bit
+   integers, a non-negative double orders as its value and a negative one
+   above every non-negative one, so the unsigned minimum of r and r + m is
+   the one in [0, m) (r is never -0: every sum here that is zero is +0).
+   zmm0 = m, zmm1 = 1/m. 4 multiplies or FMAs and 4 other vector
+   operations a vector; the copy of a runs on no unit. The last products
+   are stored after the timed stretch. */
 .macro FMA_VECTOR a, b, h, l, q
     vmulpd \h, \a, \b
     vmovapd \l, \a
@@ -115,9 +199,8 @@ FUNCTION_END MontgomeryThroughputMulx
     vrndscalepd \q, \q, 8
     vfnmadd231pd \h, \q, zmm0
     vaddpd \h, \h, \l
-    vxorpd \q, \q, \q
-    vcmppd k1, \h, \q, 1
-    vaddpd \h {k1}, \h, zmm0
+    vaddpd \q, \h, zmm0
+    vpminuq \h, \h, \q
 .endm
 
 FUNCTION_BEGIN FmaThroughputAvx512

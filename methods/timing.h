@@ -92,16 +92,24 @@ std::int64_t ScalarLatency(MethodOperands& op, const CpuFeatures& cpu) {
     return cpu.bmi2 ? ScalarLatencyBmi2<Product>(op) : TimeScalarLatency<Product>(op);
 }
 
-// A scalar mix: what one product uses, times the products of an iteration.
-constexpr UnitMix ScalarMix(std::initializer_list<std::pair<Unit, int>> perProduct) {
+// An assembly loop's own instructions an iteration: the count's DEC and
+// the branch back, which the front end passes as one.
+constexpr int kLoopControl = 1;
+
+// A scalar mix: what one product uses, times the products of an
+// iteration; with instructions, the loop's every instruction too.
+constexpr UnitMix ScalarMix(std::initializer_list<std::pair<Unit, int>> perProduct, int instructions = 0) {
     UnitMix mix;
     for (const auto& [unit, count] : perProduct) mix.perIteration[static_cast<std::size_t>(unit)] += count * kScalarLanes;
+    if (instructions) mix.perIteration[static_cast<std::size_t>(Unit::Instruction)] = instructions * kScalarLanes + kLoopControl;
     return mix;
 }
 
 inline bool HasBmi2(const CpuFeatures& cpu) { return cpu.bmi2; }
 
 // The throughput loops in assembly.
+extern "C" std::int64_t X87ThroughputMulx(MethodOperands* op);
+extern "C" std::int64_t BarrettThroughputMulx(MethodOperands* op);
 extern "C" std::int64_t ShoupThroughputMulx(MethodOperands* op);
 extern "C" std::int64_t MontgomeryThroughputMulx(MethodOperands* op);
 extern "C" std::int64_t FmaThroughputAvx512(MethodOperands* op);

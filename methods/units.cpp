@@ -8,6 +8,7 @@ const char* PortName(Port port) {
         case Port::X87Multiplier: return "x87 fmul";
         case Port::X87Divider: return "x87 fdiv";
         case Port::VectorAlus: return "vector ALUs";
+        case Port::FrontEnd: return "front end";
         case Port::FmaPipes:
         case Port::Count: break;
     }
@@ -16,8 +17,8 @@ const char* PortName(Port port) {
 
 const char* UnitName(Unit unit) {
     static constexpr const char* kNames[kUnitCount] = {
-        "alu",       "imul",   "mulx",    "div",        "fmul", "fdiv", "vector256", "fma256", "vector512",
-        "fma512",    "ifma512", "alu_beside_multiplier", "vector256_beside_fma", "vector512_beside_fma"};
+        "alu",    "imul",    "mulx",       "div", "fmul", "fdiv", "vector256", "fma256", "vector512",
+        "fma512", "ifma512", "instruction"};
     return unit < Unit::Count ? kNames[static_cast<std::size_t>(unit)] : "?";
 }
 
@@ -26,13 +27,7 @@ std::optional<UnitBound> BoundOf(const UnitMix& mix, int productsPerIteration, c
     for (std::size_t u = 0; u < kUnitCount; ++u) {
         if (mix.perIteration[u] == 0) continue;
         if (!costs[u]) return std::nullopt;
-        const Unit unit = static_cast<Unit>(u);
-        busy[static_cast<std::size_t>(PortOf(unit))] += mix.perIteration[u] * *costs[u];
-        const Unit share = ShareOf(unit);
-        if (share == Unit::Count) continue;
-        const std::size_t s = static_cast<std::size_t>(share);
-        if (!costs[s]) return std::nullopt;
-        busy[static_cast<std::size_t>(PortOf(share))] += mix.perIteration[u] * *costs[s];
+        busy[static_cast<std::size_t>(PortOf(static_cast<Unit>(u)))] += mix.perIteration[u] * *costs[u];
     }
     UnitBound bound;
     for (std::size_t p = 0; p < kPortCount; ++p)

@@ -23,12 +23,7 @@ enum class Unit {
     Vector512,  // add, compare, min, logic, round on zmm
     Fma512,     // vmulpd and the FMAs on zmm
     Ifma512,    // vpmadd52luq, vpmadd52huq on zmm
-    // Not instructions of a mix but what one of a kind above costs the
-    // multiplier's or the FMA pipes while they are full: on some cores
-    // those pipes take a share of the simple operations too.
-    AluBesideMultiplier,
-    Vector256BesideFma,
-    Vector512BesideFma,
+    Instruction,  // every instruction of the loop, its count and branch too: what the front end passes
     Count,
 };
 constexpr std::size_t kUnitCount = static_cast<std::size_t>(Unit::Count);
@@ -36,39 +31,26 @@ constexpr std::size_t kUnitCount = static_cast<std::size_t>(Unit::Count);
 // Units that share one set of ports: their times add up. The multiplier
 // slots take IMUL and MULX alike; the FMA pipes take the vector multiplies
 // of every width and IFMA.
-enum class Port { Alus, Multiplier, Divider, X87Multiplier, X87Divider, VectorAlus, FmaPipes, Count };
+enum class Port { Alus, Multiplier, Divider, X87Multiplier, X87Divider, VectorAlus, FmaPipes, FrontEnd, Count };
 constexpr std::size_t kPortCount = static_cast<std::size_t>(Port::Count);
 
 constexpr Port PortOf(Unit unit) {
     switch (unit) {
         case Unit::Alu: return Port::Alus;
         case Unit::Imul:
-        case Unit::Mulx:
-        case Unit::AluBesideMultiplier: return Port::Multiplier;
+        case Unit::Mulx: return Port::Multiplier;
         case Unit::Div: return Port::Divider;
         case Unit::Fmul: return Port::X87Multiplier;
         case Unit::Fdiv: return Port::X87Divider;
         case Unit::Vector256:
         case Unit::Vector512: return Port::VectorAlus;
+        case Unit::Instruction: return Port::FrontEnd;
         case Unit::Fma256:
         case Unit::Fma512:
         case Unit::Ifma512:
-        case Unit::Vector256BesideFma:
-        case Unit::Vector512BesideFma:
         case Unit::Count: break;
     }
     return Port::FmaPipes;
-}
-
-// The share a simple operation takes of the multiplying pipes, as a unit
-// whose cost says how much; none for the others.
-constexpr Unit ShareOf(Unit unit) {
-    switch (unit) {
-        case Unit::Alu: return Unit::AluBesideMultiplier;
-        case Unit::Vector256: return Unit::Vector256BesideFma;
-        case Unit::Vector512: return Unit::Vector512BesideFma;
-        default: return Unit::Count;
-    }
 }
 
 // "the multiplier", as the table names what binds a row.
@@ -94,9 +76,7 @@ struct UnitMix {
 using UnitCosts = std::array<std::optional<double>, kUnitCount>;
 
 // The fastest a loop of that mix can run: the busiest port's cycles per
-// product, and which port that is; a simple operation counts on its own
-// port and, by its share, on the multiplying one. None when a unit it
-// uses has no cost.
+// product, and which port that is. None when a unit it uses has no cost.
 struct UnitBound {
     double cycles = 0;
     Port port = Port::Alus;

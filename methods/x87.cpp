@@ -46,12 +46,18 @@ std::int64_t Latency(MethodOperands& op, const CpuFeatures& cpu) {
     return ScalarLatency<Product>(op, cpu);
 }
 
-// Compiled: its x87 multiply and divide and its 128-bit products, not
-// counted in the built loop.
-constexpr UnitMix kMix = ScalarMix({{Unit::Fmul, 1}, {Unit::Fdiv, 1}, {Unit::Mulx, 1}, {Unit::Imul, 1}});
+// The assembly loop's instructions by unit (FILD and FISTP, the x87's
+// loads and stores, among no unit's), and all of them; the compiled one's
+// multiplies and divide.
 constexpr MethodVariant kVariants[] = {
-    {.name = "mulx", .supported = HasBmi2, .throughput = InQuotientMode<ScalarThroughputBmi2<Product>>, .mix = kMix},
-    {.name = "plain", .throughput = InQuotientMode<ScalarThroughput<Product>>, .mix = kMix},
+    {.name = "mulx",
+     .supported = HasBmi2,
+     .throughput = InQuotientMode<AssemblyLoop<X87ThroughputMulx>>,
+     .mix = ScalarMix({{Unit::Fmul, 1}, {Unit::Fdiv, 1}, {Unit::Mulx, 2}, {Unit::Alu, 8}}, 21),
+     .loop = "X87ThroughputMulx"},
+    {.name = "plain",
+     .throughput = InQuotientMode<ScalarThroughput<Product>>,
+     .mix = ScalarMix({{Unit::Fmul, 1}, {Unit::Fdiv, 1}, {Unit::Mulx, 1}, {Unit::Imul, 1}})},
 };
 
 }  // namespace

@@ -33,13 +33,17 @@ TEST(MethodLoops, CountsTheLoopByUnitAndNothingAroundIt) {
     UnitMix counted;
     std::string error;
     ASSERT_TRUE(CountLoop(Listing(ShoupLoop(7)), counted, error)) << error;
-    const UnitMix declared = {{Unit::Mulx, 7}, {Unit::Imul, 14}, {Unit::Alu, 21}};
+    const UnitMix declared = {{Unit::Mulx, 7}, {Unit::Imul, 14}, {Unit::Alu, 21}, {Unit::Instruction, 7 * 9 + 1}};
     EXPECT_EQ(counted, declared);
     // One more multiply, or one lane fewer, is not the declared loop.
     ASSERT_TRUE(CountLoop(Listing(ShoupLoop(7, {"imul r8, r10"})), counted, error));
     EXPECT_NE(counted, declared);
     ASSERT_TRUE(CountLoop(Listing(ShoupLoop(6)), counted, error));
     EXPECT_NE(counted, declared);
+    // A compare and its branch pass the front end as one, and run as one.
+    ASSERT_TRUE(CountLoop(Listing(ShoupLoop(1, {"cmp rax, r9", "jnb @16"})), counted, error)) << error;
+    EXPECT_EQ(counted[Unit::Instruction], 9 + 1 + 1);
+    EXPECT_EQ(counted[Unit::Alu], 3 + 1);
 }
 
 TEST(MethodLoops, VectorWidthsZeroingIdiomsAndUnknownInstructions) {

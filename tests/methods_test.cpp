@@ -205,26 +205,22 @@ TEST(UnitBound, TheBusiestPortOverTheProductsOfAnIteration) {
     cost(Unit::Imul, 0.5);
     cost(Unit::Mulx, 1.0);
     cost(Unit::Div, 20);
-    cost(Unit::AluBesideMultiplier, 0.125);
     cost(Unit::Fma512, 0.5);
     cost(Unit::Vector512, 0.25);
-    cost(Unit::Vector512BesideFma, 0);
     const struct {
         UnitMix mix;
         int products;
         double cycles;
         Port port;
     } cases[] = {
-        // IMUL and MULX share the multiplier: 7 * 1 + 14 * 0.5 over 7.
-        {{{Unit::Mulx, 7}, {Unit::Imul, 14}}, 7, 2.0, Port::Multiplier},
-        // Simple operations add their share there: + 21 * 0.125 / 7.
-        {{{Unit::Mulx, 7}, {Unit::Imul, 14}, {Unit::Alu, 21}}, 7, 2.375, Port::Multiplier},
-        // Without multiplies the ALUs bind: 70 * 0.25 / 7, against their
-        // share of the multiplier's pipes, 70 * 0.125 / 7.
-        {{{Unit::Alu, 70}}, 7, 2.5, Port::Alus},
+        // IMUL and MULX share the multiplier: 7 * 1 + 14 * 0.5 over 7; the
+        // ALUs, 21 * 0.25 / 7, run beside it.
+        {{{Unit::Mulx, 7}, {Unit::Imul, 14}, {Unit::Alu, 21}}, 7, 2.0, Port::Multiplier},
+        // Until they bind: 70 * 0.25 / 7.
+        {{{Unit::Mulx, 7}, {Unit::Imul, 14}, {Unit::Alu, 70}}, 7, 2.5, Port::Alus},
         {{{Unit::Mulx, 7}, {Unit::Div, 7}}, 7, 20, Port::Divider},
-        // Vectors: 16 FMAs of 0.5 over 32 products; their ALU ops cost the
-        // FMA pipes nothing here, and 12 * 0.25 / 32 on their own.
+        // Vectors: 16 FMAs of 0.5 over 32 products, beside 12 * 0.25 / 32
+        // on the vector ALUs.
         {{{Unit::Fma512, 16}, {Unit::Vector512, 12}}, 32, 0.25, Port::FmaPipes},
         {{{Unit::Fma512, 4}, {Unit::Vector512, 16}}, 32, 0.125, Port::VectorAlus},
     };
@@ -234,10 +230,9 @@ TEST(UnitBound, TheBusiestPortOverTheProductsOfAnIteration) {
         EXPECT_DOUBLE_EQ(bound->cycles, c.cycles);
         EXPECT_EQ(bound->port, c.port) << c.cycles;
     }
-    // A unit the processor lacks, or a share not measured, gives no bound;
-    // nor does an empty mix.
+    // A unit the processor lacks gives no bound; nor does an empty mix.
     EXPECT_FALSE(BoundOf({{Unit::Ifma512, 16}}, 32, costs));
-    EXPECT_FALSE(BoundOf({{Unit::Vector256, 4}}, 8, costs));
+    EXPECT_FALSE(BoundOf({{Unit::Fma512, 16}, {Unit::Vector256, 4}}, 32, costs));
     EXPECT_FALSE(BoundOf({}, 7, costs));
 }
 

@@ -53,7 +53,6 @@ MethodsMeasured MeasureMethods(const StatsOptions& options, const JudgeRuns& jud
     const std::vector<const Method*> methods = SelectedMethods(options);
     const std::vector<OperandSet> sets = {OperandSet::Random50Bit, OperandSet::LargestModulus};
     MethodsMeasured measured;
-    measured.unitCosts = MeasureUnitCosts(cpu);
     const auto start = std::chrono::steady_clock::now();
     for (const Method* method : methods) {
         for (OperandSet set : sets) {
@@ -67,6 +66,7 @@ MethodsMeasured MeasureMethods(const StatsOptions& options, const JudgeRuns& jud
                 if (done > 0) std::snprintf(left, sizeof left, ", about %.1f s to go", seconds / done * (all - done));
                 onRow(row + ", " + std::to_string(done + 1) + " of " + std::to_string(all) + left);
             }
+            if (reached) MeasureUnitCosts(cpu, kUnitRoundsPerRow, measured.unitCosts);
             MethodRun& run = measured.rows.emplace_back(RowOf(*method, set));
             const MethodVariant* variant = ChosenVariant(*method, cpu);
             run.supported = variant != nullptr;

@@ -70,34 +70,11 @@
     .endr
 .endm
 
-/* Simple operations beside a full multiplier: on some cores the
-   multiplier's pipes take a share of them too, and each then costs the
-   multiplies time. 12 IMULs, each followed by an ADD on another register. */
-.macro IMUL_ADD_BLOCK
-    .irp pair, "rax, r10", "rbx, r11", "rcx, r12", "rdx, r13", "rsi, r14", "rdi, r15"
-    IMUL_ADD \pair
-    .endr
-    .irp pair, "rax, r10", "rbx, r11", "rcx, r12", "rdx, r13", "rsi, r14", "rdi, r15"
-    IMUL_ADD \pair
-    .endr
-.endm
-
-.macro IMUL_ADD multiplied, added
-    imul \multiplied, \multiplied
-    add \added, 1
-.endm
-
-/* The same for the FMA pipes: 4 (ymm) or 8 (zmm) VMULPDs and as many
-   VPADDQs. */
-.macro VMULPD_VPADDQ_YMM_BLOCK
-    VMULPD_YMM_BLOCK
-    VPADDQ_YMM_BLOCK
-.endm
-
-.macro VMULPD_VPADDQ_ZMM_BLOCK
-    VMULPD_ZMM_BLOCK
-    .irp register, 20, 21, 22, 23, 24, 25, 26, 27
-    vpaddq zmm\register, zmm16, zmm17
+/* 24 NOPs: no unit runs them, so the front end's width (decode, dispatch
+   and retirement) sets the pace. */
+.macro NOP_BLOCK
+    .rept 24
+    nop
     .endr
 .endm
 
@@ -112,12 +89,12 @@ FUNCTION_BEGIN StampMulxThroughputSegments
     ret
 FUNCTION_END StampMulxThroughputSegments
 
-FUNCTION_BEGIN StampImulAddThroughputSegments
+FUNCTION_BEGIN StampNopThroughputSegments
     SAVE_GENERAL_REGISTERS
-    SEGMENTS_OF IMUL_ADD_BLOCK
+    SEGMENTS_OF NOP_BLOCK
     RESTORE_GENERAL_REGISTERS
     ret
-FUNCTION_END StampImulAddThroughputSegments
+FUNCTION_END StampNopThroughputSegments
 
 FUNCTION_BEGIN StampDivThroughputSegments
     SAVE_GENERAL_REGISTERS
@@ -182,5 +159,3 @@ FUNCTION_END \name
     VECTOR_STAMP StampVmulpdZmmThroughputSegments, ONES_ZMM, VMULPD_ZMM_BLOCK
     VECTOR_STAMP StampVpaddqZmmThroughputSegments, ONES_ZMM, VPADDQ_ZMM_BLOCK
     VECTOR_STAMP StampIfmaThroughputSegments, ONES_ZMM, IFMA_BLOCK
-    VECTOR_STAMP StampVmulpdVpaddqYmmThroughputSegments, ONES_YMM, VMULPD_VPADDQ_YMM_BLOCK
-    VECTOR_STAMP StampVmulpdVpaddqZmmThroughputSegments, ONES_ZMM, VMULPD_VPADDQ_ZMM_BLOCK

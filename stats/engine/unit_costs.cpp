@@ -15,9 +15,7 @@ void StampVpaddqYmmThroughputSegments(std::uint64_t, std::uint64_t, std::uint64_
 void StampVmulpdZmmThroughputSegments(std::uint64_t, std::uint64_t, std::uint64_t*);
 void StampVpaddqZmmThroughputSegments(std::uint64_t, std::uint64_t, std::uint64_t*);
 void StampIfmaThroughputSegments(std::uint64_t, std::uint64_t, std::uint64_t*);
-void StampImulAddThroughputSegments(std::uint64_t, std::uint64_t, std::uint64_t*);
-void StampVmulpdVpaddqYmmThroughputSegments(std::uint64_t, std::uint64_t, std::uint64_t*);
-void StampVmulpdVpaddqZmmThroughputSegments(std::uint64_t, std::uint64_t, std::uint64_t*);
+void StampNopThroughputSegments(std::uint64_t, std::uint64_t, std::uint64_t*);
 }
 
 namespace {
@@ -44,19 +42,13 @@ const UnitLeg kUnitLegs[kUnitCount] = {
     {Unit::Vector512, "vpaddq zmm; 8 an iteration", 1024, 8, StampVpaddqZmmThroughputSegments, Avx512},
     {Unit::Fma512, "vmulpd zmm; 8 an iteration", 1024, 8, StampVmulpdZmmThroughputSegments, Avx512},
     {Unit::Ifma512, "vpmadd52luq zmm; 16 an iteration", 512, 16, StampIfmaThroughputSegments, Ifma},
-    {Unit::AluBesideMultiplier, "12 imul r64, r64 and 12 add r64, imm8 an iteration", 1024, 12,
-     StampImulAddThroughputSegments, Always, Unit::Imul},
-    {Unit::Vector256BesideFma, "4 vmulpd ymm and 4 vpaddq ymm an iteration", 2048, 4,
-     StampVmulpdVpaddqYmmThroughputSegments, Avx2, Unit::Fma256},
-    {Unit::Vector512BesideFma, "8 vmulpd zmm and 8 vpaddq zmm an iteration", 1024, 8,
-     StampVmulpdVpaddqZmmThroughputSegments, Avx512, Unit::Fma512},
+    {Unit::Instruction, "nop; 24 an iteration", 2048, 24, StampNopThroughputSegments, Always},
 };
 
-UnitCosts MeasureUnitCosts(const CpuFeatures& cpu) {
-    UnitCosts costs{};
+void MeasureUnitCosts(const CpuFeatures& cpu, int rounds, UnitCosts& costs) {
     double before = MeasureCyclesPerTick();
-    for (int round = 0; round < kUnitRounds; ++round) {
-        std::array<double, kUnitCount> ticks{}, roundCycles{};  // roundCycles: an iteration's
+    for (int round = 0; round < rounds; ++round) {
+        std::array<double, kUnitCount> ticks{};
         for (std::size_t u = 0; u < kUnitCount; ++u) {
             const UnitLeg& leg = kUnitLegs[u];
             if (!leg.available(cpu)) continue;
@@ -68,20 +60,10 @@ UnitCosts MeasureUnitCosts(const CpuFeatures& cpu) {
         for (std::size_t u = 0; u < kUnitCount; ++u) {
             if (ticks[u] <= 0) continue;
             const UnitLeg& leg = kUnitLegs[u];
-            roundCycles[u] = ticks[u] * (before + after) / 2 / static_cast<double>(leg.iterations);
-        }
-        for (std::size_t u = 0; u < kUnitCount; ++u) {
-            if (roundCycles[u] <= 0) continue;
-            const UnitLeg& leg = kUnitLegs[u];
-            double cycles = roundCycles[u];
-            if (leg.beside != Unit::Count) {
-                const std::size_t other = static_cast<std::size_t>(leg.beside);
-                cycles = std::max(0.0, cycles - leg.opsPerIteration * roundCycles[other] /
-                                                    kUnitLegs[other].opsPerIteration);
-            }
-            costs[u] = std::min(costs[u].value_or(INFINITY), cycles / leg.opsPerIteration);
+            const double cycles =
+                ticks[u] * (before + after) / 2 / (static_cast<double>(leg.iterations) * leg.opsPerIteration);
+            costs[u] = std::min(costs[u].value_or(INFINITY), cycles);
         }
         before = after;
     }
-    return costs;
 }

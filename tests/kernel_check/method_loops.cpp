@@ -34,8 +34,10 @@ Unit VectorUnit(std::string_view text, Unit ymm, Unit zmm) {
 bool UnitOfInstruction(const std::string& text, Unit& unit) {
     const std::string_view m = Mnemonic(text);
     unit = Unit::Count;
-    static constexpr std::array kNoUnit = {"mov", "vmovapd", "vmovdqa64", "vmovdqu64", "vmovupd"};
-    static constexpr std::array kAlu = {"add", "sub", "adc", "sbb", "neg", "cmp", "and", "or", "xor", "shl", "shr", "test"};
+    static constexpr std::array kNoUnit = {"mov",     "vmovapd", "vmovdqa64", "vmovdqu64",
+                                           "vmovupd", "fild",    "fistp"};
+    static constexpr std::array kAlu = {"add", "sub", "adc", "sbb",  "neg", "cmp", "and",
+                                        "or",  "xor", "shl", "shr", "shrx", "lea", "test"};
     static constexpr std::array kVectorAlu = {"vaddpd",  "vsubpd",  "vcmppd",   "vrndscalepd", "vandpd", "vpaddq",
                                               "vpsubq",  "vpminuq", "vptestmq", "vpandq",      "vpsraq"};
     static constexpr std::array kFma = {"vmulpd", "vfmsub132pd", "vfmsub213pd", "vfmsub231pd", "vfmadd132pd",
@@ -43,11 +45,12 @@ bool UnitOfInstruction(const std::string& text, Unit& unit) {
     const auto in = [&](const auto& names) { return std::ranges::find(names, m) != names.end(); };
     if (in(kNoUnit)) return true;
     if ((m == "vpxorq" || m == "vxorpd") && ZeroingIdiom(text)) return true;
-    if (in(kAlu) || StartsWith(m, "cmov")) unit = Unit::Alu;
+    // A branch not fused with the operation before it runs on the ALUs'.
+    if (in(kAlu) || StartsWith(m, "cmov") || StartsWith(m, "j")) unit = Unit::Alu;
     else if (m == "imul") unit = Unit::Imul;
     else if (m == "mulx" || m == "mul") unit = Unit::Mulx;
     else if (m == "div") unit = Unit::Div;
-    else if (m == "fmul") unit = Unit::Fmul;
+    else if (m == "fmul" || m == "fmulp") unit = Unit::Fmul;
     else if (m == "fdiv") unit = Unit::Fdiv;
     else if (m == "vpmadd52luq" || m == "vpmadd52huq") unit = Unit::Ifma512;
     else if (in(kFma)) unit = VectorUnit(text, Unit::Fma256, Unit::Fma512);
@@ -70,8 +73,19 @@ bool CountLoop(const std::vector<DecodedInstruction>& listing, UnitMix& counted,
         error = "no loop counted down by DEC and a backward branch";
         return false;
     }
+    // The front end passes a flag-setting ALU operation and the branch that
+    // follows it as one (both vendors fuse them): such a branch, the loop's
+    // own after its DEC among them, counts as neither.
+    const auto fused = [&](std::size_t i) {
+        static constexpr std::array kFusing = {"cmp", "test", "dec", "inc", "add", "sub", "and"};
+        return i > start && StartsWith(listing[i].text, "j") &&
+               std::ranges::find(kFusing, Mnemonic(listing[i - 1].text)) != kFusing.end();
+    };
     counted = {};
+    counted.perIteration[static_cast<std::size_t>(Unit::Instruction)] = 1;  // the DEC and the branch back
     for (std::size_t i = start; i + 1 < branch; ++i) {
+        if (fused(i)) continue;
+        ++counted.perIteration[static_cast<std::size_t>(Unit::Instruction)];
         Unit unit;
         if (!UnitOfInstruction(listing[i].text, unit)) {
             error = "an instruction of no known unit: " + listing[i].text;

@@ -15,9 +15,10 @@
 bool UnitOfInstruction(const std::string& text, Unit& unit);
 
 // The instructions of the loop, the span from the target of the last
-// backward branch to that branch, less the count's own DEC and the branch,
-// by unit; false, with why in error, when there is no loop or an
-// instruction is unknown.
+// backward branch to that branch, by unit, and all of them as the front
+// end passes them (a compare and its branch as one; the count's own DEC
+// and branch only there); false, with why in error, when there is no loop
+// or an instruction is unknown.
 bool CountLoop(const std::vector<DecodedInstruction>& listing, UnitMix& counted, std::string& error);
 
 struct LoopReport {

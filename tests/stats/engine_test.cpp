@@ -217,14 +217,15 @@ std::int64_t RunLoopUnderTest() { return loopUnderTest(loopOperands) > 0; }
 TEST(UnitCosts, LegsAndLoopsKeepTheCallingConventionAndReadPlausibleCosts) {
     const CpuFeatures cpu = QueryCpuFeatures();
     ExpectUnitLegsKeepTheConvention(cpu, std::make_index_sequence<kUnitCount>{});
-    const UnitCosts costs = MeasureUnitCosts(cpu);
+    UnitCosts costs{};
+    MeasureUnitCosts(cpu, 3, costs);
     for (std::size_t u = 0; u < kUnitCount; ++u) {
         SCOPED_TRACE(UnitName(static_cast<Unit>(u)));
         EXPECT_EQ(costs[u].has_value(), kUnitLegs[u].available(cpu));
         if (!costs[u]) continue;
-        // A share may be nothing; an instruction takes at least a
-        // twentieth of a cycle, and no divider 100.
-        EXPECT_GE(*costs[u], kUnitLegs[u].beside == Unit::Count ? 0.05 : 0.0);
+        // An instruction takes at least a twentieth of a cycle, and no
+        // divider 100.
+        EXPECT_GE(*costs[u], 0.05);
         EXPECT_LE(*costs[u], 100.0);
     }
     FillRandomOperands(loopOperands, 1000003, 1);
