@@ -45,7 +45,7 @@ constexpr MethodVariant kVariants[] = {
     {.name = "mulx",
      .supported = HasBmi2,
      .throughput = AssemblyLoop<BarrettThroughputMulx>,
-     .mix = ScalarMix({{Unit::Mulx, 2}, {Unit::Imul, 1}, {Unit::Alu, 9}}, 16),
+     .mix = ScalarMix({{Unit::Mulx, 2}, {Unit::Imul, 1}, {Unit::Alu, 9}}, 14),
      .loop = "BarrettThroughputMulx"},
     {.name = "plain", .throughput = ScalarThroughput<Product>, .mix = ScalarMix({{Unit::Mulx, 2}, {Unit::Imul, 1}})},
 };

@@ -128,12 +128,14 @@ FUNCTION_END X87ThroughputMulx
 /* barrett (Moller and Granlund), seven lanes: u = a * (b << s) in two
    words; q = v * u1 + u; r = u0 - (q1 + 1) * d; plus d where r exceeds
    q0, minus d where r is still d or more; then r >> s. rbx = v, r10 = d,
-   rsi = s. The first correction is a branch, as the compiled method's:
-   each lane's operands repeat every iteration, so it is predicted, and it
-   keeps the correction off the product's chain (a CMOV there measured
-   4.40 cycles a product against 3.72). 2 MULX, 1 IMUL and 9 other
-   operations a product, the branch (fused with its compare) and its ADD
-   among them. */
+   rsi = s. Both corrections are branches, as the first is in the compiled
+   method: each goes one way for nearly every operand (the first skips the
+   addition for 95% to 100% of random operands, the second is Moller and
+   Granlund's unlikely case), so they are predicted even where operands do
+   not repeat, and they keep the corrections off the product's chain (CMOVs
+   there measured 4.60 cycles a product, against 3.82). 2 MULX, 1 IMUL and 9 other operations a
+   product, the compares (each fused with its branch) and the corrections'
+   ADD and SUB among them. */
 FUNCTION_BEGIN BarrettThroughputMulx
     push rbx
     push rsi
@@ -143,21 +145,21 @@ FUNCTION_BEGIN BarrettThroughputMulx
     LOOP_BEGIN
     .irp lane, 0, 1, 2, 3, 4, 5, 6
     mov rdx, OP(METHOD_PREPARED_A, \lane)
-    mulx r8, r9, OP(METHOD_PREPARED_B, \lane)
-    mov rdx, r8
-    mulx rdx, rax, rbx
+    mulx rdx, r9, OP(METHOD_PREPARED_B, \lane)
+    mulx r8, rax, rbx
     add rax, r9
-    adc rdx, r8
-    lea rdx, [rdx + 1]
-    imul rdx, r10
-    sub r9, rdx
+    adc r8, rdx
+    lea r8, [r8 + 1]
+    imul r8, r10
+    sub r9, r8
     cmp rax, r9
     jae 2f
     add r9, r10
 2:
-    mov rdx, r9
-    sub rdx, r10
-    cmovnc r9, rdx
+    cmp r9, r10
+    jb 3f
+    sub r9, r10
+3:
     shrx r9, r9, rsi
     mov OP(METHOD_R, \lane), r9
     .endr
