@@ -91,8 +91,10 @@ FUNCTION_END MontgomeryThroughputMulx
    of the x87 stack and q passed through auxiliary[k]; then
    r = a*b - q*m in two words, in [0, 3m) as q is the floor or up to two
    less, and m taken off twice where it fits: after the first, r is below
-   2m < 2^64, one word. r10 = m. 1 FMUL, 1 FDIV, 2 MULX and 8 other
-   operations a product. */
+   2m < 2^64, one word. r10 = m. The seven quotients first, then the seven
+   remainders: a remainder's load of its quotient from FISTP's store then
+   waits less behind the divisions (7.02 cycles a product lane by lane,
+   6.46 so). 1 FMUL, 1 FDIV, 2 MULX and 8 other operations a product. */
 FUNCTION_BEGIN X87ThroughputMulx
     mov r10, [ARGUMENT_0 + METHOD_M]
     fild qword ptr [ARGUMENT_0 + METHOD_M]
@@ -103,6 +105,8 @@ FUNCTION_BEGIN X87ThroughputMulx
     fmulp st(1), st
     fdiv st, st(1)
     fistp qword ptr OP(METHOD_AUXILIARY, \lane)
+    .endr
+    .irp lane, 0, 1, 2, 3, 4, 5, 6
     mov rdx, OP(METHOD_PREPARED_A, \lane)
     mulx r9, r8, OP(METHOD_PREPARED_B, \lane)
     mov rdx, OP(METHOD_AUXILIARY, \lane)

@@ -82,3 +82,4 @@ struct UnitBound {
     Port port = Port::Alus;
 };
 std::optional<UnitBound> BoundOf(const UnitMix& mix, int productsPerIteration, const UnitCosts& costs);
+

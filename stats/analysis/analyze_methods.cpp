@@ -61,8 +61,9 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
         if (!run.throughput.runs.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());
         if (run.variant) {
             row.methodOnly.variant = run.variant->name;
-            row.methodOnly.bound = BoundOf(run.variant->mix, run.method->productsPerIteration, methods.unitCosts);
-            if (row.methodOnly.bound && row.cycles) row.methodOnly.ofBound = row.cycles->median / row.methodOnly.bound->cycles;
+            std::optional<UnitBound>& bound = row.methodOnly.bound;
+            bound = BoundOf(run.variant->mix, run.method->productsPerIteration, methods.unitCosts);
+            if (bound && row.cycles) row.methodOnly.ofBound = row.cycles->median / bound->cycles;
         }
         if (row.methodOnly.reference && row.cycles)
             (run.operands == OperandSet::Random50Bit ? reference50 : referenceLargest) = row.cycles->median;
