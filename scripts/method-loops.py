@@ -18,12 +18,14 @@ import subprocess
 import sys
 from pathlib import Path
 
-# method: (object, routine). The scalar methods run their BMI2 build wherever
-# BMI2 is (every x86-64 core since 2013 and 2015); fma and ifma have one.
+# method: (object, routine), the variant that runs where BMI2 and AVX-512 are:
+# the assembly loops, and the compiled BMI2 build of div and int128.
 SCALAR = 'long ScalarThroughputBmi2<&(anonymous namespace)::Product>(MethodOperands&)'
-VECTOR = '(anonymous namespace)::Throughput(MethodOperands&, CpuFeatures const&)'
-METHODS = {name: (name, SCALAR) for name in ('x87', 'div', 'int128', 'barrett', 'montgomery', 'shoup')}
-METHODS.update({name: (name, VECTOR) for name in ('fma', 'ifma')})
+LOOPS = 'throughput_loops.S'
+METHODS = {name: (f'{name}.cpp', SCALAR) for name in ('div', 'int128')}
+METHODS.update({'x87': (LOOPS, 'X87ThroughputMulx'), 'barrett': (LOOPS, 'BarrettThroughputMulx'),
+                'montgomery': (LOOPS, 'MontgomeryThroughputMulx'), 'shoup': (LOOPS, 'ShoupThroughputMulx'),
+                'fma': (LOOPS, 'FmaThroughputAvx512'), 'ifma': (LOOPS, 'IfmaThroughputAvx512')})
 
 MULTIPLICATION = re.compile(r'^(mul|mulx|imul|div|idiv|fmul|fdiv|fimul|vpmuludq|pmuludq|vmulpd|vfn?m(add|sub)\w*|'
                             r'vpmadd52[lh]uq)\b')
@@ -85,7 +87,7 @@ def predicted_cycles(mca, cpu, source, iterations=200):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('build')
-    parser.add_argument('--mca', default='/usr/lib/llvm-16/bin/llvm-mca')
+    parser.add_argument('--mca', default='/usr/lib/llvm-19/bin/llvm-mca')
     parser.add_argument('--cpu', action='append', help='llvm-mca models (default: znver4, icelake-server, alderlake)')
     parser.add_argument('--measured', metavar='JSON', help='a test64-stats --methods all --json document')
     parser.add_argument('--show', metavar='METHOD', help="print one method's loop as llvm-mca sees it")
@@ -95,7 +97,7 @@ def main():
 
     if args.show:
         source, routine = METHODS[args.show]
-        body, start = timed_loop(disassemble(objects / f'{source}.cpp.o', routine))
+        body, start = timed_loop(disassemble(objects / f'{source}.o', routine))
         print(mca_input(body, start), end='')
         return
 
@@ -113,7 +115,7 @@ def main():
     print('|---|---:|---:|---:|' + '---:|' * (len(cpus) + len(measured)))
     for name, (source, routine) in METHODS.items():
         products = rows[name]['products_per_iteration']
-        body, start = timed_loop(disassemble(objects / f'{source}.cpp.o', routine))
+        body, start = timed_loop(disassemble(objects / f'{source}.o', routine))
         instructions = [text for _, text in body]
         multiplications = sum(bool(MULTIPLICATION.match(text)) for text in instructions)
         reloads = sum(text.startswith(('mov', 'vmov')) and '[rsp' in text.split(',', 1)[-1] for text in instructions)
