@@ -188,6 +188,23 @@ FUNCTION_END BarrettThroughputMulx
     vmovdqa64 [r11 + \field + 192], \r3
 .endm
 
+/* The timed stretch of a vector loop: a and b of the four vectors held in
+   zmm16 to zmm23 across the iterations, each iteration four of the
+   method's vector (a, b, the result, and two more registers of its own),
+   and the results stored once, after the stretch. */
+.macro FOUR_VECTORS_TIMED vector, a, b, r
+    LOAD_VECTORS \a, zmm16, zmm17, zmm18, zmm19
+    LOAD_VECTORS \b, zmm20, zmm21, zmm22, zmm23
+    LOOP_BEGIN
+    \vector zmm16, zmm20, zmm24, zmm28, zmm2
+    \vector zmm17, zmm21, zmm25, zmm29, zmm3
+    \vector zmm18, zmm22, zmm26, zmm30, zmm4
+    \vector zmm19, zmm23, zmm27, zmm31, zmm5
+    LOOP_END
+    STORE_VECTORS \r, zmm24, zmm25, zmm26, zmm27
+    vzeroupper
+.endm
+
 /* fma, four vectors of eight lanes, a and b held in registers across the
    iterations: h = a*b, l = a*b - h exactly, q = round(h / m),
    r = h - q*m + l in (-m, m), then r + m where r is negative: as 64-bit
@@ -213,16 +230,7 @@ FUNCTION_BEGIN FmaThroughputAvx512
     mov r11, ARGUMENT_0
     vbroadcastsd zmm0, qword ptr [r11 + METHOD_DOUBLE_CONSTANT]
     vbroadcastsd zmm1, qword ptr [r11 + METHOD_DOUBLE_CONSTANT + 8]
-    LOAD_VECTORS METHOD_DOUBLE_A, zmm16, zmm17, zmm18, zmm19
-    LOAD_VECTORS METHOD_DOUBLE_B, zmm20, zmm21, zmm22, zmm23
-    LOOP_BEGIN
-    FMA_VECTOR zmm16, zmm20, zmm24, zmm28, zmm2
-    FMA_VECTOR zmm17, zmm21, zmm25, zmm29, zmm3
-    FMA_VECTOR zmm18, zmm22, zmm26, zmm30, zmm4
-    FMA_VECTOR zmm19, zmm23, zmm27, zmm31, zmm5
-    LOOP_END
-    STORE_VECTORS METHOD_DOUBLE_R, zmm24, zmm25, zmm26, zmm27
-    vzeroupper
+    FOUR_VECTORS_TIMED FMA_VECTOR, METHOD_DOUBLE_A, METHOD_DOUBLE_B, METHOD_DOUBLE_R
     ret
 FUNCTION_END FmaThroughputAvx512
 
@@ -234,7 +242,7 @@ FUNCTION_END FmaThroughputAvx512
    it wraps. zmm0 = m, zmm1 = -1/m, and the 1 is broadcast from
    constant[1]. 4 IFMAs and 3 other vector operations a vector; the
    zeroing XORs run on no unit. */
-.macro IFMA_VECTOR a, b, low, t, u
+.macro IFMA_VECTOR a, b, t, low, u
     vpxorq \low, \low, \low
     vpxorq \u, \u, \u
     vpmadd52luq \low, \a, \b
@@ -250,15 +258,6 @@ FUNCTION_BEGIN IfmaThroughputAvx512
     mov r11, ARGUMENT_0
     vpbroadcastq zmm0, qword ptr [r11 + METHOD_M]
     vpbroadcastq zmm1, qword ptr [r11 + METHOD_CONSTANT]
-    LOAD_VECTORS METHOD_PREPARED_A, zmm16, zmm17, zmm18, zmm19
-    LOAD_VECTORS METHOD_PREPARED_B, zmm20, zmm21, zmm22, zmm23
-    LOOP_BEGIN
-    IFMA_VECTOR zmm16, zmm20, zmm24, zmm28, zmm2
-    IFMA_VECTOR zmm17, zmm21, zmm25, zmm29, zmm3
-    IFMA_VECTOR zmm18, zmm22, zmm26, zmm30, zmm4
-    IFMA_VECTOR zmm19, zmm23, zmm27, zmm31, zmm5
-    LOOP_END
-    STORE_VECTORS METHOD_R, zmm28, zmm29, zmm30, zmm31
-    vzeroupper
+    FOUR_VECTORS_TIMED IFMA_VECTOR, METHOD_PREPARED_A, METHOD_PREPARED_B, METHOD_R
     ret
 FUNCTION_END IfmaThroughputAvx512

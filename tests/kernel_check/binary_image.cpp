@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -172,4 +173,19 @@ bool BinaryImage::ParsePe(std::string& error) {
         return false;
     }
     return true;
+}
+
+int CheckEachImage(int argc, char** argv, const std::function<bool(const char* path, const BinaryImage&)>& check) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s EXECUTABLE...\n", argv[0]);
+        return 2;
+    }
+    bool exact = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string error;
+        const std::optional<BinaryImage> image = BinaryImage::Load(argv[i], error);
+        if (!image) std::printf("%s\n", error.c_str());
+        exact = (image && check(argv[i], *image)) && exact;
+    }
+    return exact ? 0 : 1;
 }

@@ -3,11 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class BinaryImage;
+
+// The main of a check of built executables: each file named loaded and
+// handed to check, which prints what it found and says whether all was as
+// expected; a file that does not load fails. Exit status 0 when every
+// check passed, 1 when one did not, 2 when no file is named.
+int CheckEachImage(int argc, char** argv, const std::function<bool(const char* path, const BinaryImage&)>& check);
 
 class BinaryImage {
 public:
