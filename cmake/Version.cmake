@@ -47,8 +47,10 @@ digest_of(TEST64_KERNELS_DIGEST ""
 
 # The methods' identity for the records of their rows: their figures
 # depend on the code the compiler made of them, so a digest of their
-# source, of the loop that times them, and of the compiler and its flags.
-file(GLOB method_sources ${PROJECT_SOURCE_DIR}/methods/*.cpp ${PROJECT_SOURCE_DIR}/methods/*.h)
+# source (the assembly loops among it), of the loop that times them, and of
+# the compiler and its flags.
+file(GLOB method_sources ${PROJECT_SOURCE_DIR}/methods/*.cpp ${PROJECT_SOURCE_DIR}/methods/*.h
+    ${PROJECT_SOURCE_DIR}/methods/*.S)
 list(SORT method_sources)
 digest_of(TEST64_METHODS_DIGEST
     "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_BUILD_TYPE} ${CMAKE_CXX_FLAGS} ${TEST64_SANITIZE}"

@@ -189,75 +189,99 @@ FUNCTION_END BarrettThroughputMulx
 .endm
 
 /* The timed stretch of a vector loop: a and b of the four vectors held in
-   zmm16 to zmm23 across the iterations, each iteration four of the
-   method's vector (a, b, the result, and two more registers of its own),
-   and the results stored once, after the stretch. */
+   zmm16 to zmm23 across the iterations, and the results stored once, after
+   the stretch. The method's product is nine steps (vector step, a, b, the
+   result, and two registers of its own), each taken for the four vectors
+   before the next: interleaved so, the core has four independent
+   instructions at every step in its window, where whole products one after
+   another left it short of them (fma 0.294 against 0.277 cycles a product,
+   ifma 0.276 against 0.270). */
 .macro FOUR_VECTORS_TIMED vector, a, b, r
     LOAD_VECTORS \a, zmm16, zmm17, zmm18, zmm19
     LOAD_VECTORS \b, zmm20, zmm21, zmm22, zmm23
     LOOP_BEGIN
-    \vector zmm16, zmm20, zmm24, zmm28, zmm2
-    \vector zmm17, zmm21, zmm25, zmm29, zmm3
-    \vector zmm18, zmm22, zmm26, zmm30, zmm4
-    \vector zmm19, zmm23, zmm27, zmm31, zmm5
+    .irp step, 1, 2, 3, 4, 5, 6, 7, 8, 9
+    \vector \step, zmm16, zmm20, zmm24, zmm28, zmm2
+    \vector \step, zmm17, zmm21, zmm25, zmm29, zmm3
+    \vector \step, zmm18, zmm22, zmm26, zmm30, zmm4
+    \vector \step, zmm19, zmm23, zmm27, zmm31, zmm5
+    .endr
     LOOP_END
     STORE_VECTORS \r, zmm24, zmm25, zmm26, zmm27
     vzeroupper
 .endm
 
-/* fma, four vectors of eight lanes, a and b held in registers across the
-   iterations: h = a*b, l = a*b - h exactly, q = round(h / m),
+/* fma, four vectors of eight lanes: h = a*b, l = a*b - h exactly, q = round(h / m),
    r = h - q*m + l in (-m, m), then r + m where r is negative: as 64-bit
    integers, a non-negative double orders as its value and a negative one
    above every non-negative one, so the unsigned minimum of r and r + m is
    the one in [0, m) (r is never -0: every sum here that is zero is +0).
    zmm0 = m, zmm1 = 1/m. 4 multiplies or FMAs and 4 other vector
-   operations a vector; the copy of a runs on no unit. The last products
-   are stored after the timed stretch. */
-.macro FMA_VECTOR a, b, h, l, q
+   operations a vector; the copy of a runs on no unit. */
+.macro FMA_STEP step, a, b, h, l, q
+    .if \step == 1
     vmulpd \h, \a, \b
+    .elseif \step == 2
     vmovapd \l, \a
+    .elseif \step == 3
     vfmsub132pd \l, \h, \b
+    .elseif \step == 4
     vmulpd \q, \h, zmm1
+    .elseif \step == 5
     vrndscalepd \q, \q, 8
+    .elseif \step == 6
     vfnmadd231pd \h, \q, zmm0
+    .elseif \step == 7
     vaddpd \h, \h, \l
+    .elseif \step == 8
     vaddpd \q, \h, zmm0
+    .else
     vpminuq \h, \h, \q
+    .endif
 .endm
 
 FUNCTION_BEGIN FmaThroughputAvx512
     mov r11, ARGUMENT_0
     vbroadcastsd zmm0, qword ptr [r11 + METHOD_DOUBLE_CONSTANT]
     vbroadcastsd zmm1, qword ptr [r11 + METHOD_DOUBLE_CONSTANT + 8]
-    FOUR_VECTORS_TIMED FMA_VECTOR, METHOD_DOUBLE_A, METHOD_DOUBLE_B, METHOD_DOUBLE_R
+    FOUR_VECTORS_TIMED FMA_STEP, METHOD_DOUBLE_A, METHOD_DOUBLE_B, METHOD_DOUBLE_R
     ret
 FUNCTION_END FmaThroughputAvx512
 
-/* ifma: Montgomery in radix 2^52, four vectors of eight lanes, a and b
-   held in registers. low = lo52(a*b); u = lo52(low * (-1/m));
+/* ifma: Montgomery in radix 2^52, four vectors of eight lanes.
+   low = lo52(a*b); u = lo52(low * (-1/m));
    t = (low != 0) + hi52(a*b) + hi52(u*m): low + lo52(u*m) is 0 or 2^52,
    and 0 only where low is, so the carry is min(low, 1), and the high
    products add onto it. t is below 2m; min(t, t - m) takes t - m unless
    it wraps. zmm0 = m, zmm1 = -1/m, and the 1 is broadcast from
    constant[1]. 4 IFMAs and 3 other vector operations a vector; the
    zeroing XORs run on no unit. */
-.macro IFMA_VECTOR a, b, t, low, u
+.macro IFMA_STEP step, a, b, t, low, u
+    .if \step == 1
     vpxorq \low, \low, \low
+    .elseif \step == 2
     vpxorq \u, \u, \u
+    .elseif \step == 3
     vpmadd52luq \low, \a, \b
+    .elseif \step == 4
     vpminuq \t, \low, qword ptr [r11 + METHOD_CONSTANT + 8] {1to8}
+    .elseif \step == 5
     vpmadd52huq \t, \a, \b
+    .elseif \step == 6
     vpmadd52luq \u, \low, zmm1
+    .elseif \step == 7
     vpmadd52huq \t, \u, zmm0
+    .elseif \step == 8
     vpsubq \u, \t, zmm0
+    .else
     vpminuq \t, \t, \u
+    .endif
 .endm
 
 FUNCTION_BEGIN IfmaThroughputAvx512
     mov r11, ARGUMENT_0
     vpbroadcastq zmm0, qword ptr [r11 + METHOD_M]
     vpbroadcastq zmm1, qword ptr [r11 + METHOD_CONSTANT]
-    FOUR_VECTORS_TIMED IFMA_VECTOR, METHOD_PREPARED_A, METHOD_PREPARED_B, METHOD_R
+    FOUR_VECTORS_TIMED IFMA_STEP, METHOD_PREPARED_A, METHOD_PREPARED_B, METHOD_R
     ret
 FUNCTION_END IfmaThroughputAvx512
