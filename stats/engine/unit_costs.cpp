@@ -27,22 +27,23 @@ bool Bmi2(const CpuFeatures& cpu) { return cpu.bmi2; }
 
 }  // namespace
 
-// Some 10,000 to 30,000 cycles a leg.
+// Some 10,000 to 30,000 cycles a leg; unit_blocks.S says what each block
+// runs (core_clock.S for the probe's ADD, IMUL and FMUL). A routine's name
+// and its address, from one spelling.
+#define STAMP(routine) #routine, routine
 const UnitLeg kUnitLegs[kUnitCount] = {
-    {Unit::Alu, "independent add r64, imm8; 24 an iteration", 1024, 24, StampIndependentAddSegments, Always},
-    {Unit::Imul, "imul r64, r64; 12 an iteration", 1024, 12, StampImulThroughputSegments, Always},
-    {Unit::Mulx, "mulx r64, r64, r64; 12 an iteration", 1024, 12, StampMulxThroughputSegments, Bmi2},
-    {Unit::Div, "div r64 of a 100-bit dividend by a 50-bit divisor; 4 an iteration", 256, 4,
-     StampDivThroughputSegments, Always},
-    {Unit::Fmul, "x87 fmul st(i), st; 7 an iteration", 768, 7, StampFmulThroughputSegments, Always},
-    {Unit::Fdiv, "x87 fdiv st(i), st in 64-bit precision; 7 an iteration", 256, 7, StampFdivThroughputSegments,
-     Always},
-    {Unit::Vector256, "vpaddq ymm; 4 an iteration", 2048, 4, StampVpaddqYmmThroughputSegments, Avx2},
-    {Unit::Fma256, "vmulpd ymm; 4 an iteration", 2048, 4, StampVmulpdYmmThroughputSegments, Avx2},
-    {Unit::Vector512, "vpaddq zmm; 8 an iteration", 1024, 8, StampVpaddqZmmThroughputSegments, Avx512},
-    {Unit::Fma512, "vmulpd zmm; 8 an iteration", 1024, 8, StampVmulpdZmmThroughputSegments, Avx512},
-    {Unit::Ifma512, "vpmadd52luq zmm; 16 an iteration", 512, 16, StampIfmaThroughputSegments, Ifma},
-    {Unit::Instruction, "nop; 24 an iteration", 2048, 24, StampNopThroughputSegments, Always},
+    {Unit::Alu, 1024, 24, STAMP(StampIndependentAddSegments), Always},
+    {Unit::Imul, 1024, 12, STAMP(StampImulThroughputSegments), Always},
+    {Unit::Mulx, 1024, 12, STAMP(StampMulxThroughputSegments), Bmi2},
+    {Unit::Div, 256, 4, STAMP(StampDivThroughputSegments), Always},
+    {Unit::Fmul, 768, 7, STAMP(StampFmulThroughputSegments), Always},
+    {Unit::Fdiv, 256, 7, STAMP(StampFdivThroughputSegments), Always},
+    {Unit::Vector256, 2048, 4, STAMP(StampVpaddqYmmThroughputSegments), Avx2},
+    {Unit::Fma256, 2048, 4, STAMP(StampVmulpdYmmThroughputSegments), Avx2},
+    {Unit::Vector512, 1024, 8, STAMP(StampVpaddqZmmThroughputSegments), Avx512},
+    {Unit::Fma512, 1024, 8, STAMP(StampVmulpdZmmThroughputSegments), Avx512},
+    {Unit::Ifma512, 512, 16, STAMP(StampIfmaThroughputSegments), Ifma},
+    {Unit::Instruction, 2048, 24, STAMP(StampNopThroughputSegments), Always},
 };
 
 void MeasureUnitCosts(const CpuFeatures& cpu, int rounds, UnitCosts& costs) {
@@ -60,8 +61,8 @@ void MeasureUnitCosts(const CpuFeatures& cpu, int rounds, UnitCosts& costs) {
         for (std::size_t u = 0; u < kUnitCount; ++u) {
             if (ticks[u] <= 0) continue;
             const UnitLeg& leg = kUnitLegs[u];
-            const double cycles =
-                ticks[u] * (before + after) / 2 / (static_cast<double>(leg.iterations) * leg.opsPerIteration);
+            const double iterations = static_cast<double>(leg.iterations / kProbeSegments * kProbeSegments);
+            const double cycles = ticks[u] * (before + after) / 2 / (iterations * leg.opsPerIteration);
             costs[u] = std::min(costs[u].value_or(INFINITY), cycles);
         }
         before = after;

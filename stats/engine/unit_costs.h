@@ -9,9 +9,9 @@
 
 struct UnitLeg {
     Unit unit;
-    const char* block;  // what an iteration runs
     std::uint64_t iterations;
     double opsPerIteration;  // of the unit's kind
+    const char* routine;     // the stamping routine's name, which the instruction check decodes
     void (*stamp)(std::uint64_t iterations, std::uint64_t segments, std::uint64_t* stamps);
     bool (*available)(const CpuFeatures&);
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "engine/unit_costs.h"
 #include "method.h"
 
 namespace {
@@ -35,7 +36,7 @@ bool UnitOfInstruction(const std::string& text, Unit& unit) {
     const std::string_view m = Mnemonic(text);
     unit = Unit::Count;
     static constexpr std::array kNoUnit = {"mov",     "vmovapd", "vmovdqa64", "vmovdqu64",
-                                           "vmovupd", "fild",    "fistp"};
+                                           "vmovupd", "fild",    "fistp",     "nop"};
     static constexpr std::array kAlu = {"add", "sub", "adc", "sbb",  "neg", "cmp", "and",
                                         "or",  "xor", "shl", "shr", "shrx", "lea", "test"};
     static constexpr std::array kVectorAlu = {"vaddpd",  "vsubpd",  "vcmppd",   "vrndscalepd", "vandpd", "vpaddq",
@@ -60,16 +61,17 @@ bool UnitOfInstruction(const std::string& text, Unit& unit) {
 }
 
 bool CountLoop(const std::vector<DecodedInstruction>& listing, UnitMix& counted, std::string& error) {
-    // The loop's branch: the last whose target ("@N") lies before it.
+    // The loop's branch: the last whose target ("@N") lies before it and
+    // that a DEC counts.
     std::size_t branch = listing.size(), start = 0;
-    for (std::size_t i = 0; i < listing.size(); ++i) {
+    for (std::size_t i = 1; i < listing.size(); ++i) {
         const std::string& text = listing[i].text;
         const std::size_t at = text.find(" @");
-        if (!StartsWith(text, "j") || at == std::string::npos) continue;
+        if (!StartsWith(text, "j") || at == std::string::npos || Mnemonic(listing[i - 1].text) != "dec") continue;
         const std::size_t target = std::stoul(text.substr(at + 2));
         if (target < i) branch = i, start = target;
     }
-    if (branch == listing.size() || branch == 0 || Mnemonic(listing[branch - 1].text) != "dec") {
+    if (branch == listing.size()) {
         error = "no loop counted down by DEC and a backward branch";
         return false;
     }
@@ -96,20 +98,51 @@ bool CountLoop(const std::vector<DecodedInstruction>& listing, UnitMix& counted,
     return true;
 }
 
+namespace {
+
+// The loop of the routine of that name, by unit; a problem when there is
+// none.
+bool CountRoutineLoop(const BinaryImage& image, const char* routine, UnitMix& counted, std::string& problem) {
+    const auto entry = image.SymbolAddress(routine);
+    std::vector<DecodedInstruction> listing;
+    if (!entry) {
+        problem = "symbol not found";
+        return false;
+    }
+    return DecodeRoutine(image.BytesFrom(*entry), *entry, 0, listing, problem) && CountLoop(listing, counted, problem);
+}
+
+}  // namespace
+
+std::vector<LoopReport> CheckUnitLegs(const BinaryImage& image) {
+    std::vector<LoopReport> reports;
+    for (const UnitLeg& leg : kUnitLegs) {
+        LoopReport& report = reports.emplace_back(LoopReport{leg.routine, {}});
+        UnitMix counted;
+        std::string problem;
+        if (!CountRoutineLoop(image, leg.routine, counted, problem)) {
+            report.problems.push_back(problem);
+            continue;
+        }
+        // The NOPs' leg counts every instruction but the loop's own.
+        const int built = leg.unit == Unit::Instruction ? counted[Unit::Instruction] - 1 : counted[leg.unit];
+        if (built != leg.opsPerIteration)
+            report.problems.push_back(std::string(UnitName(leg.unit)) + ": the leg says " +
+                                      std::to_string(static_cast<int>(leg.opsPerIteration)) + " an iteration, built " +
+                                      std::to_string(built));
+    }
+    return reports;
+}
+
 std::vector<LoopReport> CheckMethodLoops(const BinaryImage& image) {
     std::vector<LoopReport> reports;
     for (const Method& method : Methods())
         for (const MethodVariant& variant : method.variants) {
             if (!variant.loop) continue;
             LoopReport& report = reports.emplace_back(LoopReport{variant.loop, {}});
-            const auto entry = image.SymbolAddress(variant.loop);
-            std::vector<DecodedInstruction> listing;
             std::string error;
             UnitMix counted;
-            if (!entry) {
-                report.problems.push_back("symbol not found");
-            } else if (!DecodeRoutine(image.BytesFrom(*entry), *entry, 0, listing, error) ||
-                       !CountLoop(listing, counted, error)) {
+            if (!CountRoutineLoop(image, variant.loop, counted, error)) {
                 report.problems.push_back(error);
             } else {
                 for (std::size_t u = 0; u < kUnitCount; ++u)

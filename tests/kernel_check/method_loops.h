@@ -1,5 +1,6 @@
 // The methods' assembly loops, counted by unit from the built program and
-// held against the mix each variant declares.
+// held against the mix each variant declares; and the units' legs, against
+// the count each leg divides by.
 #pragma once
 
 #include <string>
@@ -28,3 +29,7 @@ struct LoopReport {
 
 // Every variant whose loop is in assembly, from the image.
 std::vector<LoopReport> CheckMethodLoops(const BinaryImage& image);
+
+// Every unit's leg: its block holds as many instructions of its unit as
+// the leg divides its time by.
+std::vector<LoopReport> CheckUnitLegs(const BinaryImage& image);

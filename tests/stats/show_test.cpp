@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <functional>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +22,14 @@
 
 namespace {
 
-// The methods' rows div, shoup and barrett, the last cut short when asked.
+// The methods' rows div, shoup and barrett, the last cut short when asked,
+// with the units' costs their bounds come from.
 MethodsMeasured Rows(bool cutShort = false) {
     MethodsMeasured measured;
     measured.rows = {MethodRunOf("div", 10, 22), MethodRunOf("shoup", 4, 11), MethodRunOf("barrett", 4, 11, 3)};
+    for (const auto& [unit, cycles] : {std::pair{Unit::Alu, 0.2}, {Unit::Imul, 0.33}, {Unit::Mulx, 0.66},
+                                       {Unit::Div, 12.5}, {Unit::Instruction, 0.21}})
+        measured.unitCosts[static_cast<std::size_t>(unit)] = cycles;
     if (cutShort) {
         measured.rows[2].cutShort = true;
         measured.stopSignal = SIGINT;
@@ -111,6 +117,50 @@ TEST(Show, ASavedRunRendersInEveryFormatAsItsInvocationDid) {
         ASSERT_TRUE(shown) << error;
         ExpectSameInEveryFormat(*shown, live);
     }
+}
+
+// A methods row's runs are per product as the document ran them: its own
+// products_per_iteration, which another build or variant may differ from.
+TEST(Show, AMethodsRowIsReadWithTheProductsItsDocumentRan) {
+    const MethodsMeasured rows = Rows();
+    const Report live = Live({"--methods"}, FixedRuns(), &rows);
+    const nlohmann::json document = nlohmann::json::parse(Render(OutputFormat::Json, live));
+    const auto shoup = [](nlohmann::json& d) -> nlohmann::json& {
+        for (nlohmann::json& row : d["methods"])
+            if (row["name"] == "shoup") return row;
+        throw std::logic_error("no shoup row");
+    };
+    const auto shownWith = [&](auto edit, std::string& error) -> std::optional<Report> {
+        nlohmann::json copy = document;
+        edit(shoup(copy));
+        const std::optional<SavedDocument> saved = ParseSavedRun(copy.dump(), error);
+        if (!saved || !saved->run) return std::nullopt;
+        return ShownReport(*saved->run, kThresholds, {}, error);
+    };
+    const auto shoupCycles = [](const Report& report) {
+        for (const RoutineResult& row : report.routines)
+            if (row.name == "shoup") return row.cycles->median;
+        return 0.0;
+    };
+    std::string error;
+    // Its 7 products an iteration read as 1: each run's ticks are 7 times
+    // a product's.
+    const std::optional<Report> one = shownWith([](nlohmann::json& row) { row["products_per_iteration"] = 1; }, error);
+    ASSERT_TRUE(one) << error;
+    EXPECT_NEAR(shoupCycles(*one), 7 * shoupCycles(live), 1e-9);
+    const std::pair<std::function<void(nlohmann::json&)>, const char*> refused[] = {
+        {[](nlohmann::json& row) { row["products_per_iteration"] = 0; }, "products_per_iteration or lanes out of"},
+        {[](nlohmann::json& row) { row["lanes"] = 33; }, "products_per_iteration or lanes out of"},
+        {[](nlohmann::json& row) { row["variant"] = "sse9"; }, "a variant of shoup this program does not know"},
+    };
+    for (const auto& [edit, why] : refused) {
+        EXPECT_FALSE(shownWith(edit, error)) << why;
+        EXPECT_NE(error.find(why), std::string::npos) << error;
+    }
+    nlohmann::json negative = document;
+    negative["unit_cycles"]["div"] = -1;
+    EXPECT_FALSE(ParseSavedRun(negative.dump(), error));
+    EXPECT_NE(error.find("unit_cycles.div out of 0 to 1e6"), std::string::npos) << error;
 }
 
 // A sweep of two processors, SMT siblings of one core: whole, and with the
