@@ -75,10 +75,11 @@ MethodsMeasured MethodRows(int cutShortAt = 3) {
     }
     if (cutShortAt < 3) measured.stopSignal = SIGINT;
     // Round unit costs, so that each row's bound reads off by hand: div's
-    // 20 (the divider), shoup's 1 + 2 * 0.5 on the multiplier, barrett's
-    // 10 * 0.25 on the ALUs.
-    for (const auto& [unit, cycles] :
-         {std::pair{Unit::Alu, 0.25}, {Unit::Imul, 0.5}, {Unit::Mulx, 1.0}, {Unit::Div, 20.0}})
+    // 20 (the divider), shoup's 1 + 2 * 0.5 on the multiplier, above its
+    // 64 instructions an iteration over 7 at 0.2; barrett's front end,
+    // 99 * 0.2 / 7.
+    for (const auto& [unit, cycles] : {std::pair{Unit::Alu, 0.25}, {Unit::Imul, 0.5}, {Unit::Mulx, 1.0},
+                                       {Unit::Div, 20.0}, {Unit::Instruction, 0.2}})
         measured.unitCosts[static_cast<std::size_t>(unit)] = cycles;
     return measured;
 }
