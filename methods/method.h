@@ -74,7 +74,7 @@ struct MethodVariant {
     bool (*supported)(const CpuFeatures&) = Always;
     int lanes = 1;  // products computed side by side
     std::int64_t (*throughput)(MethodOperands&) = nullptr;
-    UnitMix mix;                 // what one product uses
+    UnitMix mix;                 // what one iteration uses of each unit
     const char* loop = nullptr;  // the assembly routine that is the loop, which the instruction check decodes
 };
 
