@@ -65,9 +65,6 @@ void Prepare(MethodOperands& op) {
 
 std::uint64_t Result(const MethodOperands& op, int lane) { return static_cast<std::uint64_t>(op.doubleR[lane]); }
 
-bool HasAvx512(const CpuFeatures& cpu) { return cpu.avx512f; }
-bool HasAvx2(const CpuFeatures& cpu) { return cpu.avx2; }
-
 // Each vector: two multiplies and two FMAs; a round, two adds and an
 // unsigned minimum (AVX2, which has no such minimum: a compare, an and and
 // two adds).

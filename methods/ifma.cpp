@@ -48,12 +48,10 @@ void Prepare(MethodOperands& op) {
 
 std::uint64_t Result(const MethodOperands& op, int lane) { return FromMontgomery(op.r[lane], op.m, kBits); }
 
-bool Supported(const CpuFeatures& cpu) { return cpu.avx512ifma; }
-
 // Each vector: four IFMAs; three mins and a subtraction.
 constexpr MethodVariant kVariants[] = {
     {.name = "avx512",
-     .supported = Supported,
+     .supported = HasAvx512Ifma,
      .lanes = 8,
      .throughput = AssemblyLoop<IfmaThroughputAvx512>,
      .mix = {{Unit::Ifma512, 4 * 4}, {Unit::Vector512, 3 * 4}, {Unit::Instruction, 4 * 9 + kLoopControl}},

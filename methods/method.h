@@ -62,7 +62,12 @@ struct CpuFeatures {
 // Independent products of a scalar method's throughput iteration.
 constexpr int kScalarLanes = 7;
 
+// What a variant or a unit's leg needs, as a test of the features.
 inline bool Always(const CpuFeatures&) { return true; }
+inline bool HasBmi2(const CpuFeatures& cpu) { return cpu.bmi2; }
+inline bool HasAvx2(const CpuFeatures& cpu) { return cpu.avx2; }
+inline bool HasAvx512(const CpuFeatures& cpu) { return cpu.avx512f; }
+inline bool HasAvx512Ifma(const CpuFeatures& cpu) { return cpu.avx512ifma; }
 
 // Remainders as the timed run left them in r.
 inline std::uint64_t PlainResult(const MethodOperands& op, int lane) { return op.r[lane]; }

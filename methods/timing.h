@@ -105,8 +105,6 @@ constexpr UnitMix ScalarMix(std::initializer_list<std::pair<Unit, int>> perProdu
     return mix;
 }
 
-inline bool HasBmi2(const CpuFeatures& cpu) { return cpu.bmi2; }
-
 // The throughput loops in assembly.
 extern "C" std::int64_t X87ThroughputMulx(MethodOperands* op);
 extern "C" std::int64_t BarrettThroughputMulx(MethodOperands* op);

@@ -18,15 +18,6 @@ void StampIfmaThroughputSegments(std::uint64_t, std::uint64_t, std::uint64_t*);
 void StampNopThroughputSegments(std::uint64_t, std::uint64_t, std::uint64_t*);
 }
 
-namespace {
-
-bool Avx2(const CpuFeatures& cpu) { return cpu.avx2; }
-bool Avx512(const CpuFeatures& cpu) { return cpu.avx512f; }
-bool Ifma(const CpuFeatures& cpu) { return cpu.avx512ifma; }
-bool Bmi2(const CpuFeatures& cpu) { return cpu.bmi2; }
-
-}  // namespace
-
 // Some 10,000 to 30,000 cycles a leg; unit_blocks.S says what each block
 // runs (core_clock.S for the probe's ADD, IMUL and FMUL). A routine's name
 // and its address, from one spelling.
@@ -34,15 +25,15 @@ bool Bmi2(const CpuFeatures& cpu) { return cpu.bmi2; }
 const UnitLeg kUnitLegs[kUnitCount] = {
     {Unit::Alu, 1024, 24, STAMP(StampIndependentAddSegments), Always},
     {Unit::Imul, 1024, 12, STAMP(StampImulThroughputSegments), Always},
-    {Unit::Mulx, 1024, 12, STAMP(StampMulxThroughputSegments), Bmi2},
+    {Unit::Mulx, 1024, 12, STAMP(StampMulxThroughputSegments), HasBmi2},
     {Unit::Div, 256, 4, STAMP(StampDivThroughputSegments), Always},
     {Unit::Fmul, 768, 7, STAMP(StampFmulThroughputSegments), Always},
     {Unit::Fdiv, 256, 7, STAMP(StampFdivThroughputSegments), Always},
-    {Unit::Vector256, 2048, 4, STAMP(StampVpaddqYmmThroughputSegments), Avx2},
-    {Unit::Fma256, 2048, 4, STAMP(StampVmulpdYmmThroughputSegments), Avx2},
-    {Unit::Vector512, 1024, 8, STAMP(StampVpaddqZmmThroughputSegments), Avx512},
-    {Unit::Fma512, 1024, 8, STAMP(StampVmulpdZmmThroughputSegments), Avx512},
-    {Unit::Ifma512, 512, 16, STAMP(StampIfmaThroughputSegments), Ifma},
+    {Unit::Vector256, 2048, 4, STAMP(StampVpaddqYmmThroughputSegments), HasAvx2},
+    {Unit::Fma256, 2048, 4, STAMP(StampVmulpdYmmThroughputSegments), HasAvx2},
+    {Unit::Vector512, 1024, 8, STAMP(StampVpaddqZmmThroughputSegments), HasAvx512},
+    {Unit::Fma512, 1024, 8, STAMP(StampVmulpdZmmThroughputSegments), HasAvx512},
+    {Unit::Ifma512, 512, 16, STAMP(StampIfmaThroughputSegments), HasAvx512Ifma},
     {Unit::Instruction, 2048, 24, STAMP(StampNopThroughputSegments), Always},
 };
 
