@@ -24,7 +24,7 @@
 #include "cli/stdout_check.h"
 #include "cli/write_result.h"
 #include "documents/history_file.h"
-#include "documents/saved_document.h"
+#include "cli/saved_result.h"
 #include "engine/core_activity.h"
 #include "engine/core_clock.h"
 #include "engine/core_type.h"

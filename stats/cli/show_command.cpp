@@ -6,7 +6,7 @@
 #include "cli/parse_options.h"
 #include "cli/shown_report.h"
 #include "cli/write_result.h"
-#include "documents/saved_document.h"
+#include "cli/saved_result.h"
 #include "documents/saved_run.h"
 #include "model/printable_text.h"
 

@@ -7,7 +7,6 @@
 #include "analysis/analysis.h"
 #include "analysis/processor_record.h"
 #include "cli/parse_options.h"
-#include "documents/saved_document.h"
 #include "model/printable_text.h"
 #include "model/text_format.h"
 #include "output/display_text.h"

@@ -1,7 +1,6 @@
 #include "documents/document_fields.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "model/document_keys.h"
 #include "model/printable_text.h"
@@ -11,156 +10,93 @@ namespace {
 using nlohmann::json;
 using namespace document_keys;
 
-// The kernels' per-run arrays that the comparison reads.
 template <std::size_t N>
 bool IsOneOf(const std::array<const char*, N>& fields, const std::string& key) {
     return std::any_of(fields.begin(), fields.end(), [&](const char* field) { return key == field; });
 }
 
-class FieldReader : public nlohmann::json_sax<json> {
-public:
-    FieldReader(DocumentFields& fields, int maxDepth, std::string& error)
-        : fields_(fields), maxDepth_(maxDepth), error_(error) {}
+// The member of that key where it is a scalar, or none.
+std::optional<json> ScalarAt(const json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key) || object.at(key).is_structured()) return std::nullopt;
+    return object.at(key);
+}
 
-    bool null() override { return Scalar(json(nullptr)); }
-    bool boolean(bool value) override { return Scalar(json(value)); }
-    bool number_integer(number_integer_t value) override { return Scalar(json(value)); }
-    bool number_unsigned(number_unsigned_t value) override { return Scalar(json(value)); }
-    bool number_float(number_float_t value, const string_t&) override { return Scalar(json(value)); }
-    bool string(string_t& value) override { return Scalar(json(std::move(value))); }
-    bool binary(binary_t&) override { return Scalar(json(nullptr)); }
-    bool start_object(std::size_t) override { return Open(false); }
-    bool start_array(std::size_t) override { return Open(true); }
-    bool end_object() override { return Close(); }
-    bool end_array() override { return Close(); }
-    bool key(string_t& key) override {
-        Frame& here = frames_.back();
-        // A key given twice: which of the two would a reader take?
-        if (!here.keys.insert(key).second) {
-            std::string path;
-            for (const Frame& frame : frames_)
-                if (!frame.array && &frame != &here) path += frame.key + ".";
-            error_ = Excerpt(path + key, 60) + " given twice: not a test64-stats --json document";
-            return false;
+// An array's values, a nested container read as null.
+DocumentFields::Values ScalarsOf(const json& array) {
+    DocumentFields::Values values;
+    values.reserve(array.size());
+    for (const json& value : array) values.push_back(value.is_structured() ? json(nullptr) : value);
+    return values;
+}
+
+// The scalar members of each object in the list at object[key].
+std::vector<std::map<std::string, json>> ObjectsIn(const json& object, const char* key) {
+    std::vector<std::map<std::string, json>> objects;
+    if (!object.is_object() || !object.contains(key) || !object.at(key).is_array()) return objects;
+    for (const json& element : object.at(key)) {
+        if (!element.is_object()) continue;
+        std::map<std::string, json>& fields = objects.emplace_back();
+        for (const auto& [name, value] : element.items())
+            if (!value.is_structured()) fields[name] = value;
+    }
+    return objects;
+}
+
+DocumentFields::MethodRow RowOf(const json& row) {
+    DocumentFields::MethodRow fields;
+    fields.object = row.is_object();
+    if (!fields.object) return fields;
+    fields.name = ScalarAt(row, kName);
+    fields.operands = ScalarAt(row, kOperands);
+    for (const auto& [key, value] : row.items()) {
+        if (key == kRunCycles) {
+            fields.runCycles = true;
+            fields.runCyclesArray = value.is_array();
+            if (value.is_array()) fields.cycles = ScalarsOf(value);
+        } else if (IsOneOf(kMethodRunFields, key) || IsOneOf(kRejudgeFields, key)) {
+            std::optional<DocumentFields::Values>& field = fields.runFields[key];  // there, and no array
+            if (value.is_array()) field = ScalarsOf(value);
         }
-        here.key = key;
-        return true;
     }
-    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) override {
-        if (e.id == 406)  // a number too large for a double (1e999)
-            error_ = "not a JSON document (a number out of range: '" + Excerpt(token) + "')";
-        else
-            error_ = "not a JSON document (syntax error at byte " + std::to_string(position) + ")";
-        return false;
-    }
-
-private:
-    struct Frame {
-        bool array = false;
-        std::string key;                            // the member being read, in an object
-        std::unordered_set<std::string> keys;       // those read so far
-        DocumentFields::Values* collect = nullptr;  // where an array's scalars go
-    };
-
-    // The key of frame `depth`, or "" past the frames.
-    const std::string& Key(std::size_t depth) const {
-        static const std::string none;
-        return depth < frames_.size() ? frames_[depth].key : none;
-    }
-
-    // What a scalar or a container at the current place is to the fields.
-    bool Scalar(json value) {
-        if (frames_.empty()) return true;
-        const std::size_t depth = frames_.size();
-        Frame& here = frames_.back();
-        const std::string& top = Key(0);
-        if (here.array) {
-            if (here.collect) here.collect->push_back(std::move(value));
-            if (depth == 2 && top == kMethods) fields_.methodRows.emplace_back();  // a row that is no object
-            return true;
-        }
-        if (depth == 1) {
-            if (top == kSchema) fields_.schemaVersion = std::move(value);
-            // "cpus": null is no sweep: a run's document has none.
-            if (top == kCpus) fields_.cpus = !value.is_null();
-            if (top == kMethods) fields_.methods = true;
-        } else if (depth == 2 && top == kCore) {
-            if (here.key == kQuietProbe) fields_.quietProbe = std::move(value);
-        } else if (depth == 2 && top == kProfile && here.key == kBrand) {
-            fields_.brand = std::move(value);
-        } else if (depth == 2 && top == kMetadata && (here.key == kMetadataTime || here.key == kHost)) {
-            (here.key == kHost ? fields_.host : fields_.time) = std::move(value);
-        } else if (depth == 3 && top == kMetadata && Key(1) == kLabels) {
-            fields_.labels.emplace_back(here.key, std::move(value));
-        } else if (depth == 4 && top == history_keys::kRecord && Key(1) == history_keys::kFigures && frames_[2].array) {
-            fields_.recordFigures.back()[here.key] = std::move(value);
-        } else if (depth == 4 && top == kCore && Key(1) == kProbeLegs && frames_[2].array) {
-            fields_.probeLegs.back()[here.key] = std::move(value);
-        } else if (depth == 3 && top == kMethods && frames_[1].array) {
-            DocumentFields::MethodRow& row = fields_.methodRows.back();
-            if (here.key == kName) row.name = std::move(value);
-            if (here.key == kOperands) row.operands = std::move(value);
-            if (here.key == kRunCycles) row.runCycles = true;
-            if (IsOneOf(kMethodRunFields, here.key) || IsOneOf(kRejudgeFields, here.key))
-                row.runFields[here.key].reset();  // there, and no array
-        }
-        return true;
-    }
-
-    bool Open(bool array) {
-        if (static_cast<int>(frames_.size()) >= maxDepth_) {
-            error_ = "nested more than " + std::to_string(maxDepth_) + " deep: not a test64-stats --json document";
-            return false;
-        }
-        Frame frame{array, "", {}, nullptr};
-        const std::size_t depth = frames_.size();
-        const std::string& top = Key(0);
-        if (depth > 0 && frames_.back().array && frames_.back().collect) {
-            frames_.back().collect->push_back(json(nullptr));  // a container where a scalar belongs
-        } else if (depth == 1) {
-            if (top == kCpus) fields_.cpus = true;
-            if (top == kMethods) fields_.methods = true, fields_.methodsArray = array;
-        } else if (depth == 2 && top == kMethods && frames_[1].array) {
-            fields_.methodRows.emplace_back().object = !array;
-        } else if (depth == 3 && top == history_keys::kRecord && Key(1) == history_keys::kFigures && frames_[2].array &&
-                   !array) {
-            fields_.recordFigures.emplace_back();
-        } else if (depth == 3 && top == kCore && Key(1) == kProbeLegs && frames_[2].array && !array) {
-            fields_.probeLegs.emplace_back();
-        } else if (depth == 3 && top == kKernels && array &&
-                   (IsOneOf(kKernelRunFields, Key(2)) || IsOneOf(kRejudgeFields, Key(2)))) {
-            frame.collect = &fields_.kernels[Key(1)][Key(2)];
-        } else if (depth == 3 && top == kMethods && frames_[1].array && Key(2) == kRunCycles) {
-            fields_.methodRows.back().runCycles = true;
-            fields_.methodRows.back().runCyclesArray = array;
-            if (array) frame.collect = &fields_.methodRows.back().cycles;
-        } else if (depth == 3 && top == kMethods && frames_[1].array &&
-                   (IsOneOf(kMethodRunFields, Key(2)) || IsOneOf(kRejudgeFields, Key(2)))) {
-            std::optional<DocumentFields::Values>& field = fields_.methodRows.back().runFields[Key(2)];
-            field.reset();
-            if (array) frame.collect = &field.emplace();
-        }
-        frames_.push_back(std::move(frame));
-        return true;
-    }
-
-    bool Close() {
-        frames_.pop_back();
-        return true;
-    }
-
-    DocumentFields& fields_;
-    const int maxDepth_;
-    std::string& error_;
-    std::vector<Frame> frames_;
-};
+    return fields;
+}
 
 }  // namespace
 
-std::optional<DocumentFields> ReadDocumentFields(std::istream& text, int maxDepth, std::string& error) {
+DocumentFields DocumentFieldsOf(const json& document) {
     DocumentFields fields;
-    FieldReader reader(fields, maxDepth, error);
-    if (!json::sax_parse(text, &reader)) return std::nullopt;
+    if (!document.is_object()) return fields;
+    fields.schemaVersion = ScalarAt(document, kSchema);
+    // "cpus": null is no sweep: a run's document has none.
+    fields.cpus = document.contains(kCpus) && !document.at(kCpus).is_null();
+    const json none;
+    const json& core = document.contains(kCore) ? document.at(kCore) : none;
+    fields.quietProbe = ScalarAt(core, kQuietProbe);
+    fields.probeLegs = ObjectsIn(core, kProbeLegs);
+    if (document.contains(kProfile)) fields.brand = ScalarAt(document.at(kProfile), kBrand);
+    if (document.contains(kMetadata)) {
+        const json& metadata = document.at(kMetadata);
+        fields.time = ScalarAt(metadata, kMetadataTime);
+        fields.host = ScalarAt(metadata, kHost);
+        if (metadata.is_object() && metadata.contains(kLabels) && metadata.at(kLabels).is_object())
+            for (const auto& [key, value] : metadata.at(kLabels).items())
+                if (!value.is_structured()) fields.labels.emplace_back(key, value);
+    }
+    if (document.contains(kKernels) && document.at(kKernels).is_object())
+        for (const auto& [kernel, columns] : document.at(kKernels).items()) {
+            if (!columns.is_object()) continue;
+            for (const auto& [key, value] : columns.items())
+                if (value.is_array() && (IsOneOf(kKernelRunFields, key) || IsOneOf(kRejudgeFields, key)))
+                    fields.kernels[kernel][key] = ScalarsOf(value);
+        }
+    if (document.contains(kMethods)) {
+        fields.methods = true;
+        fields.methodsArray = document.at(kMethods).is_array();
+        if (fields.methodsArray)
+            for (const json& row : document.at(kMethods)) fields.methodRows.push_back(RowOf(row));
+    }
+    if (document.contains(history_keys::kRecord))
+        fields.recordFigures = ObjectsIn(document.at(history_keys::kRecord), history_keys::kFigures);
     return fields;
 }
 

@@ -1,13 +1,10 @@
-// The fields of a saved document that a comparison reads, taken in one
-// pass over its text (nlohmann/json's SAX parser) without building the
-// document: a run's arrays that nothing reads (the probes, the summaries)
-// are never held, and when memory runs out the error is an exception like
-// any other, never an allocation inside a destructor.
+// The fields of an older saved document (schema 2 to 6) that a comparison
+// reads: the columns its writer derived from each run, where a later
+// document holds the runs themselves (saved_run.h).
 #pragma once
 
 #include <nlohmann/json.hpp>
 
-#include <istream>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,6 +48,5 @@ struct DocumentFields {
 bool OneValueARun(const std::vector<std::pair<const char*, const DocumentFields::Values*>>& columns,
                   const std::string& where, std::string& error);
 
-// The fields of the text that the stream gives; none, with why, for text
-// that is not JSON or nests deeper than maxDepth.
-std::optional<DocumentFields> ReadDocumentFields(std::istream& text, int maxDepth, std::string& error);
+// The fields of the document, each where a comparison looks for it.
+DocumentFields DocumentFieldsOf(const nlohmann::json& document);

@@ -5,13 +5,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <istream>
-#include <sstream>
 
 #include "documents/bounded_json.h"
 #include "documents/document_bounds.h"
 #include "documents/history_values.h"
-#include "documents/read_within.h"
 #include "documents/saved_json.h"
 #include "engine/core_clock.h"
 #include "engine/system.h"
@@ -259,33 +256,25 @@ SavedDocument DocumentOf(const json& document) {
     return saved;
 }
 
-std::optional<SavedDocument> Parsed(std::istream& text, std::string& error) {
-    const std::optional<json> document = ParseBounded(text, kMaxBaselineDepth, error);
-    if (!document) return std::nullopt;
+}  // namespace
+
+std::optional<SavedDocument> SavedDocumentOf(const json& document, std::string& error) {
     try {
-        return DocumentOf(*document);
+        return DocumentOf(document);
     } catch (const Fault& fault) {
-        error = Excerpt(fault.why, 160) + ": not a test64-stats run's document that show can read";
+        error = Excerpt(fault.why, 160) + ": not a test64-stats run's document that this program reads";
     } catch (const json::exception&) {
-        error = "not a test64-stats run's document that show can read";
+        error = "not a test64-stats run's document that this program reads";
     }
     return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<SavedDocument> ParseSavedRun(const std::string& text, std::string& error) {
-    std::istringstream stream(text);
-    return Parsed(stream, error);
+    const std::optional<BoundedJson> document = ParseBounded(text, error);
+    return document ? SavedDocumentOf(**document, error) : std::nullopt;
 }
 
 std::optional<SavedDocument> ReadSavedRun(const std::string& path, std::string& error) {
-    BoundedFile file(path, kMaxBaselineBytes);
-    std::istream stream(&file);
-    std::optional<SavedDocument> saved = file.Error().empty() ? Parsed(stream, error) : std::nullopt;
-    if (!file.Error().empty()) {
-        error = file.Error();
-        return std::nullopt;
-    }
-    return saved;
+    const std::optional<BoundedJson> document = ReadBounded(path, error);
+    return document ? SavedDocumentOf(**document, error) : std::nullopt;
 }

@@ -5,6 +5,8 @@
 // rules, and renders what a live invocation that measured them renders.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,8 +64,9 @@ struct SavedDocument {
     std::vector<CandidateReading> readAtStart;  // a sweep's readings before its first runs
 };
 
-// The document at path (within kMaxBaselineBytes), or its text; none, with
-// why in a few words, for what is not a run's or a sweep's document of
-// schema kOldestShownSchema on.
+// The document at path (read within the bounds of bounded_json.h), its
+// text, or the document parsed; none, with why in a few words, for what is
+// not a run's or a sweep's document of schema kOldestShownSchema on.
 std::optional<SavedDocument> ReadSavedRun(const std::string& path, std::string& error);
 std::optional<SavedDocument> ParseSavedRun(const std::string& text, std::string& error);
+std::optional<SavedDocument> SavedDocumentOf(const nlohmann::json& document, std::string& error);

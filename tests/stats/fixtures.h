@@ -48,6 +48,7 @@ inline void AddRun(RoutineSamples& samples, double cycles, double before, double
 inline Measurements KernelMeasurements() {
     Measurements m;
     for (const KernelRoutine& kernel : kKernels) m.kernels.push_back(KernelSamples(kernel));
+    m.ticksPerSecond = 2.1e9;  // a plausible counter, which a saved document's reader checks
     return m;
 }
 
@@ -136,7 +137,6 @@ inline const SystemProfile& FixedProfile() {
 // allows.
 inline Measurements FixedRuns() {
     Measurements m = KernelMeasurements();
-    m.ticksPerSecond = 2.1e9;
     m.hypervisor = true;
     m.seconds = 0.052;
     for (int run = 0; run < 40; ++run) {

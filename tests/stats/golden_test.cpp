@@ -19,7 +19,7 @@
 #include "analysis/analysis.h"
 #include "analysis/compare_results.h"
 #include "analysis/processor_record.h"
-#include "documents/saved_document.h"
+#include "cli/saved_result.h"
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/html.h"

@@ -23,7 +23,7 @@
 #include "analysis/run_fates.h"
 #include "analysis/statistics.h"
 #include "documents/history_file.h"
-#include "documents/saved_document.h"
+#include "cli/saved_result.h"
 #include "engine/state_files.h"
 #include "output/formats.h"
 #include "stats/fixtures.h"

@@ -18,7 +18,7 @@
 #include "analysis/run_fates.h"
 #include "analysis/runs_judge.h"
 #include "analysis/statistics.h"
-#include "documents/saved_document.h"
+#include "cli/saved_result.h"
 #include "engine/measure.h"
 #include "model/history_json.h"
 #include "stats/fixtures.h"

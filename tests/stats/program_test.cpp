@@ -416,6 +416,9 @@ TEST(StatsProgram, FailOnGivesStatus3ForEachConditionMetAndOnlyThen) {
     // quiet core whatever load the host had: the cases below are the
     // documents', not the host's.
     base["record"] = nullptr;
+    // Its runs as the columns an older writer derived (schema 6), which the
+    // reader counts as they stand.
+    base["schema_version"] = 6;
     for (const auto& [kernel, cycles] : {std::pair{"short", 6.0}, std::pair{"long", 6.08}}) {
         nlohmann::json& runs = base["kernels"][kernel];
         // Without what the flags came from, the reader takes the flags.

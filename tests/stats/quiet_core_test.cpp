@@ -13,7 +13,7 @@
 #include "analysis/fail_conditions.h"
 #include "analysis/processor_record.h"
 #include "cli/shown_report.h"
-#include "documents/saved_document.h"
+#include "cli/saved_result.h"
 #include "documents/saved_run.h"
 #include "output/formats.h"
 #include "stats/fixtures.h"
@@ -43,38 +43,47 @@ std::string QuietDocument(int n) {
 }
 
 // The sixteen documents of a quiet core (tests/stats/data/zen5-quiet-neighbour),
-// which their writer called "shared" or "busy throughout": read by compare
-// and by show, none is busy throughout, at least 14 are quiet (07 ran just
-// after a busy spell, 12 through a short one), and each figure has one
-// interval in both.
-TEST(QuietCore, TheQuietDocumentsAreQuietAndShowAndCompareGiveOneInterval) {
-    int quiet = 0;
-    for (int n = 1; n <= 16; ++n) {
-        SCOPED_TRACE(QuietDocument(n));
+// which their writer called "shared" or "busy throughout", and its two
+// documents of the methods: read by compare and by show, none is busy
+// throughout, at least 14 of the sixteen are quiet (07 ran just after a
+// busy spell, 12 through a short one), and every row has one figure and
+// one interval in both, or the same reason for none.
+TEST(QuietCore, TheQuietDocumentsAreQuietAndShowAndCompareGiveOneAnswer) {
+    std::vector<std::string> documents = {QuietPath("methods-run3"), QuietPath("methods-run4")};
+    for (int n = 1; n <= 16; ++n) documents.push_back(QuietDocument(n));
+    int quiet = 0, rows = 0;
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document);
         std::string error;
-        const std::optional<ComparedResult> compared = LoadSavedResult(QuietDocument(n), kThresholds, error);
+        const std::optional<ComparedResult> compared = LoadSavedResult(document, kThresholds, error);
         ASSERT_TRUE(compared) << error;
         EXPECT_FALSE(compared->busyThroughout);
-        const std::optional<SavedDocument> saved = ReadSavedRun(QuietDocument(n), error);
+        const std::optional<SavedDocument> saved = ReadSavedRun(document, error);
         ASSERT_TRUE(saved && saved->run) << error;
         const std::optional<Report> shown = ShownReport(*saved->run, kThresholds, {}, error);
         ASSERT_TRUE(shown) << error;
         EXPECT_NE(shown->core.verdict, CoreVerdict::BusyThroughout);
         quiet += shown->core.verdict == CoreVerdict::Quiet;
         const ResultsComparison comparison = CompareResults({*compared}, kThresholds);
-        for (const RoutineResult* kernel : shown->Kernels()) {
-            SCOPED_TRACE(kernel->name);
-            ASSERT_TRUE(kernel->cycles);
-            const std::optional<Summary>& cell = comparison.Routine(kernel->name)->cells[0].cycles;
-            ASSERT_TRUE(cell);
-            EXPECT_DOUBLE_EQ(cell->median, kernel->cycles->median);
-            EXPECT_DOUBLE_EQ(cell->interval.low, kernel->cycles->interval.low);
-            EXPECT_DOUBLE_EQ(cell->interval.high, kernel->cycles->interval.high);
+        for (const RoutineResult& row : shown->routines) {
+            if (!row.methodOnly.supported || row.state == RoutineState::NotReached) continue;
+            SCOPED_TRACE(row.RowName());
+            ++rows;
+            ASSERT_TRUE(comparison.Routine(row.RowName()));
+            const ComparedCell& cell = comparison.Routine(row.RowName())->cells[0];
+            ASSERT_EQ(cell.cycles.has_value(), row.cycles.has_value()) << cell.missing;
+            EXPECT_EQ(cell.missing, row.judged.noFigure);
+            if (!row.cycles) continue;
+            EXPECT_DOUBLE_EQ(cell.cycles->median, row.cycles->median);
+            EXPECT_DOUBLE_EQ(cell.cycles->interval.low, row.cycles->interval.low);
+            EXPECT_DOUBLE_EQ(cell.cycles->interval.high, row.cycles->interval.high);
+            EXPECT_EQ(cell.cycles->count, row.cycles->count);
             // The record's span is no interval of the figure.
-            EXPECT_EQ(kernel->recordNote.find('['), std::string::npos) << kernel->recordNote;
+            EXPECT_EQ(row.recordNote.find('['), std::string::npos) << row.recordNote;
         }
     }
     EXPECT_GE(quiet, 14);
+    EXPECT_GE(rows, 2 * 16 + 2 * 18);  // both kernels and, in the methods documents, every row too
 }
 
 // Two documents the writer called "shared" (11) and "busy throughout"

@@ -23,7 +23,7 @@
 #include "analysis/runs_judge.h"
 #include "analysis/warnings.h"
 #include "cli/shown_report.h"
-#include "documents/saved_document.h"
+#include "cli/saved_result.h"
 #include "documents/saved_run.h"
 #include "output/formats.h"
 #include "stats/fixtures.h"
@@ -620,7 +620,7 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         kernel["run_core_quiet"].push_back(true);
         kernel["run_probe_excess"].push_back(run < 6 ? 0.0 : 0.03);
     }
-    const nlohmann::json saved = {{"schema_version", 7},
+    const nlohmann::json saved = {{"schema_version", 6},  // columns of flags, judged again
                                   {"core", {{"quiet_probe_cycles_per_op", 0.2}}},
                                   {"kernels", {{"short", kernel}, {"long", kernel}}}};
     const auto countedRuns = [&](const std::string&, const Thresholds& t) -> double {
@@ -693,8 +693,7 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         return result && !result->routines[0].cycles.empty();
     };
     // show analyses a saved run again, by the bounds of the program that shows it.
-    const auto shown = [](Report live, const Thresholds& t) {
-        live.ticksPerSecond = 2.1e9;  // a document's own, which the series leaves at 0
+    const auto shown = [](const Report& live, const Thresholds& t) {
         std::string error;
         const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
         EXPECT_TRUE(saved && saved->run) << error;

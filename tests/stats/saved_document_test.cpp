@@ -30,10 +30,16 @@
 #include "analysis/fail_conditions.h"
 #include "analysis/statistics.h"
 #include "documents/read_within.h"
-#include "documents/saved_document.h"
+#include "documents/saved_run.h"
+#include "cli/saved_result.h"
+#include "documents/document_bounds.h"
 #include "stats/fixtures.h"
 
 namespace {
+
+// The newest schema whose runs are columns their writer derived; a later
+// document is read as show reads it (show_test.cpp).
+constexpr int kColumnSchema = 6;
 
 // A baseline document with the fields a comparison needs: of eight runs,
 // one clock-unstable and one slowed 5% above the floor of the rest, with
@@ -43,7 +49,7 @@ nlohmann::json BaselineDocument() {
                              {"run_cycles_per_tick", {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0}},
                              {"run_clock_stable", {true, true, false, true, true, true, true, true}},
                              {"run_core_quiet", {true, true, true, true, true, true, false, true}}};
-    return {{"schema_version", kSchemaVersion},
+    return {{"schema_version", kColumnSchema},
             {"core", {{"quiet_probe_cycles_per_op", 0.2}}},
             {"kernels", {{"short", kernel}, {"long", kernel}}}};
 }
@@ -53,7 +59,7 @@ nlohmann::json Document() {
                              {"run_cycles_per_tick", {1.0, 1.0, 1.0}},
                              {"run_clock_stable", {true, true, true}},
                              {"run_core_quiet", {true, true, true}}};
-    return {{"schema_version", kSchemaVersion},
+    return {{"schema_version", kColumnSchema},
             {"core", {{"quiet_probe_cycles_per_op", 0.2}}},
             {"kernels", {{"short", kernel}, {"long", kernel}}}};
 }
@@ -464,6 +470,29 @@ TEST(HostileBaseline, ImpossibleValuesAreNamedNotCompared) {
         EXPECT_FALSE(ParseSavedResult(text, kThresholds, error)) << text.substr(0, 80);
         EXPECT_NE(error.find(problem), std::string::npos) << error;
         EXPECT_LT(error.size(), 160u) << error.substr(0, 200);
+    }
+}
+
+// compare and show take a document through one gate: what is no document
+// within bounds, each refuses in the same words.
+TEST(HostileBaseline, CompareAndShowRefuseADocumentAlike) {
+    const std::string deep = std::string(40, '[') + std::string(40, ']');
+    const std::pair<std::string, const char*> cases[] = {
+        {R"({"schema_version": 8, "kernels": {"short": {"run_ticks": [1], "run_ticks": [2]}}})",
+         "kernels.short.run_ticks given twice"},
+        {R"({"schema_version": 8, "schema_version": 8})", "schema_version given twice"},
+        {deep, "nested more than 32 deep"},
+        {R"({"schema_version": 8, "kernels": )" + deep + "}", "nested more than 32 deep"},
+        {R"({"schema_version": 1e999})", "a number out of range: '1e999'"},
+        {R"({"schema_version": 8,})", "syntax error at byte 22"},
+    };
+    for (const auto& [text, why] : cases) {
+        SCOPED_TRACE(text);
+        std::string compared, shown;
+        EXPECT_FALSE(ParseSavedResult(text, kThresholds, compared));
+        EXPECT_FALSE(ParseSavedRun(text, shown));
+        EXPECT_NE(compared.find(why), std::string::npos) << compared;
+        EXPECT_EQ(compared, shown);
     }
 }
 

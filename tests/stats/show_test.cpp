@@ -298,7 +298,7 @@ TEST(Show, WhatIsNoRunsDocumentIsRefusedWithWhy) {
                  {"judged_against", "record"}, {"chosen", 1}, {"read", nlohmann::json::array()}, {"moves", 3}};
          }),
          "the moves are no list"},
-        {R"({"schema_version": 9, "a": 1, "a": 2})", "a key given twice"},
+        {R"({"schema_version": 9, "a": 1, "a": 2})", "a given twice: not a test64-stats --json document"},
         {std::string(33, '[') + std::string(33, ']'), "nested more than 32 deep"},
     };
     for (const auto& [text, why] : cases) {

@@ -1,20 +1,15 @@
-#include "documents/saved_document.h"
+#include "documents/column_document.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <sstream>
 
 #include "analysis/processor_record.h"
 #include "analysis/run_fates.h"
 #include "documents/document_bounds.h"
 #include "documents/document_fields.h"
 #include "documents/history_values.h"
-#include "documents/read_within.h"
 #include "documents/saved_methods.h"
 #include "documents/todays_bounds.h"
 #include "engine/measure.h"
@@ -147,26 +142,13 @@ QuietProbe DocumentQuietProbe(const DocumentFields& document) {
     return quiet;
 }
 
-// The result that a document's fields make, named label, its routines
-// judged under the thresholds, its kernels by the record it carries, or
-// without one by `record`; none, with why.
-std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std::string& label,
-                                       const Thresholds& thresholds, const ProcessorRecord* given, std::string& error) {
-    if (!document.schemaVersion) {
-        error = "no schema_version: not a test64-stats --json document, or one too old to compare with";
-        return std::nullopt;
-    }
-    const json& version = *document.schemaVersion;
-    if (!version.is_number_integer() || version < kOldestBaselineSchema || version > kSchemaVersion) {
-        error = "schema_version " + Excerpt(version.dump()) + ", expected an integer from " +
-                std::to_string(kOldestBaselineSchema) + " to " + std::to_string(kSchemaVersion);
-        return std::nullopt;
-    }
-    if (document.cpus) {
-        error = "a --cpus document, of several processors: take one processor's (run with --pin)";
-        return std::nullopt;
-    }
-    const bool withCore = version >= 3;
+}  // namespace
+
+std::optional<ComparedResult> ColumnDocumentResult(const json& text, int schema, const std::string& label,
+                                                   const Thresholds& thresholds, const ProcessorRecord* given,
+                                                   std::string& error) {
+    const DocumentFields document = DocumentFieldsOf(text);
+    const bool withCore = schema >= 3;
     ComparedResult result;
     result.Name(label);
     CoreState core;
@@ -202,7 +184,7 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
     if (withCore) result.core = core;
     evidence.legAboveRecord = !LegsAboveRecord(DocumentQuietProbe(document), &record).empty();
     const CoreVerdict verdict = CoreVerdictFor(evidence, thresholds);
-    auto methods = MethodCycles(document, version.get<int>(), record, verdict, thresholds, error);
+    auto methods = MethodCycles(document, schema, record, verdict, thresholds, error);
     if (!methods) return std::nullopt;
     for (RoutineCycles& method : *methods) result.routines.push_back(std::move(method));
     if (document.brand && document.brand->is_string()) result.processor = BrandName(document.brand->get<std::string>());
@@ -213,29 +195,4 @@ std::optional<ComparedResult> ResultOf(const DocumentFields& document, const std
     for (const auto& [key, value] : document.labels)
         if (value.is_string()) result.metadata.labels.emplace_back(key, value.get<std::string>());
     return result;
-}
-
-}  // namespace
-
-std::optional<ComparedResult> ParseSavedResult(const std::string& text, const Thresholds& thresholds,
-                                               std::string& error, const std::string& label) {
-    std::istringstream stream(text);
-    const std::optional<DocumentFields> fields = ReadDocumentFields(stream, kMaxBaselineDepth, error);
-    return fields ? ResultOf(*fields, label, thresholds, nullptr, error) : std::nullopt;
-}
-
-std::optional<ComparedResult> LoadSavedResult(const std::string& path, const Thresholds& thresholds, std::string& error,
-                                              const ProcessorRecord* record) {
-    BoundedFile file(path, kMaxBaselineBytes);
-    std::istream stream(&file);
-    const std::optional<DocumentFields> fields =
-        file.Error().empty() ? ReadDocumentFields(stream, kMaxBaselineDepth, error) : std::nullopt;
-    // The file's own fault (too large, unreadable) says more than the
-    // parser's word on a text cut short.
-    if (!file.Error().empty()) {
-        error = file.Error();
-        return std::nullopt;
-    }
-    return fields ? ResultOf(*fields, std::filesystem::path(path).filename().string(), thresholds, record, error)
-                  : std::nullopt;
 }
