@@ -210,7 +210,7 @@ def expect_run_dots(page, dom, name, runs, occurrence=0):
 def check_run_document(page, dom, doc, occurrence=0):
     """A run's charts against its JSON document (a sweep's processor's too)."""
     for name, kernel in doc["kernels"].items():
-        runs = len(kernel["run_ticks"])
+        runs = len(kernel["runs"]["ticks"])
         if runs == 0:
             continue
         expect_run_dots(page, dom, "runs " + name, runs, occurrence)
@@ -224,7 +224,8 @@ def check_run_document(page, dom, doc, occurrence=0):
         elif counted:
             fail(page, f"no histogram of {name}")
     if doc.get("methods"):
-        expect_marks(page, dom, "methods", len(doc["methods"]), occurrence)
+        # The chart leads with the kernels, which the document keeps apart.
+        expect_marks(page, dom, "methods", len(doc["kernels"]) + len(doc["methods"]), occurrence)
     if doc.get("comparison"):
         # The baseline and this run side by side, as compare draws two files:
         # each kernel in both, and (without methods) a ratio a kernel.
@@ -309,9 +310,11 @@ def check_program(browser, stats, out):
     # on the same processor (its figures still stand on their own floors,
     # and compare).
     documents = [json.loads(program(stats, "--runs", "10", *short, "--json")) for _ in range(3)]
-    long = documents[1]["kernels"]["long"]
-    long["run_clock_after"] = [1.05 * before for before in long["run_clock_before"]]
-    documents[2]["core"]["quiet_probe_cycles_per_op"] = 1.3 * documents[0]["core"]["quiet_probe_cycles_per_op"]
+    long = documents[1]["kernels"]["long"]["runs"]
+    long["clock_after"] = [1.05 * before for before in long["clock_before"]]
+    for kernel in documents[2]["kernels"].values():
+        for leg, ticks in kernel["runs"]["probe_ticks"].items():
+            kernel["runs"]["probe_ticks"][leg] = [round(1.3 * t) for t in ticks]
     documents[1]["profile"]["brand"] = HOSTILE_BRAND
     paths = []
     for i, doc in enumerate(documents):

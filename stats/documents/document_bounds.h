@@ -9,6 +9,7 @@
 
 #include "model/options.h"
 #include "model/printable_text.h"
+#include "model/run_columns.h"
 
 constexpr int kOldestBaselineSchema = 2;  // the oldest document that compares
 
@@ -18,11 +19,8 @@ constexpr int kOldestBaselineSchema = 2;  // the oldest document that compares
 constexpr std::uintmax_t kMaxBaselineBytes = std::uintmax_t{512} << 20;
 // The documents nest five deep; anything past this is not one of them.
 constexpr int kMaxBaselineDepth = 32;
-// A kernel run takes some 10^5 to 10^6 ticks; 10^12 would be hours.
-constexpr std::int64_t kMaxRunTicks = 1'000'000'000'000;
-// Core cycles per tick: a 6 GHz core on a 1 GHz counter is 6, a 0.8 GHz
-// core on a 5 GHz counter 0.16; a hundredth would be no running core.
-constexpr double kMinCyclesPerTick = 0.01, kMaxCyclesPerTick = 100;
+// A run's ticks and clock (kMaxRunTicks, kMinCyclesPerTick): beside the
+// per-run columns they bound, in model/run_columns.h.
 // The probe's cycles per operation: an ADD takes about 0.2, a multiply
 // a few; a hundredth would be a hundred ADDs a cycle, a hundred no running
 // core.

@@ -9,47 +9,18 @@
 #include "documents/bounded_json.h"
 #include "documents/document_bounds.h"
 #include "documents/history_values.h"
+#include "documents/measured_runs.h"
 #include "documents/saved_json.h"
 #include "engine/core_clock.h"
 #include "engine/system.h"
 #include "model/document_keys.h"
+#include "model/run_columns.h"
 
 namespace {
 
 using nlohmann::json;
 using namespace document_keys;
 using namespace saved_json;
-
-std::vector<double> Numbers(const json& object, const char* key, std::size_t length) {
-    const std::vector<double> values = Get<std::vector<double>>(object, key);
-    if (values.size() != length) throw Fault{std::string(key) + " is not one a run"};
-    for (const double value : values)
-        if (!std::isfinite(value)) throw Fault{std::string(key) + " holds what is no number"};
-    return values;
-}
-
-// A routine's runs as the engine measured them, into samples.
-void RawRuns(const json& runs, RoutineSamples& samples) {
-    const std::vector<std::int64_t> ticks = Get<std::vector<std::int64_t>>(runs, kRunTicks);
-    const std::vector<double> before = Numbers(runs, kRunClockBefore, ticks.size()),
-                              after = Numbers(runs, kRunClockAfter, ticks.size());
-    const json& probe = At(runs, kRunProbeTicks);
-    std::vector<std::vector<std::int64_t>> legs;
-    for (const ProbeLeg& leg : ::kProbeLegs) {
-        legs.push_back(probe.contains(leg.name) ? Get<std::vector<std::int64_t>>(probe, leg.name)
-                                                : std::vector<std::int64_t>(ticks.size(), 0));
-        if (legs.back().size() != ticks.size()) throw Fault{std::string("the probe's ") + leg.name + " ticks are not one a run"};
-    }
-    for (std::size_t run = 0; run < ticks.size(); ++run) {
-        if (ticks[run] < 1 || ticks[run] > kMaxRunTicks || !(before[run] >= kMinCyclesPerTick) ||
-            !(before[run] <= kMaxCyclesPerTick) || !(after[run] >= kMinCyclesPerTick) ||
-            !(after[run] <= kMaxCyclesPerTick))
-            throw Fault{"run " + std::to_string(run) + " is not a count of ticks between two calibrations"};
-        ProbeTicks probeTicks{};
-        for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) probeTicks[leg] = std::max<std::int64_t>(legs[leg][run], 0);
-        samples.runs.push_back({ticks[run], {before[run], after[run]}, probeTicks});
-    }
-}
 
 RunMetadata MetadataOf(const json& document) {
     RunMetadata metadata;
@@ -140,7 +111,7 @@ const MethodVariant* VariantNamed(const Method& method, const json& row) {
     throw Fault{"a variant of " + std::string(method.name) + " this program does not know"};
 }
 
-MethodsMeasured MethodsOf(const json& document, const json& rows, const json& interrupted) {
+MethodsMeasured MethodsOf(const json& document, int schema, const json& rows, const json& interrupted) {
     MethodsMeasured measured;
     measured.unitCosts = UnitCostsOf(document);
     std::vector<std::string> cutShort, notReached;
@@ -171,8 +142,8 @@ MethodsMeasured MethodsOf(const json& document, const json& rows, const json& in
         run.reached = !listed(notReached, run.throughput.name);
         run.cutShort = listed(cutShort, run.throughput.name);
         if (!run.supported || !run.reached) continue;
-        RawRuns(row, run.throughput);
-        RawRuns(At(row, kLatencyRuns), run.latency);
+        MeasuredRuns(MeasuredGroup(row, schema), schema < kRunGroupsSchema, run.throughput);
+        MeasuredRuns(At(row, kLatencyRuns), schema < kRunGroupsSchema, run.latency);
     }
     return measured;
 }
@@ -182,6 +153,7 @@ SavedRun RunOf(const json& document) {
     if (!version.is_number_integer() || version.get<int>() < kOldestShownSchema || version.get<int>() > kSchemaVersion)
         throw Fault{"a schema_version that show does not take (" + std::to_string(kOldestShownSchema) + " to " +
                     std::to_string(kSchemaVersion) + ")"};
+    const int schema = version.get<int>();
     SavedRun saved;
     saved.metadata = MetadataOf(document);
     saved.profile = ProfileOf(At(document, kProfile));
@@ -193,7 +165,7 @@ SavedRun RunOf(const json& document) {
     for (const KernelRoutine& kernel : ::kKernels) {
         if (!kernels.is_object() || !kernels.contains(kernel.name)) continue;
         m.kernels.push_back(KernelSamples(kernel));
-        RawRuns(kernels.at(kernel.name), m.kernels.back());
+        MeasuredRuns(MeasuredGroup(kernels.at(kernel.name), schema), schema < kRunGroupsSchema, m.kernels.back());
         // The engine runs the kernels in rounds: each has a run, or none has.
         if (m.kernels.back().runs.empty()) throw Fault{std::string("no runs of the ") + kernel.name + " kernel"};
     }
@@ -221,7 +193,7 @@ SavedRun RunOf(const json& document) {
     const json& interrupted = At(document, "interrupted");
     if (interrupted.is_object() && InterruptedRunsNamed(Get<std::string>(interrupted, "during")) == InterruptedRuns::Kernels)
         m.stopSignal = SignalNamed(Get<std::string>(interrupted, "signal"));
-    if (document.contains(kMethods)) saved.methods = MethodsOf(document, At(document, kMethods), interrupted);
+    if (document.contains(kMethods)) saved.methods = MethodsOf(document, schema, At(document, kMethods), interrupted);
     for (const json& warning : At(document, "warnings")) {
         const std::string kind = Get<std::string>(warning, "kind");
         if (kind != "history" && kind != "record") continue;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "documents/document_bounds.h"
-#include "engine/core_clock.h"
 #include "model/document_keys.h"
 
 namespace {
@@ -33,18 +32,11 @@ bool Numbers(const RunField& field, const char* name, std::size_t runs, double l
 bool JudgeByTodaysBounds(std::vector<MeasuredRun>& runs, const RunField& field, const std::string& where,
                          const Thresholds& thresholds, std::string& error) {
     using namespace document_keys;
-    std::vector<double> excess, before, after;
+    std::vector<double> excess;
     // An excess below -1 would be a negative cycle count; above the
     // largest probe figure over the least, no probe reads so.
     const double mostExcess = kMaxProbeCyclesPerOp / kMinProbeCyclesPerOp;
-    if (!Numbers(field, kRunProbeExcess, runs.size(), -1.0, mostExcess, where, excess, error) ||
-        !Numbers(field, kRunClockBefore, runs.size(), kMinCyclesPerTick, kMaxCyclesPerTick, where, before, error) ||
-        !Numbers(field, kRunClockAfter, runs.size(), kMinCyclesPerTick, kMaxCyclesPerTick, where, after, error))
-        return false;
-    for (std::size_t run = 0; run < runs.size(); ++run) {
-        if (!excess.empty()) runs[run].probeQuiet = excess[run] <= thresholds.sharedCoreBound;
-        if (!before.empty() && !after.empty())
-            runs[run].clockStable = RunClock{before[run], after[run]}.Stable(thresholds.clockStabilityBound);
-    }
+    if (!Numbers(field, kRunProbeExcess, runs.size(), -1.0, mostExcess, where, excess, error)) return false;
+    for (std::size_t run = 0; run < excess.size(); ++run) runs[run].probeQuiet = excess[run] <= thresholds.sharedCoreBound;
     return true;
 }

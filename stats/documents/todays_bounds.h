@@ -15,10 +15,10 @@
 // document has no such array.
 using RunField = std::function<const DocumentFields::Values*(const char* name)>;
 
-// Each run's probe word from its run_probe_excess against sharedCoreBound,
-// and its clock's from its run_clock_before and run_clock_after against the
-// clock's stability bound, where the routine has those fields; the flags
-// the writer gave stand where it has not. False, with why, for a field
-// that is not one number a run (a factor within the clock's bounds).
+// Each run's probe word from its run_probe_excess (schema 3 on) against
+// sharedCoreBound, where the routine has it; the flags the writer gave
+// stand where it has not, and a run's clock flag always (the calibrations
+// came in schema 7, which is read as measured). False, with why, for an
+// excess that is not one number a run.
 bool JudgeByTodaysBounds(std::vector<MeasuredRun>& runs, const RunField& field, const std::string& where,
                          const Thresholds& thresholds, std::string& error);

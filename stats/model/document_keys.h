@@ -1,7 +1,8 @@
-// The keys of the --json document that a saved document's reader reads
-// back (compare, --baseline): one spelling, which the writer
-// (output/format_json.cpp) and the reader (documents/) both use, so that
-// the two cannot drift apart.
+// The keys of the --json document that a saved document's readers read
+// back (show, compare, --baseline): one spelling, which the writer
+// (output/) and the readers (documents/) both use, so that the two cannot
+// drift apart. A routine's per-run columns are in model/run_columns.h;
+// the older documents' columns (schemas 2 to 6) are spelt here.
 #pragma once
 
 #include <array>
@@ -27,15 +28,17 @@ inline constexpr const char* kKernels = "kernels";
 inline constexpr const char* kMethods = "methods";
 inline constexpr const char* kName = "name";             // a methods row's
 inline constexpr const char* kOperands = "operands";     // a methods row's
-inline constexpr const char* kRunCycles = "run_cycles";  // a methods row's counted runs
-// A methods row's every run (schema 6 on), which a comparison counts its
-// runs from as it does a kernel's: the cycles per product, and the clock's
-// and the probe's word on each (kRunClockStable, kRunCoreQuiet).
+// An older document's methods row: its counted runs (schemas 2 to 5) or
+// its every run (schema 6), which a comparison counts as it does a
+// kernel's: the cycles per product, and the clock's and the probe's word
+// on each (kRunClockStable, kRunCoreQuiet).
+inline constexpr const char* kRunCycles = "run_cycles";
 inline constexpr const char* kEveryRunCycles = "every_run_cycles";
 
-// A kernel's per-run fields that a comparison counts its runs from: the
-// raw count, the clock factor, whether the clock held, and (schema 3 on)
-// the probe's word on the run, in this order.
+// An older document's kernel (schemas 2 to 6): the per-run fields that a
+// comparison counts its runs from: the raw count, the clock factor,
+// whether the clock held, and (schema 3 on) the probe's word on the run,
+// in this order.
 inline constexpr const char* kRunTicks = "run_ticks";
 inline constexpr const char* kRunCyclesPerTick = "run_cycles_per_tick";
 inline constexpr const char* kRunClockStable = "run_clock_stable";
@@ -44,13 +47,8 @@ inline constexpr std::array<const char*, 4> kKernelRunFields = {kRunTicks, kRunC
                                                                 kRunCoreQuiet};
 inline constexpr std::array<const char*, 3> kMethodRunFields = {kEveryRunCycles, kRunClockStable, kRunCoreQuiet};
 
-// Every run as the engine measured it (schema 7 on), from which `show`
-// analyses a run again: the calibrations before and after it, and each
-// probe leg's raw ticks (by the leg's name); a methods row's latency runs
-// the same under kLatencyRuns; the runs of each kernel after each block.
-inline constexpr const char* kRunClockBefore = "run_clock_before";
-inline constexpr const char* kRunClockAfter = "run_clock_after";
-inline constexpr const char* kRunProbeTicks = "run_probe_ticks";
+// A methods row's latency runs (schema 7 on), measured as its throughput
+// runs are (model/run_columns.h); the runs of each kernel after each block.
 inline constexpr const char* kLatencyRuns = "latency_runs";
 inline constexpr const char* kBlockEnds = "block_ends";
 
@@ -75,12 +73,11 @@ inline constexpr const char* kMoveRuns = "runs";
 inline constexpr const char* kMoveSeconds = "seconds";
 inline constexpr const char* kReadAtStart = "read_at_start";
 
-// The per-run fields from which a reader judges each saved run again by its
-// own bounds, where a document has them for every run: the probe's slowest
-// leg over its quiet figure (a kernel's from schema 3, a methods row's from
-// 7), and the two calibrations around the run (schema 7 on).
+// The per-run field from which the reader of an older document (schema 3
+// to 6) judges each run's probe again by its own bound: the slowest leg
+// over its quiet figure.
 inline constexpr const char* kRunProbeExcess = "run_probe_excess";
-inline constexpr std::array<const char*, 3> kRejudgeFields = {kRunProbeExcess, kRunClockBefore, kRunClockAfter};
+inline constexpr std::array<const char*, 1> kRejudgeFields = {kRunProbeExcess};
 
 }  // namespace document_keys
 

@@ -27,7 +27,7 @@
 #include "units.h"
 
 // The --json document's schema: a key's meaning changed in each.
-constexpr int kSchemaVersion = 7;
+constexpr int kSchemaVersion = 8;
 
 // How the figures were taken: the engine's and the analysis' constants, for
 // a reader of the output.

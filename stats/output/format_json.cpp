@@ -8,12 +8,14 @@
 
 #include "model/document_keys.h"
 #include "model/history_json.h"
+#include "model/run_columns.h"
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/json_bounds.h"
 #include "output/json_comparison.h"
 #include "output/json_placement.h"
 #include "output/json_profile.h"
+#include "output/json_runs.h"
 #include "output/json_values.h"
 #include "profile_display.h"
 #include "version.h"
@@ -22,21 +24,17 @@ namespace {
 
 using nlohmann::json;
 
-// One probe leg's cycles per operation beside every run (0 where it was
-// not measured).
-std::vector<double> LegColumn(const RoutineResult& k, std::size_t leg) {
-    std::vector<double> column;
-    for (const MeasuredRun& run : k.everyRun)
-        column.push_back(leg < run.probeLegCycles.size() ? run.probeLegCycles[leg] : 0);
-    return column;
+// The probe legs' names, in the order of each run's legs.
+std::vector<std::string> LegNames(const CoreAnalysis& core) {
+    std::vector<std::string> names;
+    for (const ProbeLegAnalysis& leg : core.legs) names.push_back(leg.name);
+    return names;
 }
 
-// Each probe leg beyond the ADDs, by name, with its cycles per operation
-// beside every run.
-json ProbeLegsJson(const RoutineResult& k, const CoreAnalysis& core) {
-    json legs = json::object();
-    for (std::size_t leg = 1; leg < core.legs.size(); ++leg) legs[core.legs[leg].name] = LegColumn(k, leg);
-    return legs;
+// A routine's every run: what was measured apart from what was derived.
+void AddRuns(json& routine, const std::vector<MeasuredRun>& runs, const CoreAnalysis& core) {
+    routine[kMeasuredRuns] = RunColumnsJson(runs, true, LegNames(core));
+    routine[kDerivedRuns] = RunColumnsJson(runs, false, LegNames(core));
 }
 
 // What the runs stood on: the floor, why there is no figure, and the
@@ -48,40 +46,17 @@ void AddFloor(json& routine, const RoutineResult& result) {
     routine["record_note"] = TextOrNull(result.recordNote);
 }
 
-// The runs as the engine measured them: ticks, the calibrations around
-// each, and each probe leg's raw ticks, by the leg's name.
-json RawRunsJson(const std::vector<MeasuredRun>& runs, const CoreAnalysis& core) {
-    json probe = json::object();
-    for (std::size_t leg = 0; leg < core.legs.size(); ++leg) {
-        std::vector<std::int64_t> ticks;
-        for (const MeasuredRun& run : runs) ticks.push_back(leg < run.probeTicks.size() ? run.probeTicks[leg] : 0);
-        probe[core.legs[leg].name] = ticks;
-    }
-    return {{document_keys::kRunTicks, Column(runs, &MeasuredRun::ticks)},
-            {document_keys::kRunClockBefore, Column(runs, &MeasuredRun::clockBefore)},
-            {document_keys::kRunClockAfter, Column(runs, &MeasuredRun::clockAfter)},
-            {document_keys::kRunProbeTicks, probe}};
-}
-
 json KernelJson(const RoutineResult& k, const CoreAnalysis& core) {
-    return {
+    json kernel = {
         {"ticks_per_product", SummaryOrNull(k.ticks)},
         {"ticks_per_iteration", SummaryOrNull(k.kernelOnly.ticksPerIteration)},
         {"estimated_cycles_per_product", SummaryOrNull(k.cycles)},
         {"clock_unstable_runs", k.judged.clockUnstable},
         {"shared_core_runs", k.judged.sharedCore},
         {"too_fast_runs", k.judged.tooFast},
-        {document_keys::kRunTicks, Column(k.everyRun, &MeasuredRun::ticks)},
-        {document_keys::kRunCyclesPerTick, Column(k.everyRun, &MeasuredRun::cyclesPerTick)},
-        {document_keys::kRunClockStable, Column(k.everyRun, &MeasuredRun::clockStable)},
-        {"run_probe_cycles", core.legs.empty() ? std::vector<double>{} : LegColumn(k, 0)},
-        {"run_probe_leg_cycles", ProbeLegsJson(k, core)},
-        {document_keys::kRunProbeExcess, Column(k.everyRun, &MeasuredRun::probeExcess)},
-        {document_keys::kRunCoreQuiet, Column(k.everyRun, &MeasuredRun::probeQuiet)},
-        {document_keys::kRunClockBefore, Column(k.everyRun, &MeasuredRun::clockBefore)},
-        {document_keys::kRunClockAfter, Column(k.everyRun, &MeasuredRun::clockAfter)},
-        {document_keys::kRunProbeTicks, RawRunsJson(k.everyRun, core).at(document_keys::kRunProbeTicks)},
     };
+    AddRuns(kernel, k.everyRun, core);
+    return kernel;
 }
 
 json ProbeLegs(const CoreAnalysis& core) {
@@ -95,12 +70,6 @@ json ProbeLegs(const CoreAnalysis& core) {
     return legs;
 }
 
-json FloorBandsJson(const Settings& settings) {
-    json bands = json::object();
-    for (const auto& [routine, band] : settings.floorBands) bands[routine] = band;
-    return bands;
-}
-
 json CoreJson(const Report& r) {
     const CoreAnalysis& core = r.core;
     return {
@@ -110,14 +79,11 @@ json CoreJson(const Report& r) {
         {document_keys::kQuietProbe, core.quietProbe},
         {"median_probe_cycles_per_op", core.medianProbe},
         {"probe_p90_over_p10", core.probeSpread},
-        {"shared_bound", r.settings.thresholds.sharedCoreBound},
         {"shared_runs", core.sharedRuns},
         {"clock_stable_runs", core.clockStableRuns},
         {"slowed_by", core.slowedBy},
         {"probe_false_alarms", core.probeFalseAlarms},
         {"probe_misses", core.probeMisses},
-        {"floor_share", r.settings.thresholds.floorShare},
-        {"floor_bands", FloorBandsJson(r.settings)},
         {"probe_segments", r.settings.probeSegments},
         {document_keys::kProbeLegs, ProbeLegs(core)},
         {"verdict", CoreVerdictName(core.verdict)},
@@ -131,6 +97,7 @@ json PercentOrNull(double value) { return OrNull(std::isfinite(value), value); }
 json MethodsJson(const std::vector<RoutineResult>& rows, const CoreAnalysis& core) {
     json methods = json::array();
     for (const RoutineResult& row : rows) {
+        if (row.IsKernel()) continue;  // the kernels are the document's own
         json& method = methods.emplace_back(json{
             {document_keys::kName, row.name},
             {"domain", row.domain},
@@ -141,16 +108,7 @@ json MethodsJson(const std::vector<RoutineResult>& rows, const CoreAnalysis& cor
             {"supported", row.methodOnly.supported},
             {"needs", TextOrNull(row.methodOnly.needs)},
             {"throughput_cycles_per_product", SummaryOrNull(row.cycles)},
-            {document_keys::kRunCycles, row.judged.counted},
-            {document_keys::kEveryRunCycles, Column(row.everyRun, &MeasuredRun::cycles)},
-            {document_keys::kRunClockStable, Column(row.everyRun, &MeasuredRun::clockStable)},
-            {document_keys::kRunCoreQuiet, Column(row.everyRun, &MeasuredRun::probeQuiet)},
-            {document_keys::kRunProbeExcess, Column(row.everyRun, &MeasuredRun::probeExcess)},
-            {document_keys::kRunTicks, Column(row.everyRun, &MeasuredRun::ticks)},
-            {document_keys::kRunClockBefore, Column(row.everyRun, &MeasuredRun::clockBefore)},
-            {document_keys::kRunClockAfter, Column(row.everyRun, &MeasuredRun::clockAfter)},
-            {document_keys::kRunProbeTicks, RawRunsJson(row.everyRun, core).at(document_keys::kRunProbeTicks)},
-            {document_keys::kLatencyRuns, RawRunsJson(row.methodOnly.latencyRuns, core)},
+            {document_keys::kLatencyRuns, RunColumnsJson(row.methodOnly.latencyRuns, true, LegNames(core))},
             {"latency_cycles_per_product", SummaryOrNull(row.methodOnly.latency)},
             {"ticks_per_product", SummaryOrNull(row.ticks)},
             {"relative_to_div", OrNull(row.relativeToDiv)},
@@ -160,6 +118,7 @@ json MethodsJson(const std::vector<RoutineResult>& rows, const CoreAnalysis& cor
             {"variant", TextOrNull(row.methodOnly.variant)},
             {"bound", BoundJson(row.methodOnly)},
         });
+        AddRuns(method, row.everyRun, core);
         AddFloor(method, row);
     }
     return methods;
@@ -216,7 +175,6 @@ json ReportJson(const Report& r) {
           {"imul_latency_cycles", r.settings.imulLatencyCycles},
           {"calibration_imuls", r.settings.calibrationImuls},
           {"calibration_segments", r.settings.calibrationSegments},
-          {"stability_bound", r.settings.clockStabilityBound},
           {"clock_unstable_runs", r.clock.unstableRuns},
           {"hypervisor", r.hypervisor}}},
         {document_keys::kCore, CoreJson(r)},

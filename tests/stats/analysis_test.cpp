@@ -188,10 +188,11 @@ TEST(MethodsTable, RowsCompareWithDivOnTheSameOperandsAndNameWhatIsMissing) {
     EXPECT_NE(table.find("  50-bit m   not supported\n    (needs AVX512IFMA)\n"), std::string::npos) << table;
     EXPECT_NE(table.find("  2.50x\n"), std::string::npos) << table;
     const nlohmann::json json = nlohmann::json::parse(Render(OutputFormat::Json, report)).at("methods");
-    EXPECT_EQ(json.size(), 7u);
-    EXPECT_EQ(json[6].at("needs"), "AVX512IFMA");
-    EXPECT_TRUE(json[6].at("throughput_cycles_per_product").is_null());
-    EXPECT_NEAR(json[4].at("relative_to_div").get<double>(), 2.5, 1e-3);
+    // The kernels' rows are the document's kernels, not written again.
+    EXPECT_EQ(json.size(), 5u);
+    EXPECT_EQ(json[4].at("needs"), "AVX512IFMA");
+    EXPECT_TRUE(json[4].at("throughput_cycles_per_product").is_null());
+    EXPECT_NEAR(json[2].at("relative_to_div").get<double>(), 2.5, 1e-3);
 }
 
 TEST(MethodsTable, ARowRunOnASharedCoreSaysSo) {
@@ -260,9 +261,8 @@ TEST(MethodsTable, ARowAtAnotherClockSaysWhichAndKeepsItsCycles) {
     EXPECT_NE(table.find("  -20.23%"), std::string::npos) << table;
     EXPECT_NE(table.find("  +19.66%"), std::string::npos) << table;
     const nlohmann::json json = nlohmann::json::parse(Render(OutputFormat::Json, report)).at("methods");
-    EXPECT_NEAR(json[std::size(kKernels) + 2].at("clock").at("change_from_scalar").get<double>(), 1.40 / 1.755 - 1,
-                1e-4);
-    EXPECT_TRUE(json[std::size(kKernels)].at("clock").at("change_from_scalar").is_null());
+    EXPECT_NEAR(json[2].at("clock").at("change_from_scalar").get<double>(), 1.40 / 1.755 - 1, 1e-4);
+    EXPECT_TRUE(json[0].at("clock").at("change_from_scalar").is_null());
 
     // A host clock that wanders during the invocation moves the scalar rows
     // too: a vector row at the clock of a scalar one is not set apart.

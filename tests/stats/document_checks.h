@@ -6,7 +6,33 @@
 #include <nlohmann/json.hpp>
 
 #include "model/report.h"
+#include "model/run_columns.h"
 #include "system_profile.h"
+
+// A document as an older writer (schema 2 to 6) wrote it: each routine's
+// runs as the columns it derived, the kernels' and, from schema 6, the
+// methods rows'; from schema 3 with the probe's word on each run.
+inline nlohmann::json OlderDocument(nlohmann::json document, int schema) {
+    document["schema_version"] = schema;
+    const auto columns = [&](nlohmann::json& routine, bool kernel) {
+        const nlohmann::json measured = routine.at(kMeasuredRuns), derived = routine.at(kDerivedRuns);
+        routine.erase(kMeasuredRuns);
+        routine.erase(kDerivedRuns);
+        if (kernel) {
+            routine["run_ticks"] = measured.at("ticks");
+            routine["run_cycles_per_tick"] = derived.at("cycles_per_tick");
+        } else {
+            routine["every_run_cycles"] = derived.at("cycles");
+        }
+        routine["run_clock_stable"] = derived.at("clock_stable");
+        if (schema >= 3) routine["run_core_quiet"] = derived.at("probe_quiet");
+    };
+    for (auto& [name, kernel] : document.at("kernels").items()) columns(kernel, true);
+    if (document.contains("methods"))
+        for (nlohmann::json& row : document.at("methods")) columns(row, false);
+    if (schema < 3) document.erase("core");
+    return document;
+}
 
 // runsAsked: --runs; runs left out are made up for, so there may be more.
 inline void ExpectConsistentDocument(const nlohmann::json& document, int runsAsked) {
@@ -19,9 +45,10 @@ inline void ExpectConsistentDocument(const nlohmann::json& document, int runsAsk
     for (const char* kernel : {"short", "long"}) {
         SCOPED_TRACE(kernel);
         const nlohmann::json& k = document.at("kernels").at(kernel);
-        EXPECT_EQ(k.at("run_ticks").size(), static_cast<std::size_t>(runs));
-        EXPECT_EQ(k.at("run_cycles_per_tick").size(), static_cast<std::size_t>(runs));
-        EXPECT_EQ(k.at("run_clock_stable").size(), static_cast<std::size_t>(runs));
+        EXPECT_EQ(k.at(kMeasuredRuns).at("ticks").size(), static_cast<std::size_t>(runs));
+        EXPECT_EQ(k.at(kMeasuredRuns).at("clock_before").size(), static_cast<std::size_t>(runs));
+        EXPECT_EQ(k.at(kDerivedRuns).at("cycles_per_tick").size(), static_cast<std::size_t>(runs));
+        EXPECT_EQ(k.at(kDerivedRuns).at("fate").size(), static_cast<std::size_t>(runs));
         for (const char* figure : {"ticks_per_product", "ticks_per_iteration", "estimated_cycles_per_product"}) {
             const nlohmann::json& s = k.at(figure);
             if (s.is_null()) continue;  // no clock-stable run on a busy machine

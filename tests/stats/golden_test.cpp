@@ -23,6 +23,7 @@
 #include "output/display_text.h"
 #include "output/formats.h"
 #include "output/html.h"
+#include "stats/document_checks.h"
 #include "stats/fixtures.h"
 
 namespace {
@@ -314,15 +315,12 @@ TEST(GoldenMatrix, InterruptedSweep) {
 // and one whose long kernel has no clock-stable run.
 TEST(GoldenMatrix, CompareFourFiles) {
     const Report reference = Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), kThresholds);
-    nlohmann::json schema2 = nlohmann::json::parse(Render(OutputFormat::Json, reference));
-    schema2["schema_version"] = 2;
-    schema2.erase("core");
-    for (auto& kernel : schema2["kernels"]) kernel.erase("run_core_quiet");
+    const nlohmann::json schema2 = OlderDocument(nlohmann::json::parse(Render(OutputFormat::Json, reference)), 2);
     nlohmann::json emptyKernel = nlohmann::json::parse(Render(OutputFormat::Json, reference));
     // Every run's second calibration 5% above its first: no clock held.
-    nlohmann::json& longRuns = emptyKernel["kernels"]["long"];
-    for (std::size_t run = 0; run < longRuns["run_clock_after"].size(); ++run)
-        longRuns["run_clock_after"][run] = 1.05 * longRuns["run_clock_before"][run].get<double>();
+    nlohmann::json& longRuns = emptyKernel["kernels"]["long"][kMeasuredRuns];
+    for (std::size_t run = 0; run < longRuns["clock_after"].size(); ++run)
+        longRuns["clock_after"][run] = 1.05 * longRuns["clock_before"][run].get<double>();
     std::vector<ComparedResult> files = {Saved(reference, "reference.json"), OtherProcessor()};
     std::string error;
     for (const auto& [label, document] : {std::pair{"schema2.json", schema2}, {"empty-long.json", emptyKernel}}) {

@@ -45,7 +45,7 @@ TEST(StatsProgram, ABadBaselineGivesStatus2AndOneLineNamingTheFile) {
         {dir + "/missing.json", "No such file or directory"},
         {dir, "Is a directory"},
         {dir + "/garbage.json", "not a JSON document (syntax error at byte 2)"},
-        {dir + "/old.json", "schema_version 1, expected an integer from 2 to 7"},
+        {dir + "/old.json", "schema_version 1, expected an integer from 2 to 8"},
     };
     for (const auto& [path, problem] : cases) {
         const ProcessResult run = RunProcess({TEST64_STATS, "--runs", "1000000", "--baseline", path});
@@ -119,7 +119,8 @@ TEST(StatsProgram, MethodsAddTheirBlockToTheDocument) {
         if (row.at("supported") == false) continue;
         EXPECT_FALSE(row.at("ticks_per_product").is_null()) << row.dump();
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"short", "long", "div", "div", "shoup", "shoup", "ifma", "ifma"}));
+    // The kernels are the document's own, not written again as rows.
+    EXPECT_EQ(names, (std::vector<std::string>{"div", "div", "shoup", "shoup", "ifma", "ifma"}));
 }
 
 TEST(StatsProgram, ExitsWithStatus2OnABadOption) {
@@ -212,7 +213,7 @@ TEST(StatsProgram, CpusAllGivesADocumentPerProcessor) {
         EXPECT_TRUE(cpu.at("siblings").is_array());
         EXPECT_EQ(cpu.at("pinned_cpu"), cpu.at("cpu"));
         EXPECT_GE(cpu.at("runs").get<int>(), 12);
-        EXPECT_EQ(cpu.at("kernels").at("short").at("run_ticks").size(), cpu.at("runs").get<std::size_t>());
+        EXPECT_EQ(cpu.at("kernels").at("short").at("runs").at("ticks").size(), cpu.at("runs").get<std::size_t>());
     }
     const std::string path = ::testing::TempDir() + "/test64-cpus.json";
     std::ofstream(path) << run.out;
@@ -418,11 +419,9 @@ TEST(StatsProgram, FailOnGivesStatus3ForEachConditionMetAndOnlyThen) {
     base["record"] = nullptr;
     // Its runs as the columns an older writer derived (schema 6), which the
     // reader counts as they stand.
-    base["schema_version"] = 6;
+    base = OlderDocument(base, 6);
     for (const auto& [kernel, cycles] : {std::pair{"short", 6.0}, std::pair{"long", 6.08}}) {
         nlohmann::json& runs = base["kernels"][kernel];
-        // Without what the flags came from, the reader takes the flags.
-        for (const char* measured : {"run_probe_excess", "run_clock_before", "run_clock_after"}) runs.erase(measured);
         const std::size_t n = runs["run_ticks"].size();
         for (std::size_t run = 0; run < n; ++run) {
             runs["run_ticks"][run] = std::llround(cycles * (1 + 0.0001 * (run % 7)) * 70000 / 1.5);

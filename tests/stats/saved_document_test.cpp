@@ -286,20 +286,14 @@ TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
         {"{\"runs\": 5,", "not a JSON document"},
         {"[1, 2]", "no schema_version"},
         {"{\"runs\": 5}", "no schema_version"},
-        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected an integer from 2 to 7"},
-        {edited([](auto& d) { d["schema_version"] = 8; }), "schema_version 8, expected an integer from 2 to 7"},
-        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected an integer from 2 to 7"},
-        {edited([](auto& d) { d["schema_version"] = 4.0; }), "schema_version 4.0, expected an integer from 2 to 7"},
+        {edited([](auto& d) { d["schema_version"] = 1; }), "schema_version 1, expected an integer from 2 to 8"},
+        {edited([](auto& d) { d["schema_version"] = 9; }), "schema_version 9, expected an integer from 2 to 8"},
+        {edited([](auto& d) { d["schema_version"] = "2"; }), "schema_version \"2\", expected an integer from 2 to 8"},
+        {edited([](auto& d) { d["schema_version"] = 4.0; }), "schema_version 4.0, expected an integer from 2 to 8"},
         {edited([](auto& d) { d.erase("kernels"); }), "no kernels' runs"},
         {edited([](auto& d) { d["kernels"]["short"].erase("run_ticks"); }), "no kernels.short.run_ticks"},
         {edited([](auto& d) { d["kernels"]["short"]["run_probe_excess"].push_back(0); }),
          "kernels.short.run_probe_excess is not one a run"},
-        {edited([](auto& d) {
-             d["kernels"]["long"]["run_clock_before"] = std::vector<double>(8, 1.0);
-             d["kernels"]["long"]["run_clock_after"] = std::vector<double>(8, 1.0);
-             d["kernels"]["long"]["run_clock_after"][2] = 1e9;
-         }),
-         "kernels.long.run_clock_after has 1000000000.0: not a number"},
         {edited([](auto& d) { d["kernels"]["long"].erase("run_clock_stable"); }), "no kernels.long.run_clock_stable"},
         {edited([](auto& d) { d["kernels"]["long"].erase("run_core_quiet"); }), "no kernels.long.run_core_quiet"},
         {edited([](auto& d) { d["kernels"]["short"]["run_core_quiet"][0] = 1; }), "a factor and two flags"},

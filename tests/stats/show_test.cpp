@@ -267,12 +267,21 @@ TEST(Show, WhatIsNoRunsDocumentIsRefusedWithWhy) {
         {"[1]", "not a JSON object"},
         {edited([](auto& d) { d["schema_version"] = 6; }), "a schema_version that show does not take (7 to"},
         {edited([](auto& d) { d.erase("metadata"); }), "no metadata"},
-        {edited([](auto& d) { d["kernels"]["short"]["run_ticks"][0] = -5; }), "run 0 is not a count of ticks"},
-        {edited([](auto& d) { d["kernels"]["long"]["run_clock_after"].erase(0); }), "run_clock_after is not one a run"},
+        {edited([](auto& d) { d["kernels"]["short"]["runs"]["ticks"][0] = -5; }),
+         "ticks holds -5, out of its bounds (1.0 to 1000000000000.0)"},
+        {edited([](auto& d) { d["kernels"]["long"]["runs"]["clock_after"].erase(0); }), "clock_after is not one a run"},
+        {edited([](auto& d) { d["kernels"]["long"]["runs"]["clock_before"][3] = 1e300; }),
+         "clock_before holds 1e+300, out of its bounds (0.01 to 100.0)"},
+        {edited([](auto& d) { d["kernels"]["long"]["runs"]["probe_ticks"]["add"][1] = -1; }),
+         "probe_ticks.add holds -1, out of its bounds"},
+        {edited([](auto& d) { d["kernels"]["long"]["runs"]["probe_ticks"] = {1, 2}; }),
+         "probe_ticks is not the probe legs' columns"},
+        {edited([](auto& d) { d["kernels"]["long"]["runs"]["ticks"] = {"1"}; }), "ticks is not a list of numbers"},
+        {edited([](auto& d) { d["kernels"]["long"].erase("runs"); }), "no runs"},
         {edited([](auto& d) { d["kernels"] = nlohmann::json::object(); }), "no kernels' runs"},
         {edited([](auto& d) {
-             for (auto& [key, value] : d["kernels"]["long"].items())
-                 if (key.starts_with("run_")) value = value.is_array() ? nlohmann::json::array() : nlohmann::json::object();
+             for (auto& [key, value] : d["kernels"]["long"]["runs"].items())
+                 value = value.is_array() ? nlohmann::json::array() : nlohmann::json::object();
          }),
          "no runs of the long kernel"},
         {edited([](auto& d) {

@@ -1,0 +1,57 @@
+// The per-run columns of a routine's runs in a run's --json document, in
+// one table that the writer (output/json_runs.cpp) and the reader of saved
+// runs (documents/saved_run.cpp) both walk: each column's key, the field
+// of the run it holds, whether it is measured or derived, the bounds a
+// reader holds a measured value to, and the first schema that has it. A
+// new per-run column is one row here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "model/report.h"
+
+// A run takes some 10^5 to 10^6 ticks; 10^12 would be hours.
+constexpr std::int64_t kMaxRunTicks = 1'000'000'000'000;
+// Core cycles per tick: a 6 GHz core on a 1 GHz counter is 6, a 0.8 GHz
+// core on a 5 GHz counter 0.16; a hundredth would be no running core.
+constexpr double kMinCyclesPerTick = 0.01, kMaxCyclesPerTick = 100;
+
+// The schema from which a routine's runs are two groups of columns: what
+// was measured (kMeasuredRuns), which a reader analyses again, apart from
+// what this program derived from it (kDerivedRuns), written for the
+// document's own readers and never read back. Schema 7 wrote the measured
+// columns beside the routine's other fields, each key after
+// kSchema7Prefix ("run_ticks").
+constexpr int kRunGroupsSchema = 8;
+inline constexpr const char* kMeasuredRuns = "runs";
+inline constexpr const char* kDerivedRuns = "judged_runs";
+inline constexpr const char* kSchema7Prefix = "run_";
+
+struct RunColumn {
+    // A vector holds one value a probe leg, written under the leg's name.
+    using Field = std::variant<std::int64_t MeasuredRun::*, double MeasuredRun::*, bool MeasuredRun::*,
+                               RunFate MeasuredRun::*, std::vector<std::int64_t> MeasuredRun::*,
+                               std::vector<double> MeasuredRun::*>;
+    const char* key;
+    Field field;
+    bool measured;             // read back; else derived
+    double low = 0, high = 0;  // a measured value's bounds
+    int since = kRunGroupsSchema;
+};
+
+inline constexpr std::array<RunColumn, 11> kRunColumns = {{
+    {"ticks", &MeasuredRun::ticks, true, 1, static_cast<double>(kMaxRunTicks), 7},
+    {"clock_before", &MeasuredRun::clockBefore, true, kMinCyclesPerTick, kMaxCyclesPerTick, 7},
+    {"clock_after", &MeasuredRun::clockAfter, true, kMinCyclesPerTick, kMaxCyclesPerTick, 7},
+    {"probe_ticks", &MeasuredRun::probeTicks, true, 0, static_cast<double>(kMaxRunTicks), 7},
+    {"cycles", &MeasuredRun::cycles, false},
+    {"cycles_per_tick", &MeasuredRun::cyclesPerTick, false},
+    {"clock_stable", &MeasuredRun::clockStable, false},
+    {"probe_leg_cycles", &MeasuredRun::probeLegCycles, false},
+    {"probe_excess", &MeasuredRun::probeExcess, false},
+    {"probe_quiet", &MeasuredRun::probeQuiet, false},
+    {"fate", &MeasuredRun::fate, false},
+}};
