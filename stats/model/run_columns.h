@@ -3,7 +3,9 @@
 // runs (documents/saved_run.cpp) both walk: each column's key, the field
 // of the run it holds, whether it is measured or derived, the bounds a
 // reader holds a measured value to, and the first schema that has it. A
-// new per-run column is one row here.
+// new per-run column is one row here. What is only another form of a
+// measured value (a run's factor is its two calibrations' mean, a probe
+// leg's cycles its ticks at that factor) is not written again.
 #pragma once
 
 #include <array>
@@ -42,15 +44,13 @@ struct RunColumn {
     int since = kRunGroupsSchema;
 };
 
-inline constexpr std::array<RunColumn, 11> kRunColumns = {{
+inline constexpr std::array<RunColumn, 9> kRunColumns = {{
     {"ticks", &MeasuredRun::ticks, true, 1, static_cast<double>(kMaxRunTicks), 7},
     {"clock_before", &MeasuredRun::clockBefore, true, kMinCyclesPerTick, kMaxCyclesPerTick, 7},
     {"clock_after", &MeasuredRun::clockAfter, true, kMinCyclesPerTick, kMaxCyclesPerTick, 7},
     {"probe_ticks", &MeasuredRun::probeTicks, true, 0, static_cast<double>(kMaxRunTicks), 7},
     {"cycles", &MeasuredRun::cycles, false},
-    {"cycles_per_tick", &MeasuredRun::cyclesPerTick, false},
     {"clock_stable", &MeasuredRun::clockStable, false},
-    {"probe_leg_cycles", &MeasuredRun::probeLegCycles, false},
     {"probe_excess", &MeasuredRun::probeExcess, false},
     {"probe_quiet", &MeasuredRun::probeQuiet, false},
     {"fate", &MeasuredRun::fate, false},

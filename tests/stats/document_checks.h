@@ -20,7 +20,10 @@ inline nlohmann::json OlderDocument(nlohmann::json document, int schema) {
         routine.erase(kDerivedRuns);
         if (kernel) {
             routine["run_ticks"] = measured.at("ticks");
-            routine["run_cycles_per_tick"] = derived.at("cycles_per_tick");
+            nlohmann::json& factors = routine["run_cycles_per_tick"] = nlohmann::json::array();
+            for (std::size_t run = 0; run < measured.at("ticks").size(); ++run)
+                factors.push_back((measured.at("clock_before")[run].get<double>() +
+                                   measured.at("clock_after")[run].get<double>()) / 2);
         } else {
             routine["every_run_cycles"] = derived.at("cycles");
         }
@@ -47,7 +50,7 @@ inline void ExpectConsistentDocument(const nlohmann::json& document, int runsAsk
         const nlohmann::json& k = document.at("kernels").at(kernel);
         EXPECT_EQ(k.at(kMeasuredRuns).at("ticks").size(), static_cast<std::size_t>(runs));
         EXPECT_EQ(k.at(kMeasuredRuns).at("clock_before").size(), static_cast<std::size_t>(runs));
-        EXPECT_EQ(k.at(kDerivedRuns).at("cycles_per_tick").size(), static_cast<std::size_t>(runs));
+        EXPECT_EQ(k.at(kDerivedRuns).at("cycles").size(), static_cast<std::size_t>(runs));
         EXPECT_EQ(k.at(kDerivedRuns).at("fate").size(), static_cast<std::size_t>(runs));
         for (const char* figure : {"ticks_per_product", "ticks_per_iteration", "estimated_cycles_per_product"}) {
             const nlohmann::json& s = k.at(figure);
