@@ -18,7 +18,9 @@ declare -A allowed=(
 )
 status=0
 for layer in "${layers[@]}"; do
-    for file in "$layer"/*; do
+    # A layer's files, its folders' too: a folder groups a layer's files by
+    # what they serve, and is no layer of its own.
+    while IFS= read -r file; do
         while IFS= read -r included; do
             target=${included%%/*}
             [ "$target" = "$layer" ] && continue
@@ -27,7 +29,7 @@ for layer in "${layers[@]}"; do
                 *) echo "$file includes $included: $layer may include only: ${allowed[$layer]:-itself}"; status=1 ;;
             esac
         done < <(sed -n 's/^#include "\([a-z]*\/[^"]*\)".*/\1/p' "$file")
-    done
+    done < <(find "$layer" -type f)
 done
 # Every source file in a layer's folder, none loose, and none too long to read at once.
 for file in *.cpp *.h *.S; do
@@ -36,5 +38,6 @@ done
 while IFS= read -r line; do
     echo "$line"
     status=1
-done < <(wc -l */*.cpp */*.h */*.S | awk '$2 != "total" && $1 > 300 {print $2 " has " $1 " lines; split it by what it does"}')
+done < <(find . -mindepth 2 -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.S' \) -exec wc -l {} + |
+    awk '$2 != "total" && $1 > 300 {print substr($2, 3) " has " $1 " lines; split it by what it does"}')
 exit $status

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/stdout_columns.h"
-#include "output/display_text.h"
+#include "output/common/display_text.h"
 
 // Lines that start at the margin, one after another, are a paragraph of
 // prose; an option's description starts at CLI11's column of 30; any

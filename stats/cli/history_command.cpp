@@ -8,8 +8,8 @@
 #include "analysis/processor_record.h"
 #include "cli/parse_options.h"
 #include "cli/write_result.h"
-#include "documents/history_file.h"
-#include "documents/history_folder.h"
+#include "documents/history/history_file.h"
+#include "documents/history/history_folder.h"
 #include "engine/core_activity.h"
 #include "engine/core_clock.h"
 #include "engine/core_type.h"
@@ -17,7 +17,7 @@
 #include "engine/system.h"
 #include "model/printable_text.h"
 #include "model/text_format.h"
-#include "output/display_text.h"
+#include "output/common/display_text.h"
 #include "system_profile.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "analysis/fail_conditions.h"
 #include "engine/cpu_list.h"
 #include "model/utc_time.h"
-#include "output/display_text.h"
+#include "output/common/display_text.h"
 #include "output/formats.h"
 #include "version.h"
 

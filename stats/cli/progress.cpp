@@ -5,7 +5,7 @@
 
 #include "engine/system.h"
 #include "model/text_format.h"
-#include "output/display_text.h"
+#include "output/common/display_text.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "analysis/compare_results.h"
 #include "cli/shown_report.h"
 #include "documents/bounded_json.h"
-#include "documents/column_document.h"
+#include "documents/saved/column_document.h"
 #include "documents/document_bounds.h"
-#include "documents/saved_run.h"
+#include "documents/saved/saved_run.h"
 #include "model/document_keys.h"
 #include "model/printable_text.h"
 

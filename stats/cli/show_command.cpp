@@ -7,7 +7,7 @@
 #include "cli/shown_report.h"
 #include "cli/write_result.h"
 #include "cli/saved_result.h"
-#include "documents/saved_run.h"
+#include "documents/saved/saved_run.h"
 #include "model/printable_text.h"
 
 int RunShow(const ShowOptions& options, const Thresholds& thresholds) {

@@ -9,7 +9,7 @@
 #include "cli/parse_options.h"
 #include "model/printable_text.h"
 #include "model/text_format.h"
-#include "output/display_text.h"
+#include "output/common/display_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "documents/saved_run.h"
+#include "documents/saved/saved_run.h"
 #include "model/report.h"
 #include "model/thresholds.h"
 

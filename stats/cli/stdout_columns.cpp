@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/system.h"
-#include "output/display_text.h"
+#include "output/common/display_text.h"
 
 std::size_t StdoutColumns() {
     if (const char* columns = std::getenv("COLUMNS")) {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "documents/history_file.h"
+#include "documents/history/history_file.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/output_file.h"
 #include "model/options.h"
 #include "model/printable_text.h"
-#include "output/display_text.h"
+#include "output/common/display_text.h"
 #include "output/formats.h"
 
 // The result on stdout in the chosen format; the warnings after it on

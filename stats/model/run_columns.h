@@ -1,6 +1,6 @@
 // The per-run columns of a routine's runs in a run's --json document, in
-// one table that the writer (output/json_runs.cpp) and the reader of saved
-// runs (documents/saved_run.cpp) both walk: each column's key, the field
+// one table that the writer (output/run/json_runs.cpp) and the reader of saved
+// runs (documents/saved/saved_run.cpp) both walk: each column's key, the field
 // of the run it holds, whether it is measured or derived, the bounds a
 // reader holds a measured value to, and the first schema that has it. A
 // new per-run column is one row here. What is only another form of a

@@ -2,11 +2,11 @@
 // (numbers to the right), and a row per table row, each cell escaped so
 // that a name cannot break the table; a note column
 // where a row has a caveat, and the table's caveats as a list below it.
-#include "output/display_text.h"
+#include "output/common/display_text.h"
 #include "output/formats.h"
-#include "output/history_views.h"
-#include "output/report_words.h"
-#include "output/table.h"
+#include "output/history/history_views.h"
+#include "output/common/report_words.h"
+#include "output/common/table.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // terminal on stdout, and the warnings, one line each, for stderr.
 #include <algorithm>
 
-#include "output/display_text.h"
+#include "output/common/display_text.h"
 #include "output/formats.h"
-#include "output/history_views.h"
-#include "output/report_words.h"
-#include "output/text_table.h"
-#include "output/text_comparison.h"
-#include "output/text_run.h"
-#include "output/text_sweep.h"
+#include "output/history/history_views.h"
+#include "output/common/report_words.h"
+#include "output/common/text_table.h"
+#include "output/comparison/text_comparison.h"
+#include "output/run/text_run.h"
+#include "output/sweep/text_sweep.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "analysis/wording.h"
 #include "engine/system.h"
 #include "output/formats.h"
-#include "output/text_methods.h"
+#include "output/run/text_methods.h"
 #include "stats/fixtures.h"
 
 namespace {

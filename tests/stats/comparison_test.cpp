@@ -19,7 +19,7 @@
 #include "analysis/compare_samples.h"
 #include "analysis/statistics.h"
 #include "output/formats.h"
-#include "output/text_comparison.h"
+#include "output/comparison/text_comparison.h"
 #include "stats/fixtures.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include "analysis/compare_results.h"
 #include "analysis/processor_record.h"
 #include "cli/saved_result.h"
-#include "output/display_text.h"
+#include "output/common/display_text.h"
 #include "output/formats.h"
-#include "output/html.h"
+#include "output/common/html.h"
 #include "stats/document_checks.h"
 #include "stats/fixtures.h"
 

@@ -30,8 +30,8 @@
 #endif
 
 #include "analysis/processor_record.h"
-#include "documents/history_file.h"
-#include "documents/history_folder.h"
+#include "documents/history/history_file.h"
+#include "documents/history/history_folder.h"
 #include "engine/core_type.h"
 #include "engine/state_files.h"
 #include "model/history_json.h"

@@ -22,7 +22,7 @@
 #include "analysis/processor_record.h"
 #include "analysis/run_fates.h"
 #include "analysis/statistics.h"
-#include "documents/history_file.h"
+#include "documents/history/history_file.h"
 #include "cli/saved_result.h"
 #include "engine/state_files.h"
 #include "output/formats.h"

@@ -21,7 +21,7 @@
 #include "cli/stdout_columns.h"
 #include "engine/system.h"
 #include "engine/method_runs.h"
-#include "output/display_text.h"
+#include "output/common/display_text.h"
 #include "output/formats.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "analysis/processor_choice.h"
 #include "analysis/runs_judge.h"
 #include "cli/placement.h"
-#include "output/report_words.h"
+#include "output/common/report_words.h"
 #include "stats/fixtures.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "analysis/warnings.h"
 #include "cli/shown_report.h"
 #include "cli/saved_result.h"
-#include "documents/saved_run.h"
+#include "documents/saved/saved_run.h"
 #include "output/formats.h"
 #include "stats/fixtures.h"
 

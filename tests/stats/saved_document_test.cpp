@@ -30,7 +30,7 @@
 #include "analysis/fail_conditions.h"
 #include "analysis/statistics.h"
 #include "documents/read_within.h"
-#include "documents/saved_run.h"
+#include "documents/saved/saved_run.h"
 #include "cli/saved_result.h"
 #include "documents/document_bounds.h"
 #include "stats/fixtures.h"

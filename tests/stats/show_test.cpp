@@ -16,7 +16,7 @@
 #include "analysis/processor_record.h"
 #include "cli/parse_options.h"
 #include "cli/shown_report.h"
-#include "documents/saved_run.h"
+#include "documents/saved/saved_run.h"
 #include "output/formats.h"
 #include "stats/fixtures.h"
 
