@@ -294,6 +294,8 @@ TEST(Baseline, EveryFaultOfTheDocumentIsNamed) {
         {edited([](auto& d) { d["kernels"]["short"].erase("run_ticks"); }), "no kernels.short.run_ticks"},
         {edited([](auto& d) { d["kernels"]["short"]["run_probe_excess"].push_back(0); }),
          "kernels.short.run_probe_excess is not one a run"},
+        {edited([](auto& d) { d["kernels"]["short"]["run_probe_excess"] = std::vector<double>(8, -1.5); }),
+         "kernels.short.run_probe_excess has -1.5: not a number (-1.0 to 10000.0)"},
         {edited([](auto& d) { d["kernels"]["long"].erase("run_clock_stable"); }), "no kernels.long.run_clock_stable"},
         {edited([](auto& d) { d["kernels"]["long"].erase("run_core_quiet"); }), "no kernels.long.run_core_quiet"},
         {edited([](auto& d) { d["kernels"]["short"]["run_core_quiet"][0] = 1; }), "a factor and two flags"},
