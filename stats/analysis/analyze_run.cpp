@@ -20,7 +20,7 @@ namespace {
 
 void AppendClockFactors(const RoutineSamples& samples, bool stableOnly, double bound, std::vector<double>& factors) {
     for (const SampledRun& run : samples.runs)
-        if (!stableOnly || run.clock.Stable(bound)) factors.push_back(run.clock.CyclesPerTick());
+        if (!stableOnly || run.Clock().Stable(bound)) factors.push_back(run.Clock().CyclesPerTick());
 }
 
 // What a signal cut short: the kernels' runs (and so every method row), or
@@ -95,7 +95,7 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProb
             if (!run.clockStable) continue;
             probes.push_back(run.probeLegCycles[0]);
             for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
-                if (run.probeTicks[leg] <= 0) continue;
+                if (run.probe[leg] <= 0) continue;
                 legProbes[leg].push_back(run.probeLegCycles[leg]);
                 core.legs[leg].sharedRuns +=
                     quiet[leg] > 0 && OnSharedCore(legProbes[leg].back(), quiet[leg], thresholds);

@@ -24,7 +24,7 @@ QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples, c
         std::vector<double> probes;
         for (const RoutineSamples* routine : samples)
             for (std::size_t run = 0; run < routine->runs.size(); ++run)
-                if (routine->runs[run].clock.Stable(thresholds.clockStabilityBound) &&
+                if (routine->runs[run].Clock().Stable(thresholds.clockStabilityBound) &&
                     routine->runs[run].probe[leg] > 0)
                     probes.push_back(routine->RunProbeCycles(run, leg));
         if (probes.empty()) continue;
@@ -215,16 +215,12 @@ std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProb
     for (std::size_t run = 0; run < samples.runs.size(); ++run) {
         const SampledRun& sampled = samples.runs[run];
         MeasuredRun& each = runs.emplace_back();
-        each.ticks = sampled.ticks;
+        static_cast<RawRun&>(each) = sampled;  // what was measured, as it was
         each.cycles = samples.RunCycles(run);
-        each.cyclesPerTick = sampled.clock.CyclesPerTick();
-        each.clockBefore = sampled.clock.before;
-        each.clockAfter = sampled.clock.after;
-        each.clockStable = sampled.clock.Stable(thresholds.clockStabilityBound);
-        for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
-            each.probeTicks.push_back(sampled.probe[leg]);
+        each.cyclesPerTick = sampled.Clock().CyclesPerTick();
+        each.clockStable = sampled.Clock().Stable(thresholds.clockStabilityBound);
+        for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
             each.probeLegCycles.push_back(sampled.probe[leg] > 0 ? samples.RunProbeCycles(run, leg) : 0);
-        }
         each.probeExcess = ProbeExcess(samples, run, quietProbe);
         each.probeQuiet = each.probeExcess <= thresholds.sharedCoreBound;
     }

@@ -39,8 +39,6 @@ ProbeTicks MeasureProbeTicks() {
     return ticks;
 }
 
-bool RunClock::Stable(double bound) const { return std::fabs(after - before) <= bound * CyclesPerTick(); }
-
 double EstimateTicksPerSecond() {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "model/raw_run.h"
+
 // A chain of segments * iterations * 8 dependent IMULs, or of independent
 // ADDs (24 an iteration), with segments + 1 time-stamp readings: before,
 // between the segments, and after.
@@ -57,7 +59,6 @@ extern "C" void StampImulThroughputSegments(std::uint64_t iterations, std::uint6
 extern "C" void StampFmulThroughputSegments(std::uint64_t iterations, std::uint64_t segments, std::uint64_t* stamps);
 extern "C" void StampPmuludqThroughputSegments(std::uint64_t iterations, std::uint64_t segments, std::uint64_t* stamps);
 
-constexpr std::size_t kProbeLegCount = 4;
 inline constexpr ProbeLeg kProbeLegs[kProbeLegCount] = {
     {"add", "independent add r64, imm8; 24 an iteration on 12 registers", 1024, 24, StampIndependentAddSegments},
     {"imul", "imul r64, r64; 12 an iteration on 12 registers", 1024, 12, StampImulThroughputSegments},
@@ -68,9 +69,6 @@ inline constexpr ProbeLeg kProbeLegs[kProbeLegCount] = {
 // The probe leg of that name, or none: how a history's figure finds its leg.
 const ProbeLeg* FindProbeLeg(const std::string& name);
 constexpr std::uint64_t kProbeSegments = 8;
-
-// Each leg's ticks beside one run; 0 for a leg not measured.
-using ProbeTicks = std::array<std::int64_t, kProbeLegCount>;
 
 // Core cycles per operation of a leg that took probeTicks at cyclesPerTick.
 inline double ProbeCyclesPerOp(std::int64_t probeTicks, double cyclesPerTick, std::size_t leg = 0) {
@@ -89,18 +87,6 @@ double MeasureCyclesPerTick();
 // The core probe's legs' ticks, each as if the whole leg ran at its
 // median segment's pace.
 ProbeTicks MeasureProbeTicks();
-
-// The clock around one kernel run: the calibrations just before and just
-// after it.
-struct RunClock {
-    double before = 0, after = 0;  // cycles per tick
-
-    double CyclesPerTick() const { return (before + after) / 2; }
-    // False when the two calibrations differ by more than the bound (a
-    // fraction of their mean): the run straddled a change of the clock (or
-    // an interruption), and its cycles are not known.
-    bool Stable(double bound) const;
-};
 
 // Time-stamp-counter ticks per second, against the system's steady clock.
 double EstimateTicksPerSecond();

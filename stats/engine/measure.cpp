@@ -71,7 +71,7 @@ void RunRounds(const std::vector<TimedRoutine>& routines, int rounds, std::vecto
             const std::int64_t ticks = routines[routine]();
             const ProbeTicks probeTicks = probe();
             const double after = calibrate();
-            samples[routine]->runs.push_back({ticks, {before, after}, probeTicks});
+            samples[routine]->runs.push_back({ticks, before, after, probeTicks});
             before = after;
         }
         // At the end of a round, so that every routine has as many runs.

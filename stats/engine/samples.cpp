@@ -16,15 +16,15 @@ std::vector<double> RoutineSamples::TicksPerProduct() const { return Divided(run
 std::vector<double> RoutineSamples::TicksPerIteration() const { return Divided(runs, kIterationsPerRun); }
 
 double RoutineSamples::RunCycles(std::size_t run) const {
-    return CyclesPerProduct(runs[run].ticks, runs[run].clock.CyclesPerTick(), productsPerRun);
+    return CyclesPerProduct(runs[run].ticks, runs[run].Clock().CyclesPerTick(), productsPerRun);
 }
 
 double RoutineSamples::RunProbeCycles(std::size_t run, std::size_t leg) const {
-    return ProbeCyclesPerOp(runs[run].probe[leg], runs[run].clock.CyclesPerTick(), leg);
+    return ProbeCyclesPerOp(runs[run].probe[leg], runs[run].Clock().CyclesPerTick(), leg);
 }
 
 int RoutineSamples::UnstableRuns(double clockStabilityBound) const {
     int unstable = 0;
-    for (const SampledRun& run : runs) unstable += !run.clock.Stable(clockStabilityBound);
+    for (const SampledRun& run : runs) unstable += !run.Clock().Stable(clockStabilityBound);
     return unstable;
 }

@@ -20,13 +20,8 @@ inline double CyclesPerProduct(std::int64_t runTicks, double cyclesPerTick, doub
     return static_cast<double>(runTicks) * cyclesPerTick / productsPerRun;
 }
 
-// One run as the engine measured it: its raw count of ticks, the clock
-// around it, and the core probe's legs' ticks just after it.
-struct SampledRun {
-    std::int64_t ticks = 0;
-    RunClock clock;
-    ProbeTicks probe{};
-};
+// One run as the engine measured it (model/raw_run.h).
+using SampledRun = RawRun;
 
 // The runs of one timed routine (a kernel, or a method's throughput or
 // latency routine), and what the rules that judge them need to know of it.

@@ -17,6 +17,7 @@
 #include "model/comparison.h"
 #include "model/history.h"
 #include "model/interruption.h"
+#include "model/raw_run.h"
 #include "model/metadata.h"
 #include "model/options.h"
 #include "model/placement.h"
@@ -149,14 +150,11 @@ struct CoreAnalysis {
     CoreVerdict verdict = CoreVerdict::Quiet;
 };
 
-// One run of a routine as measured, and what its probe read beside it.
-struct MeasuredRun {
-    std::int64_t ticks = 0;  // the raw count
-    double cycles = 0;       // per product at the run's own clock
+// One run of a routine as measured, and what the analysis made of it.
+struct MeasuredRun : RawRun {
+    double cycles = 0;  // per product at the run's own clock
     double cyclesPerTick = 0;
-    double clockBefore = 0, clockAfter = 0;  // the calibrations just before and just after it
     bool clockStable = true;
-    std::vector<std::int64_t> probeTicks;  // each probe leg's raw ticks, in the order of CoreAnalysis::legs
     // Each probe leg's cycles per operation, in the order of
     // CoreAnalysis::legs (0 where a leg was not measured); how far the
     // slowest leg read over its quiet figure; and whether every leg read

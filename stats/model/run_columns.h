@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <variant>
-#include <vector>
 
 #include "model/report.h"
 
@@ -33,10 +32,10 @@ inline constexpr const char* kDerivedRuns = "judged_runs";
 inline constexpr const char* kSchema7Prefix = "run_";
 
 struct RunColumn {
-    // A vector holds one value a probe leg, written under the leg's name.
+    // ProbeTicks holds one value a probe leg, written under the leg's name;
+    // a measured column is a field of RawRun (model/raw_run.h).
     using Field = std::variant<std::int64_t MeasuredRun::*, double MeasuredRun::*, bool MeasuredRun::*,
-                               RunFate MeasuredRun::*, std::vector<std::int64_t> MeasuredRun::*,
-                               std::vector<double> MeasuredRun::*>;
+                               RunFate MeasuredRun::*, ProbeTicks MeasuredRun::*>;
     const char* key;
     Field field;
     bool measured;             // read back; else derived
@@ -48,7 +47,7 @@ inline constexpr std::array<RunColumn, 9> kRunColumns = {{
     {"ticks", &MeasuredRun::ticks, true, 1, static_cast<double>(kMaxRunTicks), 7},
     {"clock_before", &MeasuredRun::clockBefore, true, kMinCyclesPerTick, kMaxCyclesPerTick, 7},
     {"clock_after", &MeasuredRun::clockAfter, true, kMinCyclesPerTick, kMaxCyclesPerTick, 7},
-    {"probe_ticks", &MeasuredRun::probeTicks, true, 0, static_cast<double>(kMaxRunTicks), 7},
+    {"probe_ticks", &MeasuredRun::probe, true, 0, static_cast<double>(kMaxRunTicks), 7},
     {"cycles", &MeasuredRun::cycles, false},
     {"clock_stable", &MeasuredRun::clockStable, false},
     {"probe_excess", &MeasuredRun::probeExcess, false},

@@ -59,7 +59,10 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
     EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, steady, FixedProfile(), kThresholds)), std::vector<std::string>{});
 
     Measurements unsteadyClock = steady;  // 5 of 80 runs unstable is fine, 9 is not
-    for (int run = 0; run < 9; ++run) unsteadyClock.kernels[1].runs[static_cast<std::size_t>(run)].clock = {1.4, 1.45};
+    for (int run = 0; run < 9; ++run) {
+        SampledRun& sampled = unsteadyClock.kernels[1].runs[static_cast<std::size_t>(run)];
+        sampled.clockBefore = 1.4, sampled.clockAfter = 1.45;
+    }
     const Report unsteady = Analyze(StatsOptions{}, unsteadyClock, FixedProfile(), kThresholds);
     EXPECT_EQ(WarningKinds(unsteady), std::vector<std::string>{"clock_unstable"});
     EXPECT_EQ(unsteady.warnings.at(0).message.rfind("9 of 80 runs (11%) were clock-unstable", 0), 0u)

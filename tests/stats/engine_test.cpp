@@ -288,10 +288,10 @@ TEST(RunRounds, EachRunsBeforeIsTheCalibrationJustBeforeIt) {
     const std::vector<RunClock> expectedA = {{1.4, 1.4}, {1.4, 1.7}, {1.7, 1.7}};
     const std::vector<RunClock> expectedB = {{1.4, 1.4}, {1.7, 1.7}, {1.7, 1.7}};
     for (std::size_t run = 0; run < 3; ++run) {
-        EXPECT_EQ(a.runs[run].clock.before, expectedA[run].before) << run;
-        EXPECT_EQ(a.runs[run].clock.after, expectedA[run].after) << run;
-        EXPECT_EQ(b.runs[run].clock.before, expectedB[run].before) << run;
-        EXPECT_EQ(b.runs[run].clock.after, expectedB[run].after) << run;
+        EXPECT_EQ(a.runs[run].clockBefore, expectedA[run].before) << run;
+        EXPECT_EQ(a.runs[run].clockAfter, expectedA[run].after) << run;
+        EXPECT_EQ(b.runs[run].clockBefore, expectedB[run].before) << run;
+        EXPECT_EQ(b.runs[run].clockAfter, expectedB[run].after) << run;
     }
     // Only the run that straddles the step.
     EXPECT_EQ(a.UnstableRuns(kThresholds.clockStabilityBound) + b.UnstableRuns(kThresholds.clockStabilityBound), 1);

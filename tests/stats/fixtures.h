@@ -39,9 +39,8 @@ inline void AddRun(RoutineSamples& samples, double cycles, double before, double
         const double ops = static_cast<double>(kProbeLegs[leg].iterations) * kProbeLegs[leg].opsPerIteration;
         probeTicks[leg] = std::llround((leg == 0 ? probe : legs[leg - 1]) * ops / factor);
     }
-    samples.runs.push_back({static_cast<std::int64_t>(std::llround(cycles * samples.productsPerRun / factor)),
-                            {before, after},
-                            probeTicks});
+    samples.runs.push_back(
+        {static_cast<std::int64_t>(std::llround(cycles * samples.productsPerRun / factor)), before, after, probeTicks});
 }
 
 // Measurements of test64's kernels, each with its name and no run yet.

@@ -130,9 +130,9 @@ TEST(PerRunClock, EveryRunKeepsItsRawTicksAndCalibrations) {
         for (std::size_t run = 0; run < runs.size(); ++run) {
             const SampledRun& sampled = m.kernels[k].runs[run];
             EXPECT_EQ(runs[run].ticks, sampled.ticks);
-            EXPECT_EQ(runs[run].clockBefore, sampled.clock.before);
-            EXPECT_EQ(runs[run].clockAfter, sampled.clock.after);
-            EXPECT_EQ(runs[run].probeTicks, std::vector<std::int64_t>(sampled.probe.begin(), sampled.probe.end()));
+            EXPECT_EQ(runs[run].clockBefore, sampled.clockBefore);
+            EXPECT_EQ(runs[run].clockAfter, sampled.clockAfter);
+            EXPECT_EQ(runs[run].probe, sampled.probe);
             EXPECT_EQ(runs[run].probeLegCycles.size(), kProbeLegCount);
         }
     }
@@ -563,7 +563,7 @@ TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
     Measurements unstable = Series(false);
     for (RoutineSamples& kernel : unstable.kernels)
         for (std::size_t run = 0; run < 40; run += 3) {
-            kernel.runs[run].clock.after = kernel.runs[run].clock.before * 1.05;
+            kernel.runs[run].clockAfter = kernel.runs[run].clockBefore * 1.05;
             // 0.992 at the run's own factor, 1.435 where the ticks were taken at 1.4
             kernel.runs[run].probe[0] = kernel.runs[run].probe[0] * 9678 / 10000;
         }
@@ -575,7 +575,7 @@ TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
 TEST(PerRunClock, EveryRunUnstableStillGivesTheClock) {
     Measurements m = Series(false);
     for (RoutineSamples& kernel : m.kernels)
-        for (SampledRun& run : kernel.runs) run.clock.after = run.clock.before * 1.05;
+        for (SampledRun& run : kernel.runs) run.clockAfter = run.clockBefore * 1.05;
     const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
     EXPECT_NEAR(a.clock.median, 1.4 * 1.025, 1e-3);
     EXPECT_EQ(a.clock.unstableRuns, 120);
@@ -711,7 +711,7 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
     Measurements stepped = Series(false);
     for (RoutineSamples& kernel : stepped.kernels)
         for (std::size_t run = 0; run < kernel.runs.size(); run += 4)
-            kernel.runs[run].clock = {1.4 / 1.0075, 1.4 * 1.0075};
+            kernel.runs[run].clockBefore = 1.4 / 1.0075, kernel.runs[run].clockAfter = 1.4 * 1.0075;
     const Report steppedReport = Analyze(StatsOptions{}, stepped, FixedProfile(), kThresholds);
     const auto clockUnstable = [&](const std::string& path, const Thresholds& t) -> double {
         if (path == "live") return Analyze(StatsOptions{}, stepped, FixedProfile(), t).clock.unstableRuns;

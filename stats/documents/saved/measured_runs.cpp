@@ -49,18 +49,15 @@ void MeasuredRuns(const json& group, bool prefixed, RoutineSamples& samples) {
         std::visit(
             [&](auto field) {
                 using Value = std::remove_reference_t<decltype(std::declval<MeasuredRun>().*field)>;
-                if constexpr (std::is_same_v<Value, std::vector<std::int64_t>>) {
+                if constexpr (std::is_same_v<Value, ProbeTicks>) {
                     if (!values.is_object()) throw Fault{name + " is not the probe legs' columns"};
                     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
                         const char* legName = ::kProbeLegs[leg].name;
                         if (!values.contains(legName)) continue;
                         const std::vector<std::int64_t> ticks =
                             ColumnOf<std::int64_t>(values.at(legName), column, name + "." + legName, length);
-                        runs.resize(ticks.size());
-                        for (std::size_t run = 0; run < runs.size(); ++run) {
-                            (runs[run].*field).resize(kProbeLegCount);  // 0 for a leg not measured
-                            (runs[run].*field)[leg] = ticks[run];
-                        }
+                        runs.resize(ticks.size());  // 0 for a leg not measured
+                        for (std::size_t run = 0; run < runs.size(); ++run) (runs[run].*field)[leg] = ticks[run];
                     }
                 } else if constexpr (std::is_same_v<Value, std::int64_t> || std::is_same_v<Value, double>) {
                     const std::vector<Value> read = ColumnOf<Value>(values, column, name, length);
@@ -72,11 +69,7 @@ void MeasuredRuns(const json& group, bool prefixed, RoutineSamples& samples) {
             },
             column.field);
     }
-    for (const MeasuredRun& run : runs) {
-        ProbeTicks probe{};
-        std::copy(run.probeTicks.begin(), run.probeTicks.end(), probe.begin());
-        samples.runs.push_back({run.ticks, {run.clockBefore, run.clockAfter}, probe});
-    }
+    for (const MeasuredRun& run : runs) samples.runs.push_back(run);  // what was measured, the rest derived again
 }
 
 const nlohmann::json& MeasuredGroup(const json& routine, int schema) {
