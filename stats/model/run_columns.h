@@ -8,7 +8,6 @@
 // leg's cycles its ticks at that factor) is not written again.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <variant>
 
@@ -43,7 +42,7 @@ struct RunColumn {
     int since = kRunGroupsSchema;
 };
 
-inline constexpr std::array<RunColumn, 9> kRunColumns = {{
+inline constexpr RunColumn kRunColumns[] = {
     {"ticks", &MeasuredRun::ticks, true, 1, static_cast<double>(kMaxRunTicks), 7},
     {"clock_before", &MeasuredRun::clockBefore, true, kMinCyclesPerTick, kMaxCyclesPerTick, 7},
     {"clock_after", &MeasuredRun::clockAfter, true, kMinCyclesPerTick, kMaxCyclesPerTick, 7},
@@ -53,4 +52,4 @@ inline constexpr std::array<RunColumn, 9> kRunColumns = {{
     {"probe_excess", &MeasuredRun::probeExcess, false},
     {"probe_quiet", &MeasuredRun::probeQuiet, false},
     {"fate", &MeasuredRun::fate, false},
-}};
+};
