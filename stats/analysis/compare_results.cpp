@@ -44,12 +44,12 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results, con
         sameProcessor = sameProcessor && comparison.results.back().processor == comparison.results.front().processor;
         if (!result.core)
             comparison.notes.push_back(
-                {"no_core_probe", ShortLabel(result.label) +
+                {ComparisonNote::Kind::NoCoreProbe, ShortLabel(result.label) +
                                       " has no core probe (schema_version 2): whether its core was shared is not known"});
     }
     if (!sameProcessor)
         comparison.notes.push_back(
-            {"different_processors",
+            {ComparisonNote::Kind::DifferentProcessors,
              (results.size() == 2 ? ShortLabel(results[0].label) + " and " + ShortLabel(results[1].label)
                                   : std::string("the files")) +
                  " are of different processors: they compare by core cycles per product, not by time"});
@@ -101,7 +101,7 @@ ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult
     ResultsComparison comparison = CompareResults({baseline, thisRun}, thresholds);
     if (!rows.empty() && !baselineHasRows)
         comparison.notes.push_back(
-            {"baseline_without_methods",
+            {ComparisonNote::Kind::BaselineWithoutMethods,
              ShortLabel(baseline.label) + " has none of the methods' rows: this run's " + std::to_string(rows.size()) +
                  (rows.size() == 1 ? " row is" : " rows are") + " not compared"});
     return comparison;

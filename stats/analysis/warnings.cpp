@@ -25,7 +25,7 @@ const char* RunAgainAdvice(bool pinned) {
 void WarnOfVariation(const char* kernel, const char* unit, const Summary& s, double bound, bool pinned,
                      std::vector<Warning>& warnings) {
     if (s.median <= 0 || s.mad / s.median <= bound) return;
-    warnings.push_back({"high_variation",
+    warnings.push_back({Warning::Kind::HighVariation,
                         Format("%s kernel: %s vary by %.1f%% of the median (scaled MAD); add runs (--runs or "
                                "--precision), or %s",
                                kernel, unit, Percent(s.mad / s.median), ElsewhereAdvice(pinned, "an idle core").c_str())});
@@ -38,25 +38,25 @@ std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs, const T
     if (a.siblingBusy && *a.siblingBusy > thresholds.siblingBusyBound) {
         std::string siblings;
         for (unsigned sibling : a.siblings) siblings += (siblings.empty() ? "" : ", ") + std::to_string(sibling);
-        warnings.push_back({"sibling_busy", Format("processor %u's SMT sibling (processor %s) was busy %.0f%% of the "
+        warnings.push_back({Warning::Kind::SiblingBusy, Format("processor %u's SMT sibling (processor %s) was busy %.0f%% of the "
                                                    "time during the runs and shares the core's units with them; %s, "
                                                    "or stop the other work",
                                                    a.cpu, siblings.c_str(), Percent(*a.siblingBusy),
                                                    ElsewhereAdvice(pinned, "a core whose sibling is idle").c_str())});
     }
     if (a.steal && *a.steal > thresholds.stealBound)
-        warnings.push_back({"steal", Format("the hypervisor gave %.1f%% of processor %u's time during the runs to "
+        warnings.push_back({Warning::Kind::Steal, Format("the hypervisor gave %.1f%% of processor %u's time during the runs to "
                                             "other guests (steal time): the host is oversubscribed; run again later, "
                                             "or on a dedicated host",
                                             Percent(*a.steal), a.cpu)});
     if (a.pressure && *a.pressure > thresholds.pressureBound)
-        warnings.push_back({"cpu_pressure", Format("tasks waited for a processor %.0f%% of the time during the runs "
+        warnings.push_back({Warning::Kind::CpuPressure, Format("tasks waited for a processor %.0f%% of the time during the runs "
                                                    "(/proc/pressure/cpu): the machine has more work than processors; "
                                                    "stop other work or run again later",
                                                    Percent(*a.pressure))});
     if (a.involuntarySwitches && runs > 0 && *a.involuntarySwitches >= thresholds.preemptedLeast &&
         *a.involuntarySwitches > thresholds.preemptedShareBound * runs)
-        warnings.push_back({"preempted", Format("the thread was preempted %lld times in %d runs (involuntary context "
+        warnings.push_back({Warning::Kind::Preempted, Format("the thread was preempted %lld times in %d runs (involuntary context "
                                                 "switches): other work ran on its processor; %s, or stop the other "
                                                 "work",
                                                 static_cast<long long>(*a.involuntarySwitches), runs,
@@ -67,13 +67,13 @@ std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs, const T
 void PlacementNotes(const Placement& placement, std::vector<Warning>& warnings) {
     if (placement.basis == PlacementBasis::OnlyOne)
         warnings.push_back(
-            {"one_processor",
+            {Warning::Kind::OneProcessor,
              Format("this process may run on processor %u alone: there was no processor to choose", placement.chosen),
              Warning::Level::Note});
     const bool anyQuiet = std::any_of(placement.candidates.begin(), placement.candidates.end(),
                                       [](const CandidateReading& reading) { return reading.quiet; });
     if (!placement.candidates.empty() && !anyQuiet)
-        warnings.push_back({"no_quiet_processor",
+        warnings.push_back({Warning::Kind::NoQuietProcessor,
                             Format("no processor read quiet before the runs: they began on processor %u, which read "
                                    "least above",
                                    placement.chosen),
@@ -127,13 +127,13 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
     const Warning::Level standing = everyFigure ? Warning::Level::Note : Warning::Level::Warning;
     if (clock.median > 0 && (clock.highest - clock.lowest) / clock.median > thresholds.clockWanderBound)
         warnings.push_back(
-            {"clock_wander",
+            {Warning::Kind::ClockWander,
              Format("the clock wandered from %.3f to %.3f cycles per tick (%.1f%%): compare cycles, not ticks",
                     clock.lowest, clock.highest, Percent((clock.highest - clock.lowest) / clock.median)),
              Warning::Level::Note});
     if (clock.runs > 0 && clock.unstableRuns > thresholds.unstableShareBound * clock.runs)
         warnings.push_back(
-            {"clock_unstable",
+            {Warning::Kind::ClockUnstable,
              Format("%d of %d runs (%.0f%%) were clock-unstable and are left out of the cycle figures; %s, or add runs",
                     clock.unstableRuns, clock.runs, 100.0 * clock.unstableRuns / clock.runs,
                     ElsewhereAdvice(pinned, "an idle core").c_str()),
@@ -144,14 +144,14 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
     for (const std::string& leg : core.legsAboveRecord) legsAbove += (legsAbove.empty() ? "" : ", ") + leg;
     if (core.verdict == CoreVerdict::BusyThroughout && !everyFigure)
         warnings.push_back(
-            {"busy_throughout",
+            {Warning::Kind::BusyThroughout,
              Format("other work on the core slowed every run of a kernel: no quiet spell to stand on, and its figure "
                     "is withheld (%d of %d clock-stable runs slowed, by %+.1f%%); %s, or stop the other work",
                     core.sharedRuns, core.clockStableRuns, Percent(core.slowedBy), RunAgainAdvice(pinned))});
     // Busy throughout by the probe, beside kernels that other work slowed,
     // while each kernel's quiet floor still stood.
     if (core.verdict == CoreVerdict::BusyThroughout && everyFigure)
-        warnings.push_back({"busy_throughout",
+        warnings.push_back({Warning::Kind::BusyThroughout,
                             Format("other work shared the core for the whole invocation: the probe read above its "
                                    "record (%s) and %d of %d clock-stable runs were slowed, by %+.1f%%: left out, the "
                                    "figures stand on the quiet floor's runs",
@@ -160,14 +160,14 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
     // A leg above its record beside kernels that ran as a quiet core's: the
     // leg's own noise, or other work on its unit alone.
     if (core.verdict != CoreVerdict::BusyThroughout && !core.legsAboveRecord.empty())
-        warnings.push_back({"probe_above_record",
+        warnings.push_back({Warning::Kind::ProbeAboveRecord,
                             Format("the probe read above its record (%s), yet the kernels' runs show no core busy "
                                    "throughout: the verdict stands on the kernels",
                                    legsAbove.c_str()),
                             Warning::Level::Note});
     if (core.verdict == CoreVerdict::Shared)
         warnings.push_back(
-            {"shared_core",
+            {Warning::Kind::SharedCore,
              everyFigure
                  ? Format("other work slowed %d of %d clock-stable runs by %+.1f%% (about %s): left out, "
                           "the figures stand on the quiet floor's runs",
@@ -183,13 +183,13 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
         const RoutineResult& kernel = *kernels[k];
         const char* name = kernel.name.c_str();
         if (!kernel.cycles)
-            warnings.push_back({"no_figure", Format("%s kernel: no cycle figure: %s; add runs (--runs, --max-seconds) "
+            warnings.push_back({Warning::Kind::NoFigure, Format("%s kernel: no cycle figure: %s; add runs (--runs, --max-seconds) "
                                                     "or run again on an idle core",
                                                     name, kernel.judged.noFigure.c_str())});
         const Summary& sample = kernel.cycles ? *kernel.cycles : *kernel.ticks;
         if (sample.count < kFewestForMedianInterval)
             warnings.push_back(
-                {"small_sample",
+                {Warning::Kind::SmallSample,
                  Format("%s kernel: %zu runs; a median's 95%% interval needs %zu, so the range shown is only the "
                         "min to the max, which covers the median with %.0f%% confidence; add runs (--runs)",
                         name, sample.count, kFewestForMedianInterval, Percent(sample.medianCi.confidence))});
@@ -199,7 +199,7 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
         if (!report.options.precisionPercent || !kernel.cycles) continue;
         const std::optional<Drift> drift = DriftOf(kernel.everyRun, measured.blockEnds, *kernel.cycles);
         if (drift)
-            warnings.push_back({"drift", Format("%s kernel: the median cycles drifted during the runs, from %.3f to "
+            warnings.push_back({Warning::Kind::Drift, Format("%s kernel: the median cycles drifted during the runs, from %.3f to "
                                                 "%.3f between blocks (up to %.2f%% from the final median); the "
                                                 "figure depends on when it was taken: run again on an idle machine",
                                                 name, drift->lowest, drift->highest, Percent(drift->departure))});
@@ -209,7 +209,7 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
         warnings.push_back(std::move(warning));
     }
     if (report.hypervisor)
-        warnings.push_back({"hypervisor",
+        warnings.push_back({Warning::Kind::Hypervisor,
                             std::string("under a hypervisor: other guests move the clock and the ticks; compare "
                                         "cycles, not ticks") +
                                 (pinned ? "" : ", and pin the thread (--pin)"),

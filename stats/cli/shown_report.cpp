@@ -20,7 +20,7 @@ Warning SavedComparisonNote(const SavedComparison& compared) {
     std::vector<std::string> verdicts;
     for (const SavedComparison::Routine& routine : compared.routines)
         verdicts.push_back(routine.name + " " + VerdictName(routine.verdict));
-    return {"baseline",
+    return {Warning::Kind::Baseline,
             "compared with " + Printable(Excerpt(compared.baseline, 60)) + " when it ran (" + Joined(verdicts, ", ") +
                 "); give --baseline FILE to compare it again",
             Warning::Level::Note};
@@ -65,7 +65,7 @@ std::optional<Report> ShownReport(const SavedRun& run, const Thresholds& thresho
     if (run.compared && !baseline.result) report.warnings.push_back(SavedComparisonNote(*run.compared));
     if (run.compared && baseline.result && report.comparison)
         if (const std::vector<std::string> changed = ChangedMedians(*run.compared, *report.comparison); !changed.empty())
-            report.warnings.push_back({"baseline", "the baseline " + Printable(baseline.path) +
+            report.warnings.push_back({Warning::Kind::Baseline, "the baseline " + Printable(baseline.path) +
                                                        " is not the one the run was compared with: " +
                                                        Joined(changed, "; ")});
     return report;

@@ -76,12 +76,16 @@ struct ResultHeading {
     RunMetadata metadata;         // when and where it ran, and its labels
 };
 
-// What a reader should know of a comparison: a fixed word for programs,
-// and the sentence.
+// What a reader should know of a comparison: its kind, a fixed word for
+// programs (ComparisonNoteName), and the sentence.
 struct ComparisonNote {
-    std::string kind;  // "no_core_probe", "different_processors"
+    enum class Kind { NoCoreProbe, DifferentProcessors, BaselineWithoutMethods };
+    Kind kind;
     std::string message;
 };
+
+// "no_core_probe", "different_processors", "baseline_without_methods".
+const char* ComparisonNoteName(ComparisonNote::Kind kind);
 
 struct ResultsComparison {
     std::vector<ResultHeading> results;  // in order, the first the one compared against

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 const char* VerdictName(Verdict verdict) {
     switch (verdict) {
@@ -169,6 +170,57 @@ std::string SkippedLines::Text() const {
         text += (text.empty() ? "" : " and ") + std::to_string(foreign) + " line" + (foreign > 1 ? "s" : "") +
                 " of another processor" + numbers(firstForeign, foreign);
     return text;
+}
+
+namespace {
+
+// Each kind beside its word: the one table that both directions read.
+constexpr std::pair<Warning::Kind, const char*> kWarningKinds[] = {
+    {Warning::Kind::HighVariation, "high_variation"},
+    {Warning::Kind::SiblingBusy, "sibling_busy"},
+    {Warning::Kind::Steal, "steal"},
+    {Warning::Kind::CpuPressure, "cpu_pressure"},
+    {Warning::Kind::Preempted, "preempted"},
+    {Warning::Kind::OneProcessor, "one_processor"},
+    {Warning::Kind::NoQuietProcessor, "no_quiet_processor"},
+    {Warning::Kind::ClockWander, "clock_wander"},
+    {Warning::Kind::ClockUnstable, "clock_unstable"},
+    {Warning::Kind::BusyThroughout, "busy_throughout"},
+    {Warning::Kind::ProbeAboveRecord, "probe_above_record"},
+    {Warning::Kind::SharedCore, "shared_core"},
+    {Warning::Kind::NoFigure, "no_figure"},
+    {Warning::Kind::SmallSample, "small_sample"},
+    {Warning::Kind::Drift, "drift"},
+    {Warning::Kind::Hypervisor, "hypervisor"},
+    {Warning::Kind::History, "history"},
+    {Warning::Kind::Record, "record"},
+    {Warning::Kind::Baseline, "baseline"},
+};
+
+}  // namespace
+
+const char* WarningKindName(Warning::Kind kind) {
+    for (const auto& [known, name] : kWarningKinds)
+        if (known == kind) return name;
+    return "warning";
+}
+
+std::optional<Warning::Kind> WarningKindNamed(std::string_view name) {
+    for (const auto& [kind, known] : kWarningKinds)
+        if (name == known) return kind;
+    return std::nullopt;
+}
+
+const char* ComparisonNoteName(ComparisonNote::Kind kind) {
+    switch (kind) {
+        case ComparisonNote::Kind::NoCoreProbe:
+            return "no_core_probe";
+        case ComparisonNote::Kind::DifferentProcessors:
+            return "different_processors";
+        case ComparisonNote::Kind::BaselineWithoutMethods:
+            break;
+    }
+    return "baseline_without_methods";
 }
 
 const char* WarningLevelName(Warning::Level level) { return level == Warning::Level::Note ? "note" : "warning"; }

@@ -137,7 +137,7 @@ json ReportJson(const Report& r) {
     json warnings = json::array();
     for (const Warning& warning : r.warnings)
         warnings.push_back(
-            {{"kind", warning.kind}, {"level", WarningLevelName(warning.level)}, {"message", warning.message}});
+            {{"kind", WarningKindName(warning.kind)}, {"level", WarningLevelName(warning.level)}, {"message", warning.message}});
     json kernels = json::object();
     json precision = nullptr;
     json reached = json::object();

@@ -247,7 +247,7 @@ TEST(CompareResults, MissingRoutinesAreSaidAndTheRestCompares) {
     EXPECT_EQ(compared.routines[1].cells[2].missing, "no clock-stable run");
     EXPECT_FALSE(compared.routines[1].cells[2].against);
     ASSERT_EQ(compared.notes.size(), 1u);
-    EXPECT_EQ(compared.notes[0].kind, "no_core_probe");
+    EXPECT_EQ(compared.notes[0].kind, ComparisonNote::Kind::NoCoreProbe);
     EXPECT_EQ(compared.notes[0].message,
               "b has no core probe (schema_version 2): whether its core was shared is not known");
 

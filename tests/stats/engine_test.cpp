@@ -64,7 +64,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Kinds(const std::vector<Warning>& warnings) {
     std::vector<std::string> kinds;
-    for (const Warning& warning : warnings) kinds.push_back(warning.kind);
+    for (const Warning& warning : warnings) kinds.push_back(WarningKindName(warning.kind));
     return kinds;
 }
 

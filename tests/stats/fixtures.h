@@ -96,7 +96,7 @@ inline std::string Unwrapped(const std::string& text) {
 // The kinds of the report's warnings, in order.
 inline std::vector<std::string> WarningKinds(const Report& report) {
     std::vector<std::string> kinds;
-    for (const Warning& warning : report.warnings) kinds.push_back(warning.kind);
+    for (const Warning& warning : report.warnings) kinds.push_back(WarningKindName(warning.kind));
     return kinds;
 }
 

@@ -396,7 +396,7 @@ TEST(HistoryText, TextFromTheFileIsShownEscapedInEveryFormat) {
     }
     // The warnings too, which quote what the file held.
     Report report;
-    report.warnings.push_back({"history", "the history: line 2: \x1b[2J is damaged"});
+    report.warnings.push_back({Warning::Kind::History, "the history: line 2: \x1b[2J is damaged"});
     Sweep sweep;
     sweep.processors.emplace_back().report = report;
     EXPECT_EQ(FormatWarnings(report).find('\x1b'), std::string::npos) << FormatWarnings(report);

@@ -99,7 +99,7 @@ TEST(PerRunClock, CyclesHoldStillWhileTheClockStepsAndTheTicksMove) {
     EXPECT_NEAR(a.clock.highest, 1.7, 1e-12);
     EXPECT_EQ(a.clock.unstableRuns, 1);
     ASSERT_FALSE(a.warnings.empty());
-    EXPECT_EQ(a.warnings[0].kind, "clock_wander");
+    EXPECT_EQ(a.warnings[0].kind, Warning::Kind::ClockWander);
     EXPECT_NE(a.warnings[0].message.find("from 1.400 to 1.700"), std::string::npos) << a.warnings[0].message;
 }
 

@@ -45,7 +45,7 @@ Report Live(const std::vector<std::string>& commandLine, const Measurements& run
     Report report = Analyze(options, runs, FixedProfile(), kThresholds, methods, nullptr, record);
     report.metadata = {"2026-12-20T10:00:00Z", "example-host", "1.0.0", commandLine, {{"commit", "abc123"}}};
     if (record)
-        report.warnings.push_back({"history",
+        report.warnings.push_back({Warning::Kind::History,
                                    "the history h: 1 damaged line (line 2): skipped, and kept in the "
                                    "file",
                                    Warning::Level::Note});

@@ -195,9 +195,9 @@ SavedRun RunOf(const json& document) {
         m.stopSignal = SignalNamed(Get<std::string>(interrupted, "signal"));
     if (document.contains(kMethods)) saved.methods = MethodsOf(document, schema, At(document, kMethods), interrupted);
     for (const json& warning : At(document, "warnings")) {
-        const std::string kind = Get<std::string>(warning, "kind");
-        if (kind != "history" && kind != "record") continue;
-        saved.kept.push_back({kind, Get<std::string>(warning, "message"),
+        const std::optional<Warning::Kind> kind = WarningKindNamed(Get<std::string>(warning, "kind"));
+        if (kind != Warning::Kind::History && kind != Warning::Kind::Record) continue;
+        saved.kept.push_back({*kind, Get<std::string>(warning, "message"),
                               Get<std::string>(warning, "level") == "note" ? Warning::Level::Note
                                                                            : Warning::Level::Warning});
     }
