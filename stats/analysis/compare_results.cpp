@@ -44,8 +44,9 @@ ResultsComparison CompareResults(const std::vector<ComparedResult>& results, con
         sameProcessor = sameProcessor && comparison.results.back().processor == comparison.results.front().processor;
         if (!result.core)
             comparison.notes.push_back(
-                {ComparisonNote::Kind::NoCoreProbe, ShortLabel(result.label) +
-                                      " has no core probe (schema_version 2): whether its core was shared is not known"});
+                {ComparisonNote::Kind::NoCoreProbe,
+                 ShortLabel(result.label) +
+                     " has no core probe (schema_version 2): whether its core was shared is not known"});
     }
     if (!sameProcessor)
         comparison.notes.push_back(
@@ -100,9 +101,9 @@ ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult
         });
     ResultsComparison comparison = CompareResults({baseline, thisRun}, thresholds);
     if (!rows.empty() && !baselineHasRows)
-        comparison.notes.push_back(
-            {ComparisonNote::Kind::BaselineWithoutMethods,
-             ShortLabel(baseline.label) + " has none of the methods' rows: this run's " + std::to_string(rows.size()) +
-                 (rows.size() == 1 ? " row is" : " rows are") + " not compared"});
+        comparison.notes.push_back({ComparisonNote::Kind::BaselineWithoutMethods,
+                                    ShortLabel(baseline.label) + " has none of the methods' rows: this run's " +
+                                        std::to_string(rows.size()) + (rows.size() == 1 ? " row is" : " rows are") +
+                                        " not compared"});
     return comparison;
 }

@@ -25,10 +25,11 @@ const char* RunAgainAdvice(bool pinned) {
 void WarnOfVariation(const char* kernel, const char* unit, const Summary& s, double bound, bool pinned,
                      std::vector<Warning>& warnings) {
     if (s.median <= 0 || s.mad / s.median <= bound) return;
-    warnings.push_back({Warning::Kind::HighVariation,
-                        Format("%s kernel: %s vary by %.1f%% of the median (scaled MAD); add runs (--runs or "
-                               "--precision), or %s",
-                               kernel, unit, Percent(s.mad / s.median), ElsewhereAdvice(pinned, "an idle core").c_str())});
+    warnings.push_back(
+        {Warning::Kind::HighVariation,
+         Format("%s kernel: %s vary by %.1f%% of the median (scaled MAD); add runs (--runs or "
+                "--precision), or %s",
+                kernel, unit, Percent(s.mad / s.median), ElsewhereAdvice(pinned, "an idle core").c_str())});
 }
 
 }  // namespace
@@ -38,29 +39,33 @@ std::vector<Warning> ActivityWarnings(const ActivityDuring& a, int runs, const T
     if (a.siblingBusy && *a.siblingBusy > thresholds.siblingBusyBound) {
         std::string siblings;
         for (unsigned sibling : a.siblings) siblings += (siblings.empty() ? "" : ", ") + std::to_string(sibling);
-        warnings.push_back({Warning::Kind::SiblingBusy, Format("processor %u's SMT sibling (processor %s) was busy %.0f%% of the "
-                                                   "time during the runs and shares the core's units with them; %s, "
-                                                   "or stop the other work",
-                                                   a.cpu, siblings.c_str(), Percent(*a.siblingBusy),
-                                                   ElsewhereAdvice(pinned, "a core whose sibling is idle").c_str())});
+        warnings.push_back(
+            {Warning::Kind::SiblingBusy, Format("processor %u's SMT sibling (processor %s) was busy %.0f%% of the "
+                                                "time during the runs and shares the core's units with them; %s, "
+                                                "or stop the other work",
+                                                a.cpu, siblings.c_str(), Percent(*a.siblingBusy),
+                                                ElsewhereAdvice(pinned, "a core whose sibling is idle").c_str())});
     }
     if (a.steal && *a.steal > thresholds.stealBound)
-        warnings.push_back({Warning::Kind::Steal, Format("the hypervisor gave %.1f%% of processor %u's time during the runs to "
-                                            "other guests (steal time): the host is oversubscribed; run again later, "
-                                            "or on a dedicated host",
-                                            Percent(*a.steal), a.cpu)});
+        warnings.push_back(
+            {Warning::Kind::Steal, Format("the hypervisor gave %.1f%% of processor %u's time during the runs to "
+                                          "other guests (steal time): the host is oversubscribed; run again later, "
+                                          "or on a dedicated host",
+                                          Percent(*a.steal), a.cpu)});
     if (a.pressure && *a.pressure > thresholds.pressureBound)
-        warnings.push_back({Warning::Kind::CpuPressure, Format("tasks waited for a processor %.0f%% of the time during the runs "
-                                                   "(/proc/pressure/cpu): the machine has more work than processors; "
-                                                   "stop other work or run again later",
-                                                   Percent(*a.pressure))});
+        warnings.push_back(
+            {Warning::Kind::CpuPressure, Format("tasks waited for a processor %.0f%% of the time during the runs "
+                                                "(/proc/pressure/cpu): the machine has more work than processors; "
+                                                "stop other work or run again later",
+                                                Percent(*a.pressure))});
     if (a.involuntarySwitches && runs > 0 && *a.involuntarySwitches >= thresholds.preemptedLeast &&
         *a.involuntarySwitches > thresholds.preemptedShareBound * runs)
-        warnings.push_back({Warning::Kind::Preempted, Format("the thread was preempted %lld times in %d runs (involuntary context "
-                                                "switches): other work ran on its processor; %s, or stop the other "
-                                                "work",
-                                                static_cast<long long>(*a.involuntarySwitches), runs,
-                                                ElsewhereAdvice(pinned, "an idle processor").c_str())});
+        warnings.push_back(
+            {Warning::Kind::Preempted, Format("the thread was preempted %lld times in %d runs (involuntary context "
+                                              "switches): other work ran on its processor; %s, or stop the other "
+                                              "work",
+                                              static_cast<long long>(*a.involuntarySwitches), runs,
+                                              ElsewhereAdvice(pinned, "an idle processor").c_str())});
     return warnings;
 }
 
@@ -114,17 +119,12 @@ std::optional<Drift> DriftOf(const std::vector<MeasuredRun>& runs, const std::ve
     return drift;
 }
 
-std::vector<Warning> RunWarnings(const Report& report, const Measurements& measured, const Thresholds& thresholds) {
-    std::vector<Warning> warnings;
-    const ClockAnalysis& clock = report.clock;
-    const CoreAnalysis& core = report.core;
-    const bool pinned = report.options.pinCpu.has_value();
-    const std::vector<const RoutineResult*> kernels = report.Kernels();
-    // Where every figure stood, what the core or the clock did is a note:
-    // the figures are right all the same.
-    const bool everyFigure =
-        std::all_of(kernels.begin(), kernels.end(), [](const RoutineResult* kernel) { return kernel->cycles; });
-    const Warning::Level standing = everyFigure ? Warning::Level::Note : Warning::Level::Warning;
+namespace {
+
+// The clock's: a wander of the factor across the invocation (a note: the
+// cycles stand), and runs the clock's change left without a figure.
+void ClockWarnings(const ClockAnalysis& clock, Warning::Level standing, bool pinned, const Thresholds& thresholds,
+                   std::vector<Warning>& warnings) {
     if (clock.median > 0 && (clock.highest - clock.lowest) / clock.median > thresholds.clockWanderBound)
         warnings.push_back(
             {Warning::Kind::ClockWander,
@@ -138,8 +138,14 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
                     clock.unstableRuns, clock.runs, 100.0 * clock.unstableRuns / clock.runs,
                     ElsewhereAdvice(pinned, "an idle core").c_str()),
              standing});
+}
+
+// The core's verdict in words: busy throughout, with or without every
+// figure; a probe leg above its record alone; shared.
+void CoreWarnings(const CoreAnalysis& core, double seconds, bool everyFigure, Warning::Level standing, bool pinned,
+                  std::vector<Warning>& warnings) {
     // How long the core was shared, as the share of the runs' wall time.
-    const double sharedSeconds = core.clockStableRuns > 0 ? report.seconds * core.sharedRuns / core.clockStableRuns : 0;
+    const double sharedSeconds = core.clockStableRuns > 0 ? seconds * core.sharedRuns / core.clockStableRuns : 0;
     std::string legsAbove;
     for (const std::string& leg : core.legsAboveRecord) legsAbove += (legsAbove.empty() ? "" : ", ") + leg;
     if (core.verdict == CoreVerdict::BusyThroughout && !everyFigure)
@@ -172,39 +178,62 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
                  ? Format("other work slowed %d of %d clock-stable runs by %+.1f%% (about %s): left out, "
                           "the figures stand on the quiet floor's runs",
                           core.sharedRuns, core.clockStableRuns, Percent(core.slowedBy),
-                          SecondsOf(sharedSeconds, report.seconds).c_str())
+                          SecondsOf(sharedSeconds, seconds).c_str())
                  : Format("other work on the core slowed the kernels in %d of %d clock-stable runs (about %s, by "
                           "%+.1f%%); the runs left no quiet floor to stand on for every kernel; %s, or stop "
                           "the other work",
-                          core.sharedRuns, core.clockStableRuns, SecondsOf(sharedSeconds, report.seconds).c_str(),
+                          core.sharedRuns, core.clockStableRuns, SecondsOf(sharedSeconds, seconds).c_str(),
                           Percent(core.slowedBy), RunAgainAdvice(pinned)),
              standing});
-    for (std::size_t k = 0; k < kernels.size() && k < measured.kernels.size(); ++k) {
-        const RoutineResult& kernel = *kernels[k];
-        const char* name = kernel.name.c_str();
-        if (!kernel.cycles)
-            warnings.push_back({Warning::Kind::NoFigure, Format("%s kernel: no cycle figure: %s; add runs (--runs, --max-seconds) "
-                                                    "or run again on an idle core",
-                                                    name, kernel.judged.noFigure.c_str())});
-        const Summary& sample = kernel.cycles ? *kernel.cycles : *kernel.ticks;
-        if (sample.count < kFewestForMedianInterval)
-            warnings.push_back(
-                {Warning::Kind::SmallSample,
-                 Format("%s kernel: %zu runs; a median's 95%% interval needs %zu, so the range shown is only the "
-                        "min to the max, which covers the median with %.0f%% confidence; add runs (--runs)",
-                        name, sample.count, kFewestForMedianInterval, Percent(sample.medianCi.confidence))});
-        if (kernel.cycles)
-            WarnOfVariation(name, "cycles per product", *kernel.cycles, thresholds.relativeMadBound, pinned, warnings);
-        WarnOfVariation(name, "ticks per product", *kernel.ticks, thresholds.relativeMadBound, pinned, warnings);
-        if (!report.options.precisionPercent || !kernel.cycles) continue;
-        const std::optional<Drift> drift = DriftOf(kernel.everyRun, measured.blockEnds, *kernel.cycles);
-        if (drift)
-            warnings.push_back({Warning::Kind::Drift, Format("%s kernel: the median cycles drifted during the runs, from %.3f to "
-                                                "%.3f between blocks (up to %.2f%% from the final median); the "
-                                                "figure depends on when it was taken: run again on an idle machine",
-                                                name, drift->lowest, drift->highest, Percent(drift->departure))});
-    }
-    for (Warning& warning : ActivityWarnings(report.activity, clock.runs, thresholds, pinned)) {
+}
+
+// A kernel's own: no figure, too few runs for an interval, a wide spread,
+// and (with --precision) a median that drifted between the blocks.
+void KernelWarnings(const RoutineResult& kernel, const std::vector<int>& blockEnds, bool precision, bool pinned,
+                    const Thresholds& thresholds, std::vector<Warning>& warnings) {
+    const char* name = kernel.name.c_str();
+    if (!kernel.cycles)
+        warnings.push_back(
+            {Warning::Kind::NoFigure, Format("%s kernel: no cycle figure: %s; add runs (--runs, --max-seconds) "
+                                             "or run again on an idle core",
+                                             name, kernel.judged.noFigure.c_str())});
+    const Summary& sample = kernel.cycles ? *kernel.cycles : *kernel.ticks;
+    if (sample.count < kFewestForMedianInterval)
+        warnings.push_back(
+            {Warning::Kind::SmallSample,
+             Format("%s kernel: %zu runs; a median's 95%% interval needs %zu, so the range shown is only the "
+                    "min to the max, which covers the median with %.0f%% confidence; add runs (--runs)",
+                    name, sample.count, kFewestForMedianInterval, Percent(sample.medianCi.confidence))});
+    if (kernel.cycles)
+        WarnOfVariation(name, "cycles per product", *kernel.cycles, thresholds.relativeMadBound, pinned, warnings);
+    WarnOfVariation(name, "ticks per product", *kernel.ticks, thresholds.relativeMadBound, pinned, warnings);
+    if (!precision || !kernel.cycles) return;
+    const std::optional<Drift> drift = DriftOf(kernel.everyRun, blockEnds, *kernel.cycles);
+    if (drift)
+        warnings.push_back(
+            {Warning::Kind::Drift, Format("%s kernel: the median cycles drifted during the runs, from %.3f to "
+                                          "%.3f between blocks (up to %.2f%% from the final median); the "
+                                          "figure depends on when it was taken: run again on an idle machine",
+                                          name, drift->lowest, drift->highest, Percent(drift->departure))});
+}
+
+}  // namespace
+
+std::vector<Warning> RunWarnings(const Report& report, const Measurements& measured, const Thresholds& thresholds) {
+    std::vector<Warning> warnings;
+    const bool pinned = report.options.pinCpu.has_value();
+    const std::vector<const RoutineResult*> kernels = report.Kernels();
+    // Where every figure stood, what the core or the clock did is a note:
+    // the figures are right all the same.
+    const bool everyFigure =
+        std::all_of(kernels.begin(), kernels.end(), [](const RoutineResult* kernel) { return kernel->cycles; });
+    const Warning::Level standing = everyFigure ? Warning::Level::Note : Warning::Level::Warning;
+    ClockWarnings(report.clock, standing, pinned, thresholds, warnings);
+    CoreWarnings(report.core, report.seconds, everyFigure, standing, pinned, warnings);
+    for (std::size_t k = 0; k < kernels.size() && k < measured.kernels.size(); ++k)
+        KernelWarnings(*kernels[k], measured.blockEnds, report.options.precisionPercent.has_value(), pinned, thresholds,
+                       warnings);
+    for (Warning& warning : ActivityWarnings(report.activity, report.clock.runs, thresholds, pinned)) {
         warning.level = standing;
         warnings.push_back(std::move(warning));
     }

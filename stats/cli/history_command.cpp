@@ -84,13 +84,14 @@ History OpenHistory(const StatsOptions& options, unsigned cpu, const Thresholds&
     ProcessorHistory read;
     std::string error;
     if (!ReadHistory(path, history.identity, thresholds, read, error)) {
-        history.warnings.push_back({Warning::Kind::History, "the history " + Printable(path) + " cannot be read (" + error +
-                                                   "): the figures are not judged by its record"});
+        history.warnings.push_back({Warning::Kind::History, "the history " + Printable(path) + " cannot be read (" +
+                                                                error + "): the figures are not judged by its record"});
         return history;
     }
     if (read.skipped.Count() > 0)
         history.warnings.push_back(
-            {Warning::Kind::History, "the history " + Printable(path) + ": " + read.skipped.Text() + ": skipped, and kept in the file",
+            {Warning::Kind::History,
+             "the history " + Printable(path) + ": " + read.skipped.Text() + ": skipped, and kept in the file",
              Warning::Level::Note});
     for (const std::string& doubt : read.record.doubts) history.warnings.push_back({Warning::Kind::Record, doubt});
     history.record = std::move(read.record);
@@ -104,7 +105,8 @@ void KeepInHistory(const History& history, Report& report, const Thresholds& thr
     entry.invocation = NewInvocationId();
     const Appended appended = AppendHistory(history.folder, entry, thresholds);
     if (!appended.kept)
-        report.warnings.push_back({Warning::Kind::History, "this invocation is not kept in the history: " + appended.problem});
+        report.warnings.push_back(
+            {Warning::Kind::History, "this invocation is not kept in the history: " + appended.problem});
     else if (!appended.problem.empty())
         report.warnings.push_back({Warning::Kind::History, "the history " + appended.problem, Warning::Level::Note});
 }

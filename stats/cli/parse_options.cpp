@@ -11,8 +11,8 @@
 #include "cli/parse_show.h"
 #include "documents/history/history_file.h"
 #include "documents/history/history_values.h"
-#include "model/text_format.h"
 #include "method.h"
+#include "model/text_format.h"
 #include "version.h"
 
 namespace {

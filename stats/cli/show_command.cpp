@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "cli/parse_options.h"
+#include "cli/saved_result.h"
 #include "cli/shown_report.h"
 #include "cli/write_result.h"
-#include "cli/saved_result.h"
 #include "documents/saved/saved_run.h"
 #include "model/printable_text.h"
 

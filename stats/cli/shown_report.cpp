@@ -65,9 +65,9 @@ std::optional<Report> ShownReport(const SavedRun& run, const Thresholds& thresho
     if (run.compared && !baseline.result) report.warnings.push_back(SavedComparisonNote(*run.compared));
     if (run.compared && baseline.result && report.comparison)
         if (const std::vector<std::string> changed = ChangedMedians(*run.compared, *report.comparison); !changed.empty())
-            report.warnings.push_back({Warning::Kind::Baseline, "the baseline " + Printable(baseline.path) +
-                                                       " is not the one the run was compared with: " +
-                                                       Joined(changed, "; ")});
+            report.warnings.push_back(
+                {Warning::Kind::Baseline, "the baseline " + Printable(baseline.path) +
+                                              " is not the one the run was compared with: " + Joined(changed, "; ")});
     return report;
 }
 

@@ -79,8 +79,8 @@ private:
 
     bool Open(json value) {
         if (open_.size() >= static_cast<std::size_t>(kMaxBaselineDepth)) {
-            error_ = "nested more than " + std::to_string(kMaxBaselineDepth) +
-                     " deep: not a test64-stats --json document";
+            error_ =
+                "nested more than " + std::to_string(kMaxBaselineDepth) + " deep: not a test64-stats --json document";
             return false;
         }
         open_.push_back({Place(std::move(value)), "", {}});

@@ -1,9 +1,9 @@
 // The table as CSV (RFC 4180): one header line, then a line per row, the
 // last column the row's caveats, so that each row stands alone.
 #include "output/common/delimited_text.h"
+#include "output/common/table.h"
 #include "output/formats.h"
 #include "output/history/history_views.h"
-#include "output/common/table.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 // no script, no network and no other file, and its policy forbids all
 // three, so that a hostile label can only ever show as text.
 #include "output/common/display_text.h"
-#include "output/formats.h"
-#include "output/history/history_views.h"
 #include "output/common/html.h"
-#include "output/comparison/html_charts_compare.h"
-#include "output/run/html_charts_run.h"
-#include "output/sweep/html_charts_sweep.h"
 #include "output/common/report_words.h"
 #include "output/common/table.h"
+#include "output/comparison/html_charts_compare.h"
 #include "output/comparison/text_comparison.h"
+#include "output/formats.h"
+#include "output/history/history_views.h"
+#include "output/run/html_charts_run.h"
 #include "output/run/text_run.h"
+#include "output/sweep/html_charts_sweep.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "model/history_json.h"
 #include "model/run_columns.h"
 #include "output/common/display_text.h"
+#include "output/common/json_values.h"
+#include "output/comparison/json_comparison.h"
 #include "output/formats.h"
 #include "output/run/json_bounds.h"
-#include "output/comparison/json_comparison.h"
 #include "output/run/json_placement.h"
 #include "output/run/json_profile.h"
 #include "output/run/json_runs.h"
-#include "output/common/json_values.h"
 #include "profile_display.h"
 #include "version.h"
 
@@ -136,8 +136,9 @@ json InterruptedJson(const std::optional<Interruption>& interrupted) {
 json ReportJson(const Report& r) {
     json warnings = json::array();
     for (const Warning& warning : r.warnings)
-        warnings.push_back(
-            {{"kind", WarningKindName(warning.kind)}, {"level", WarningLevelName(warning.level)}, {"message", warning.message}});
+        warnings.push_back({{"kind", WarningKindName(warning.kind)},
+                            {"level", WarningLevelName(warning.level)},
+                            {"message", warning.message}});
     json kernels = json::object();
     json precision = nullptr;
     json reached = json::object();

@@ -3,10 +3,10 @@
 // that a name cannot break the table; a note column
 // where a row has a caveat, and the table's caveats as a list below it.
 #include "output/common/display_text.h"
-#include "output/formats.h"
-#include "output/history/history_views.h"
 #include "output/common/report_words.h"
 #include "output/common/table.h"
+#include "output/formats.h"
+#include "output/history/history_views.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "output/common/display_text.h"
-#include "output/formats.h"
-#include "output/history/history_views.h"
 #include "output/common/report_words.h"
 #include "output/common/text_table.h"
 #include "output/comparison/text_comparison.h"
+#include "output/formats.h"
+#include "output/history/history_views.h"
 #include "output/run/text_run.h"
 #include "output/sweep/text_sweep.h"
 

@@ -18,8 +18,8 @@
 #include "analysis/compare_results.h"
 #include "analysis/compare_samples.h"
 #include "analysis/statistics.h"
-#include "output/formats.h"
 #include "output/comparison/text_comparison.h"
+#include "output/formats.h"
 #include "stats/fixtures.h"
 
 namespace {

@@ -22,8 +22,9 @@ inline nlohmann::json OlderDocument(nlohmann::json document, int schema) {
             routine["run_ticks"] = measured.at("ticks");
             nlohmann::json& factors = routine["run_cycles_per_tick"] = nlohmann::json::array();
             for (std::size_t run = 0; run < measured.at("ticks").size(); ++run)
-                factors.push_back((measured.at("clock_before")[run].get<double>() +
-                                   measured.at("clock_after")[run].get<double>()) / 2);
+                factors.push_back(
+                    (measured.at("clock_before")[run].get<double>() + measured.at("clock_after")[run].get<double>()) /
+                    2);
         } else {
             routine["every_run_cycles"] = derived.at("cycles");
         }

@@ -21,8 +21,8 @@
 #include "analysis/processor_record.h"
 #include "cli/saved_result.h"
 #include "output/common/display_text.h"
-#include "output/formats.h"
 #include "output/common/html.h"
+#include "output/formats.h"
 #include "stats/document_checks.h"
 #include "stats/fixtures.h"
 

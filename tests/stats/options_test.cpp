@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/help_text.h"
 #include "cli/option_parts.h"
 #include "cli/parse_options.h"
-#include "cli/help_text.h"
 #include "cli/progress.h"
 #include "cli/stdout_columns.h"
-#include "engine/system.h"
 #include "engine/method_runs.h"
+#include "engine/system.h"
 #include "output/common/display_text.h"
 #include "output/formats.h"
 

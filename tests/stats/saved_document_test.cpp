@@ -29,10 +29,10 @@
 #include "analysis/compare_results.h"
 #include "analysis/fail_conditions.h"
 #include "analysis/statistics.h"
-#include "documents/read_within.h"
-#include "documents/saved/saved_run.h"
 #include "cli/saved_result.h"
 #include "documents/document_bounds.h"
+#include "documents/read_within.h"
+#include "documents/saved/saved_run.h"
 #include "stats/fixtures.h"
 
 namespace {

@@ -274,7 +274,9 @@ TEST(Show, WhatIsNoRunsDocumentIsRefusedWithWhy) {
          "clock_before holds 1e+300, out of its bounds (0.01 to 100.0)"},
         {edited([](auto& d) { d["kernels"]["long"]["runs"]["probe_ticks"]["add"][1] = -1; }),
          "probe_ticks.add holds -1, out of its bounds"},
-        {edited([](auto& d) { d["kernels"]["long"]["runs"]["probe_ticks"] = {1, 2}; }),
+        {edited([](auto& d) {
+             d["kernels"]["long"]["runs"]["probe_ticks"] = {1, 2};
+         }),
          "probe_ticks is not the probe legs' columns"},
         {edited([](auto& d) { d["kernels"]["long"]["runs"]["ticks"] = {"1"}; }), "ticks is not a list of numbers"},
         {edited([](auto& d) { d["kernels"]["long"].erase("runs"); }), "no runs"},
@@ -290,7 +292,10 @@ TEST(Show, WhatIsNoRunsDocumentIsRefusedWithWhy) {
          "a method this program does not know"},
         {edited([](auto& d) { d["clock"]["tsc_hz_estimate"] = 1e308; }), "clock.tsc_hz_estimate out of its bounds"},
         {edited([](auto& d) { d["cpus"] = nlohmann::json::array(); }), "a sweep of no processors"},
-        {edited([](auto& d) { d["placement"] = {{"judged_against", "nothing"}}; }), "the placement's basis is none"},
+        {edited([](auto& d) {
+             d["placement"] = {{"judged_against", "nothing"}};
+         }),
+         "the placement's basis is none"},
         {edited([](auto& d) {
              d["placement"] = {{"judged_against", "record"}, {"chosen", -1}, {"read", {}}, {"moves", {}}};
          }),

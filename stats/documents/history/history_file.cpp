@@ -30,8 +30,8 @@ std::string Shrunk(const std::string& whole, const std::string& key, const Thres
     const HistoryLines file = ParseHistoryLines(whole);
     const ProcessorLines lines = LinesOf(file, key);
     const std::size_t half = file.text.size() / 2;
-    std::set<std::size_t> dropped;    // of the newer half: carried records, and lines seen before in it
-    std::set<std::string> keptIds;    // the invocations the newer half holds
+    std::set<std::size_t> dropped;  // of the newer half: carried records, and lines seen before in it
+    std::set<std::string> keptIds;  // the invocations the newer half holds
     for (const HistoryLine& line : file.lines) {
         if (line.kind == HistoryLine::Kind::Carried) dropped.insert(line.index);
         if (line.kind != HistoryLine::Kind::Invocation || line.key != key || line.index < half) continue;
@@ -72,7 +72,8 @@ HistoryPlace HistoryFolder(const std::optional<std::string>& chosen, bool off) {
         return {"", Without::Environment, std::string(kNoHistoryVariable) + " is set"};
     const std::string state = UserStateFolder();
     if (state.empty())
-        return {"", Without::NoStateFolder, "no folder for it: neither XDG_STATE_HOME nor HOME names an absolute folder"};
+        return {"", Without::NoStateFolder,
+                "no folder for it: neither XDG_STATE_HOME nor HOME names an absolute folder"};
     return {(std::filesystem::path(state) / "test64-stats").string(), Without::Nothing, ""};
 }
 
@@ -105,9 +106,7 @@ bool ReadHistory(const std::string& path, const std::optional<ProcessorIdentity>
     if (!ReadLocked(path, kMaxHistoryReadBytes, whole, error)) return false;
     const std::string key = identity ? identity->Key() : KeyOfHistoryFile(path);
     ProcessorLines lines = LinesOf(ParseHistoryLines(whole), key);
-    history.identity = identity                ? *identity
-                       : !lines.shown.empty() ? lines.shown.front().identity
-                                               : ProcessorIdentity{};
+    history.identity = identity ? *identity : !lines.shown.empty() ? lines.shown.front().identity : ProcessorIdentity{};
     history.entries = std::move(lines.shown);
     history.skipped = lines.skipped;
     history.repeated = lines.repeats.size();

@@ -82,7 +82,8 @@ std::string Merged(const std::string& whole, const std::string& key, const std::
             if (line.index == 0) carried = std::string(file.text[0]) + "\n";
             continue;
         }
-        if (ids.insert(IdOf(line)).second) own.push_back({line.kind, TimeOf(line), IdOf(line), std::string(file.text[line.index]), 0, {}, ""});
+        if (ids.insert(IdOf(line)).second)
+            own.push_back({line.kind, TimeOf(line), IdOf(line), std::string(file.text[line.index]), 0, {}, ""});
     }
     // The record the folder's own invocations set, since their last
     // forgetting: what an imported line must agree with to join them.
@@ -162,7 +163,8 @@ HistoryListing ListHistories(const std::string& folder, const Thresholds& thresh
             if (processor.first.empty() || entry.time < processor.first) processor.first = entry.time;
             processor.last = std::max(processor.last, entry.time);
             const std::string& host = entry.metadata.host;
-            if (!host.empty() && std::find(processor.hosts.begin(), processor.hosts.end(), host) == processor.hosts.end())
+            if (!host.empty() &&
+                std::find(processor.hosts.begin(), processor.hosts.end(), host) == processor.hosts.end())
                 processor.hosts.push_back(host);
         }
     }
@@ -217,9 +219,8 @@ Imported ImportHistories(const std::string& folder, const std::vector<std::strin
             imported.skipped += lines.size();
             continue;
         }
-        const std::string error = RewriteLocked(path, kMaxHistoryReadBytes, [&](const std::string& whole) {
-            return Merged(whole, key, lines, imported);
-        });
+        const std::string error = RewriteLocked(
+            path, kMaxHistoryReadBytes, [&](const std::string& whole) { return Merged(whole, key, lines, imported); });
         if (!error.empty()) {
             imported.error = Printable(path) + ": " + error;
             return imported;
@@ -242,8 +243,7 @@ std::string ImportedText(const Imported& imported, const std::string& folder) {
     if (imported.disagreed > 0)
         text += "test64-stats: history: " + count(imported.disagreed, "invocation") +
                 " not taken, each with a figure that disagrees with the record this folder's own invocations set: " +
-                named +
-                (imported.disagreed > imported.disagreeing.size() ? "; ..." : "") + "\n";
+                named + (imported.disagreed > imported.disagreeing.size() ? "; ..." : "") + "\n";
     if (imported.forgettingsLeft > 0)
         text += "test64-stats: history: " + count(imported.forgettingsLeft, "forgetting") +
                 " of another folder's record not taken: history --forget starts this folder's afresh\n";

@@ -14,18 +14,18 @@ HistoryListing ListHistories(const std::string& folder, const Thresholds& thresh
 
 // What an import did.
 struct Imported {
-    std::size_t invocations = 0;  // lines new to the folder
-    std::size_t already = 0;      // lines of invocations it held already
-    std::size_t processors = 0;   // files written
-    std::size_t skipped = 0;      // lines that are no invocation of any processor, or a carried record not taken
+    std::size_t invocations = 0;      // lines new to the folder
+    std::size_t already = 0;          // lines of invocations it held already
+    std::size_t processors = 0;       // files written
+    std::size_t skipped = 0;          // lines that are no invocation of any processor, or a carried record not taken
     std::size_t forgettingsLeft = 0;  // another folder's forgettings, not taken into a history that has lines
     // Invocations whose figures disagree with the record of the folder's
     // own, not taken: how many, and the first few, each "FILE line N (why)".
     static constexpr std::size_t kNamed = 5;
     std::size_t disagreed = 0;
     std::vector<std::string> disagreeing;
-    std::string error;            // why it stopped, or ""
-    bool badInput = false;        // it stopped at a file to import that could not be read
+    std::string error;      // why it stopped, or ""
+    bool badInput = false;  // it stopped at a file to import that could not be read
 };
 
 // Merges the histories in the files into the folder's: each invocation

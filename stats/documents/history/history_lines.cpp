@@ -17,7 +17,6 @@ namespace {
 using nlohmann::json;
 using namespace history_keys;
 
-
 // A stable digest of a line's text: the id of an invocation whose line is
 // older than ids, so that the same line twice is one invocation.
 std::string LineDigest(std::string_view line) {
@@ -161,8 +160,10 @@ ProcessorLines LinesOf(const HistoryLines& file, const std::string& key) {
         if (line.kind == HistoryLine::Kind::Carried) {
             // Only a rotation writes one, and only as the first line; one
             // anywhere else was put there by hand or by a concatenation.
-            if (line.index != 0) damaged.push_back(line.index);
-            else if (!forgetting) of.carried = line.carried;
+            if (line.index != 0)
+                damaged.push_back(line.index);
+            else if (!forgetting)
+                of.carried = line.carried;
             continue;
         }
         if (line.kind != HistoryLine::Kind::Invocation) continue;

@@ -12,8 +12,7 @@
 using nlohmann::json;
 using namespace history_keys;
 
-std::optional<double> LineReader::Number(const json& object, const char* key, double low, double high,
-                                         bool integral) {
+std::optional<double> LineReader::Number(const json& object, const char* key, double low, double high, bool integral) {
     const auto at = object.find(key);
     if (at == object.end() || at->is_null()) return std::nullopt;
     const double value = at->is_number() ? at->get<double>() : NAN;

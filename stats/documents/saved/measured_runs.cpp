@@ -30,7 +30,8 @@ std::vector<Value> ColumnOf(const json& column, const RunColumn& of, const std::
     runs = values.size();
     for (const Value value : values)
         if (!(static_cast<double>(value) >= of.low && static_cast<double>(value) <= of.high))
-            throw Fault{name + " holds " + Excerpt(json(value).dump()) + ", out of its bounds " + Bounds(of.low, of.high)};
+            throw Fault{name + " holds " + Excerpt(json(value).dump()) + ", out of its bounds " +
+                        Bounds(of.low, of.high)};
     return values;
 }
 
@@ -75,4 +76,3 @@ void MeasuredRuns(const json& group, bool prefixed, RoutineSamples& samples) {
 const nlohmann::json& MeasuredGroup(const json& routine, int schema) {
     return schema >= kRunGroupsSchema ? At(routine, kMeasuredRuns) : routine;
 }
-

@@ -24,8 +24,9 @@ std::optional<std::vector<MeasuredRun>> MethodRuns(const DocumentFields::MethodR
     for (const char* name : kMethodRunFields) {
         const auto field = row.runFields.find(name);
         if (field == row.runFields.end() || !field->second) {
-            error = where + "." + name + " is not an array" +
-                    (name == kEveryRunCycles ? std::string(" of runs") : std::string(", where ") + kEveryRunCycles + " is");
+            error =
+                where + "." + name + " is not an array" +
+                (name == kEveryRunCycles ? std::string(" of runs") : std::string(", where ") + kEveryRunCycles + " is");
             return std::nullopt;
         }
         fields.push_back(&*field->second);

@@ -25,7 +25,9 @@ using namespace saved_json;
 RunMetadata MetadataOf(const json& document) {
     RunMetadata metadata;
     const json& m = At(document, kMetadata);
-    const auto text = [&](const char* key) { return m.contains(key) && m.at(key).is_string() ? m.at(key).get<std::string>() : ""; };
+    const auto text = [&](const char* key) {
+        return m.contains(key) && m.at(key).is_string() ? m.at(key).get<std::string>() : "";
+    };
     metadata.time = text(kMetadataTime);
     metadata.host = text(kHost);
     metadata.version = text(kVersion);
@@ -64,8 +66,8 @@ std::optional<SavedComparison> ComparisonOf(const json& document) {
         for (const auto& [name, cell] : At(c, group).items()) {
             if (cell.is_null()) continue;
             const std::string verdict = Get<std::string>(cell, "verdict");
-            for (const Verdict known : {Verdict::NoChange, Verdict::Faster, Verdict::Slower, Verdict::NotComparable,
-                                        Verdict::TooFewRuns})
+            for (const Verdict known :
+                 {Verdict::NoChange, Verdict::Faster, Verdict::Slower, Verdict::NotComparable, Verdict::TooFewRuns})
                 if (verdict == VerdictName(known))
                     compared.routines.push_back({name, Get<double>(cell, "baseline_median"), known});
         }
@@ -181,7 +183,7 @@ SavedRun RunOf(const json& document) {
     const json& system = At(At(document, kCore), "system");
     const auto optional = [&](const char* key) {
         return system.contains(key) && system.at(key).is_number() ? std::optional(system.at(key).get<double>())
-                                                                   : std::nullopt;
+                                                                  : std::nullopt;
     };
     m.activity.cpu = Get<unsigned>(system, "cpu");
     m.activity.siblings = Get<std::vector<unsigned>>(system, "siblings");
@@ -191,15 +193,16 @@ SavedRun RunOf(const json& document) {
     if (const std::optional<double> switches = optional("involuntary_switches"))
         m.activity.involuntarySwitches = static_cast<long long>(*switches);
     const json& interrupted = At(document, "interrupted");
-    if (interrupted.is_object() && InterruptedRunsNamed(Get<std::string>(interrupted, "during")) == InterruptedRuns::Kernels)
+    if (interrupted.is_object() &&
+        InterruptedRunsNamed(Get<std::string>(interrupted, "during")) == InterruptedRuns::Kernels)
         m.stopSignal = SignalNamed(Get<std::string>(interrupted, "signal"));
     if (document.contains(kMethods)) saved.methods = MethodsOf(document, schema, At(document, kMethods), interrupted);
     for (const json& warning : At(document, "warnings")) {
         const std::optional<Warning::Kind> kind = WarningKindNamed(Get<std::string>(warning, "kind"));
         if (kind != Warning::Kind::History && kind != Warning::Kind::Record) continue;
-        saved.kept.push_back({*kind, Get<std::string>(warning, "message"),
-                              Get<std::string>(warning, "level") == "note" ? Warning::Level::Note
-                                                                           : Warning::Level::Warning});
+        saved.kept.push_back(
+            {*kind, Get<std::string>(warning, "message"),
+             Get<std::string>(warning, "level") == "note" ? Warning::Level::Note : Warning::Level::Warning});
     }
     return saved;
 }

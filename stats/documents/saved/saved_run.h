@@ -40,8 +40,8 @@ struct SavedRun {
     RunMetadata metadata;                    // its command line among it: the options it ran with
     std::shared_ptr<SystemProfile> profile;  // as the document gives it
     Measurements measured;
-    std::optional<MethodsMeasured> methods;  // with --methods
-    std::optional<ProcessorRecord> record;   // with a history
+    std::optional<MethodsMeasured> methods;   // with --methods
+    std::optional<ProcessorRecord> record;    // with a history
     std::optional<SavedComparison> compared;  // with --baseline
     // The warnings that the analysis does not make, in order: the
     // history's and the record's.

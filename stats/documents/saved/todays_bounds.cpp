@@ -37,6 +37,7 @@ bool JudgeByTodaysBounds(std::vector<MeasuredRun>& runs, const RunField& field, 
     // largest probe figure over the least, no probe reads so.
     const double mostExcess = kMaxProbeCyclesPerOp / kMinProbeCyclesPerOp;
     if (!Numbers(field, kRunProbeExcess, runs.size(), -1.0, mostExcess, where, excess, error)) return false;
-    for (std::size_t run = 0; run < excess.size(); ++run) runs[run].probeQuiet = excess[run] <= thresholds.sharedCoreBound;
+    for (std::size_t run = 0; run < excess.size(); ++run)
+        runs[run].probeQuiet = excess[run] <= thresholds.sharedCoreBound;
     return true;
 }

@@ -84,7 +84,8 @@ std::string HtmlTable(const Table& table) {
     // A column no row fills says nothing on a page: it is left out.
     std::vector<bool> shown(table.columns.size(), table.rows.empty());
     for (const Table::Row& row : table.rows)
-        for (std::size_t c = 0; c < row.cells.size() && c < shown.size(); ++c) shown[c] = shown[c] || !row.cells[c].empty();
+        for (std::size_t c = 0; c < row.cells.size() && c < shown.size(); ++c)
+            shown[c] = shown[c] || !row.cells[c].empty();
     std::string html = "<div class=\"table\"><table><thead><tr>";
     for (std::size_t c = 0; c < table.columns.size(); ++c)
         if (shown[c]) html += "<th>" + Escaped(table.columns[c].header) + "</th>";
@@ -94,9 +95,9 @@ std::string HtmlTable(const Table& table) {
         html += "<tr>";
         for (std::size_t c = 0; c < row.cells.size(); ++c)
             if (c >= shown.size() || shown[c])
-                html +=
-                std::string(c < table.columns.size() && table.columns[c].number ? "<td class=\"number\">" : "<td>") +
-                Escaped(row.cells[c]) + "</td>";
+                html += std::string(c < table.columns.size() && table.columns[c].number ? "<td class=\"number\">"
+                                                                                        : "<td>") +
+                        Escaped(row.cells[c]) + "</td>";
         if (noted) html += "<td class=\"note\">" + Escaped(row.note) + "</td>";
         html += "</tr>";
     }

@@ -143,9 +143,9 @@ void SvgPlot::Missing(double y, std::string_view kind, std::string_view reason) 
     // what is missing, and the rest on hover and in the table beside.
     const double room = width_ - kLabelGap;
     const std::string_view head = reason.substr(0, reason.find(": "));
-    const std::string shown = TextWidth(reason) <= room                 ? std::string(reason)
+    const std::string shown = TextWidth(reason) <= room                         ? std::string(reason)
                               : TextWidth(std::string(head) + " (...)") <= room ? std::string(head) + " (...)"
-                                                                        : Elided(reason, room);
+                                                                                : Elided(reason, room);
     marks_ += "<text " + Attribute("mark missing " + std::string(kind)) + " x=\"" + Px(X(x_.low) + 6) + "\" y=\"" +
               Px(Y(y) + 4) + "\">" + Escaped(shown) +
               (shown == reason ? "" : "<title>" + Escaped(reason) + "</title>") + "</text>";

@@ -55,8 +55,8 @@ void AppendBaselineCells(Table::Row& row, std::vector<std::string>& notes, const
 // "interrupted by SIGINT during the methods' runs, after 40 runs of each
 // kernel; cut short: ...; not measured: ...".
 std::string InterruptionNote(const Interruption& i) {
-    std::string note = "interrupted by " + i.signal + " during " + InterruptedRunsName(i.during) + ", after " + std::to_string(i.runsEach) +
-                       " runs of each kernel";
+    std::string note = "interrupted by " + i.signal + " during " + InterruptedRunsName(i.during) + ", after " +
+                       std::to_string(i.runsEach) + " runs of each kernel";
     if (!i.cutShort.empty()) note += "; cut short: " + Joined(i.cutShort);
     if (!i.notReached.empty()) note += "; not measured: " + Joined(i.notReached);
     return note;

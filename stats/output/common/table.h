@@ -15,8 +15,8 @@
 struct Table {
     struct Column {
         std::string header;
-        bool number = false;  // right-aligned where the format can say so
-        bool key = false;     // names the row: repeated in each part of a text table folded to fit
+        bool number = false;   // right-aligned where the format can say so
+        bool key = false;      // names the row: repeated in each part of a text table folded to fit
         bool picture = false;  // only draws what another column says (a bar): the first to go where it does not fit
     };
     struct Row {

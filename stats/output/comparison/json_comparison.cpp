@@ -12,7 +12,8 @@ namespace {
 // A comparison's notes, each with its kind.
 json NotesJson(const std::vector<ComparisonNote>& notes) {
     json list = json::array();
-    for (const ComparisonNote& note : notes) list.push_back({{"kind", ComparisonNoteName(note.kind)}, {"message", note.message}});
+    for (const ComparisonNote& note : notes)
+        list.push_back({{"kind", ComparisonNoteName(note.kind)}, {"message", note.message}});
     return list;
 }
 

@@ -6,8 +6,8 @@
 
 #include "output/common/display_text.h"
 #include "output/common/report_words.h"
-#include "output/common/text_table.h"
 #include "output/common/table.h"
+#include "output/common/text_table.h"
 
 namespace {
 
@@ -33,9 +33,10 @@ Table ComparisonTextTable(const ResultsComparison& c) {
             if (!cell.cycles && cell.measured && f < reasons.size()) reasons[f].Add(cell.missing, routine.name);
             if (f == 0) continue;
             const std::optional<Comparison>& against = cell.against;
-            row.cells.push_back(against ? "x" + WithInterval(against->ratio, against->ratioCi.low, against->ratioCi.high) +
-                                              " " + VerdictName(against->verdict)
-                                        : "");
+            row.cells.push_back(against
+                                    ? "x" + WithInterval(against->ratio, against->ratioCi.low, against->ratioCi.high) +
+                                          " " + VerdictName(against->verdict)
+                                    : "");
         }
     }
     for (std::size_t f = 0; f < reasons.size(); ++f)
@@ -49,11 +50,13 @@ Table ComparisonTextTable(const ResultsComparison& c) {
 std::string ComparisonText(const ResultsComparison& c) { return ComparisonText(c, ""); }
 
 std::string ComparisonText(const ResultsComparison& c, const std::string& heading) {
-    std::string text = Wrapped(heading +
-                           "Compared: core cycles per product, median [interval]; after the first result, the ratio "
-                           "to it [95% CI] (above 1 is slower) and the verdict; " + std::string(kIntervalMeaning),
-                           "") +
-                       "\n";
+    std::string text =
+        Wrapped(heading +
+                    "Compared: core cycles per product, median [interval]; after the first result, the ratio "
+                    "to it [95% CI] (above 1 is slower) and the verdict; " +
+                    std::string(kIntervalMeaning),
+                "") +
+        "\n";
     for (const ResultHeading& result : c.results) {
         text += "  " + Printable(result.label) + ": " +
                 (result.processor.empty() ? "processor not named" : Printable(result.processor)) + "\n";

@@ -232,8 +232,8 @@ std::string HistoryCharts(const ProcessorHistory& history) {
         }
         figures.Legend(verdicts);
         const bool method = IsMethodRowName(name);
-        const std::string title =
-            "The " + name + (method ? " row's" : " kernel's") + " figure in each invocation, with its interval, and its record";
+        const std::string title = "The " + name + (method ? " row's" : " kernel's") +
+                                  " figure in each invocation, with its interval, and its record";
         (method ? methodCharts : charts) += "<p class=\"caption\">" + Escaped(title) + "</p>" + figures.Svg(title);
         methodRows += method;
     }

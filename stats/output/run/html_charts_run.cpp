@@ -5,10 +5,10 @@
 
 #include "output/common/display_text.h"
 #include "output/common/html.h"
-#include "output/run/html_run_dots.h"
 #include "output/common/report_words.h"
 #include "output/common/svg_plot.h"
 #include "output/common/table.h"
+#include "output/run/html_run_dots.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string HistogramChart(const RoutineResult& kernel) {
                  PlotAxis::Linear(0, most * 1.1, "counted runs"));
     for (std::size_t b = 0; b < bins; ++b) {
         const double from = h.From(b), to = h.From(b + 1);
-        const std::string range = bins == 1     ? "in all"
+        const std::string range = bins == 1       ? "in all"
                                   : b == 0        ? "up to " + Short(to)
                                   : b == bins - 1 ? "from " + Short(from) + " and above"
                                                   : "from " + Short(from) + " to " + Short(to);
@@ -159,11 +159,11 @@ std::string MethodsFigure(const Report& report) {
                 plot.Whisker(r.cycles->interval.low, r.cycles->median, r.cycles->interval.high, y, "throughput",
                              "throughput " + WithCi(*r.cycles), r.methodOnly.latency ? -4 : 0);
             if (r.methodOnly.latency)
-                plot.Whisker(r.methodOnly.latency->interval.low, r.methodOnly.latency->median,
-                             r.methodOnly.latency->interval.high, y, "latency",
-                             "latency " + WithCi(*r.methodOnly.latency) +
-                                 (r.cycles ? "" : "; throughput: no figure: " + why),
-                             r.cycles ? 4 : 0);
+                plot.Whisker(
+                    r.methodOnly.latency->interval.low, r.methodOnly.latency->median,
+                    r.methodOnly.latency->interval.high, y, "latency",
+                    "latency " + WithCi(*r.methodOnly.latency) + (r.cycles ? "" : "; throughput: no figure: " + why),
+                    r.cycles ? 4 : 0);
             plot.EndMark();
         }
     }

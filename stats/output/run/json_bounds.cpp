@@ -19,4 +19,3 @@ json UnitsJson(const UnitCosts& costs) {
     for (std::size_t u = 0; u < kUnitCount; ++u) units[UnitName(static_cast<Unit>(u))] = OrNull(costs[u]);
     return units;
 }
-

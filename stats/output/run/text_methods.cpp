@@ -52,9 +52,9 @@ std::string SpeedBar(double relativeToDiv) {
 
 Table MethodsTable(const Report& report) {
     Table table;
-    table.columns = {{"method", false, true}, {"domain"},          {"lanes", true},   {"operands", false, true},
-                     {"throughput"},          {"bound"},           {"latency", true}, {"ticks", true},
-                     {"clock", true},         {"vs div", true},    {"", false, false, true}};
+    table.columns = {{"method", false, true}, {"domain"},       {"lanes", true},         {"operands", false, true},
+                     {"throughput"},          {"bound"},        {"latency", true},       {"ticks", true},
+                     {"clock", true},         {"vs div", true}, {"", false, false, true}};
     for (const RoutineResult& row : report.routines) {
         Table::Row line;
         line.cells = {row.name, row.domain, std::to_string(row.lanes), OperandsCell(row.operands)};
@@ -101,7 +101,8 @@ std::string FastestHere(const Report& report) {
 std::string MethodsText(const Report& report) {
     std::string text =
         "\n" +
-        Wrapped("Ways to compute a*b mod m, in core cycles per product (median [interval]; each run at its own clock)") +
+        Wrapped(
+            "Ways to compute a*b mod m, in core cycles per product (median [interval]; each run at its own clock)") +
         "\n" + AlignedText(MethodsTable(report)) + (report.record ? "" : FastestHere(report));
     text += Wrapped("  (throughput: independent products, " + std::to_string(report.settings.methodIterations) +
                         " iterations a run; latency: x <- x*b mod m, " + std::to_string(report.settings.latencySteps) +
@@ -109,20 +110,23 @@ std::string MethodsText(const Report& report) {
                         "the kernels' fixed 700*500 mod 100;",
                     "   ") +
             "\n" +
-            Wrapped("   clock: the core clock of the row's runs against the scalar rows' (the kernels and the one-lane "
-                    "methods; same: within their 5th to 95th percentiles); a row's cycles are at the clock its own "
-                    "code ran at, measured around each run;",
-                    "   ") +
+            Wrapped(
+                "   clock: the core clock of the row's runs against the scalar rows' (the kernels and the one-lane "
+                "methods; same: within their 5th to 95th percentiles); a row's cycles are at the clock its own "
+                "code ran at, measured around each run;",
+                "   ") +
             "\n" +
-            Wrapped("   bound: the fastest the row's loop can run on this processor, from what one product uses of "
-                    "each unit and what each unit costs here, timed alone; the busiest unit binds it, and the "
-                    "row's throughput over the bound follows;",
-                    "   ") +
+            Wrapped(
+                "   bound: the fastest the row's loop can run on this processor, from what one product uses of "
+                "each unit and what each unit costs here, timed alone; the busiest unit binds it, and the "
+                "row's throughput over the bound follows;",
+                "   ") +
             "\n" +
-            Wrapped("   vs div: div's throughput cycles over the row's, on the same operands; where the terminal is "
-                    "wide enough, a bar after it on a logarithmic scale, 24 # for div, 6 more for each doubling of "
-                    "speed)",
-                    "   ") +
+            Wrapped(
+                "   vs div: div's throughput cycles over the row's, on the same operands; where the terminal is "
+                "wide enough, a bar after it on a logarithmic scale, 24 # for div, 6 more for each doubling of "
+                "speed)",
+                "   ") +
             "\n";
     for (const RoutineResult& row : report.routines)
         if (row.methodOnly.supported && row.state != RoutineState::NotReached && !row.cycles)

@@ -9,11 +9,11 @@
 #include "model/text_format.h"
 #include "output/common/display_text.h"
 #include "output/common/report_words.h"
+#include "output/common/text_table.h"
 #include "output/comparison/text_comparison.h"
 #include "output/run/text_histogram.h"
 #include "output/run/text_methods.h"
 #include "output/run/text_profile.h"
-#include "output/common/text_table.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ Table::Row SummaryRow(const RoutineResult& kernel, const std::optional<Summary>&
 
 std::string SummaryTable(const Report& r, std::optional<Summary> RoutineResult::*figure, const char* median) {
     Table table;
-    table.columns = {{"", false, true}, {median}, {"min(*)", true}, {"trimmed", true}, {"MAD", true},
-                     {"p90", true},      {"max", true},       {"runs", true},   {"outliers", true}};
+    table.columns = {{"", false, true}, {median},      {"min(*)", true}, {"trimmed", true}, {"MAD", true},
+                     {"p90", true},     {"max", true}, {"runs", true},   {"outliers", true}};
     for (const RoutineResult* kernel : r.Kernels()) table.rows.push_back(SummaryRow(*kernel, kernel->*figure));
     return AlignedText(table);
 }
@@ -55,11 +55,12 @@ std::string CoreLine(const Report& a) {
             probe += ", " + Fixed(leg.quietProbe, 4) + " per " + leg.name;
     // On a quiet core the runs above the floor are a quiet core's spread,
     // not other work: left out, and called no more than that.
-    const std::string left = "; above the floor, left out: " +
-                             PerKernel(a, [](const RoutineResult& k) { return k.judged.sharedCore; }) + " runs";
+    const std::string left =
+        "; above the floor, left out: " + PerKernel(a, [](const RoutineResult& k) { return k.judged.sharedCore; }) +
+        " runs";
     const auto kernels = a.Kernels();
-    const bool anyLeft = std::any_of(kernels.begin(), kernels.end(),
-                                     [](const RoutineResult* k) { return k->judged.sharedCore > 0; });
+    const bool anyLeft =
+        std::any_of(kernels.begin(), kernels.end(), [](const RoutineResult* k) { return k->judged.sharedCore > 0; });
     std::string disagreed;
     if (core.probeFalseAlarms + core.probeMisses > 0)
         disagreed = "\n  the probe read busy beside " + std::to_string(core.probeFalseAlarms) +
@@ -79,8 +80,8 @@ std::string CoreLine(const Report& a) {
             verdict += " the probe read far above its record (" + Joined(core.legsAboveRecord) + ");";
     }
     return "Core: " + verdict + " other work slowed the kernels in " + std::to_string(core.sharedRuns) + " of " +
-           std::to_string(core.clockStableRuns) + " clock-stable runs, by " + SignedPercent(1 + core.slowedBy, 1) + " (" +
-           probe + ")" + left + disagreed + "\n";
+           std::to_string(core.clockStableRuns) + " clock-stable runs, by " + SignedPercent(1 + core.slowedBy, 1) +
+           " (" + probe + ")" + left + disagreed + "\n";
 }
 
 }  // namespace
@@ -107,8 +108,7 @@ std::string ContextText(const Report& r) {
     if (r.record) {
         std::vector<std::string> notes;
         for (const RoutineResult* kernel : r.Kernels())
-            notes.push_back(kernel->name + " " +
-                            (kernel->recordNote.empty() ? "withheld" : kernel->recordNote));
+            notes.push_back(kernel->name + " " + (kernel->recordNote.empty() ? "withheld" : kernel->recordNote));
         text += "Record: " + Joined(notes, "; ") + "; " + Counted(r.record->invocations, "earlier invocation") +
                 " of this processor\n";
     }

@@ -32,8 +32,9 @@ std::string SweepFigure(const Sweep& sweep) {
         for (const RoutineResult* k : p.report.Kernels()) {
             // The legend names only the marks the chart draws: a shared
             // core's mark is drawn as shared, whatever its kind of core.
-            if (k->cycles && !shared && std::none_of(legend.begin(), legend.end(),
-                                          [&](const auto& l) { return l.first == ClassName(p.coreType); }))
+            if (k->cycles && !shared && std::none_of(legend.begin(), legend.end(), [&](const auto& l) {
+                    return l.first == ClassName(p.coreType);
+                }))
                 legend.push_back({ClassName(p.coreType), p.coreType});
             anyShared = anyShared || (k->cycles && shared);
             if (k->cycles)

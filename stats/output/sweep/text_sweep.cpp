@@ -8,11 +8,11 @@
 #include "model/text_format.h"
 #include "output/common/display_text.h"
 #include "output/common/report_words.h"
+#include "output/common/text_table.h"
 #include "output/comparison/text_comparison.h"
 #include "output/run/text_methods.h"
 #include "output/run/text_profile.h"
 #include "output/run/text_run.h"
-#include "output/common/text_table.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ std::string SweepHeading(const Sweep& sweep) {
 Table ProcessorTable(const Sweep& sweep) {
     Table table;
     table.columns = {{"cpu", true, true}, {"core type"}, {"siblings"}};
-    for (const RoutineResult* kernel : sweep.processors.front().report.Kernels()) table.columns.push_back({kernel->name});
+    for (const RoutineResult* kernel : sweep.processors.front().report.Kernels())
+        table.columns.push_back({kernel->name});
     table.columns.insert(table.columns.end(), {{"clock", true}, {"core"}, {""}});
     for (const ProcessorRun& processor : sweep.processors) {
         const std::string siblings = Joined(processor.siblings, ",");
@@ -65,13 +66,16 @@ std::string SweepText(const Sweep& sweep) {
     if (!sweep.readAtStart.empty())
         text += Wrapped("Read before the runs, against one another: " + ReadingsText(sweep.readAtStart)) + "\n";
     if (first.options.profile) text += "\n" + ProfileText(*first.profile);
-    text += "\n" + Wrapped("Core cycles per product (median [interval]; each run at its own clock; counted runs only; " +
-                               std::string(kIntervalMeaning) + ")") + "\n";
+    text += "\n" +
+            Wrapped("Core cycles per product (median [interval]; each run at its own clock; counted runs only; " +
+                    std::string(kIntervalMeaning) + ")") +
+            "\n";
     text += AlignedText(ProcessorTable(sweep));
-    text += Wrapped("  (clock: core cycles per tick, median; differs: with three processors or more, the kernel's "
-                    "median lies outside its interval's reach of the processors' median of medians, by more than " +
-                        Fixed(100 * first.settings.thresholds.noiseThreshold, 0) + "%)",
-                    "   ") +
+    text += Wrapped(
+                "  (clock: core cycles per tick, median; differs: with three processors or more, the kernel's "
+                "median lies outside its interval's reach of the processors' median of medians, by more than " +
+                    Fixed(100 * first.settings.thresholds.noiseThreshold, 0) + "%)",
+                "   ") +
             "\n";
     for (const ProcessorRun& processor : sweep.processors) {
         const std::string name = "Processor " + std::to_string(processor.cpu) + ": ";
