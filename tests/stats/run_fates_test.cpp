@@ -599,9 +599,11 @@ TEST(QuietFloor, RunsEnoughForAFloorWithNoneAreSlowedNotTooFew) {
 }
 
 // Each bound reaches every path that judges by it: the live analysis, a
-// saved document read back (judged again from its runs' probe excess and
-// calibrations, not from the flags its writer set), a history's record and
-// a comparison. Each row changes one bound; its effect must change with it.
+// saved document read back by compare ("saved": one of schema 8 analysed
+// again as show analyses it, an older one judged again from its runs'
+// probe excess, not from the flags its writer set) and by show, a
+// history's record and a comparison. Each row changes one bound; its
+// effect must change with it.
 TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
     // A saved short kernel of 130 runs: 6 at 6.000 beside a quiet probe,
     // the rest 0.33% up beside a probe 3% over its quiet figure. By a 2%
