@@ -17,9 +17,14 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<ComparedResult> ResultOf(const json& document, const std::string& label, const Thresholds& thresholds,
-                                       const ProcessorRecord* record, std::string& error) {
+// The parsed document is the caller's to give up: once a run's runs are
+// read from it, it goes before they are analysed, as show's does.
+std::optional<ComparedResult> ResultOf(std::optional<BoundedJson> parsed, const std::string& label,
+                                       const Thresholds& thresholds, const ProcessorRecord* record,
+                                       std::string& error) {
     using namespace document_keys;
+    if (!parsed) return std::nullopt;
+    const json& document = **parsed;
     if (!document.is_object() || !document.contains(kSchema)) {
         error = "no schema_version: not a test64-stats --json document, or one too old to compare with";
         return std::nullopt;
@@ -37,6 +42,7 @@ std::optional<ComparedResult> ResultOf(const json& document, const std::string& 
     const int schema = version.get<int>();
     if (schema < kOldestShownSchema) return ColumnDocumentResult(document, schema, label, thresholds, record, error);
     std::optional<SavedDocument> saved = SavedDocumentOf(document, error);
+    parsed.reset();
     if (!saved) return std::nullopt;
     SavedRun& run = *saved->run;
     if (!run.record && record) run.record = *record;
@@ -51,13 +57,11 @@ std::optional<ComparedResult> ResultOf(const json& document, const std::string& 
 
 std::optional<ComparedResult> ParseSavedResult(const std::string& text, const Thresholds& thresholds,
                                                std::string& error, const std::string& label) {
-    const std::optional<BoundedJson> document = ParseBounded(text, error);
-    return document ? ResultOf(**document, label, thresholds, nullptr, error) : std::nullopt;
+    return ResultOf(ParseBounded(text, error), label, thresholds, nullptr, error);
 }
 
 std::optional<ComparedResult> LoadSavedResult(const std::string& path, const Thresholds& thresholds, std::string& error,
                                               const ProcessorRecord* record) {
-    const std::optional<BoundedJson> document = ReadBounded(path, error);
-    return document ? ResultOf(**document, std::filesystem::path(path).filename().string(), thresholds, record, error)
-                    : std::nullopt;
+    return ResultOf(ReadBounded(path, error), std::filesystem::path(path).filename().string(), thresholds, record,
+                    error);
 }
