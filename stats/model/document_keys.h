@@ -52,6 +52,42 @@ inline constexpr std::array<const char*, 3> kMethodRunFields = {kEveryRunCycles,
 inline constexpr const char* kLatencyRuns = "latency_runs";
 inline constexpr const char* kBlockEnds = "block_ends";
 
+// The rest of a run's document that `show` reads back: its wall time, the
+// counter's rate and the hypervisor (in clock), what the system saw of the
+// core (in core), an interruption, the warnings (show keeps the history's
+// and the record's), a comparison with --baseline, the units' costs, a
+// methods row's variant and shape, and a sweep's processor.
+inline constexpr const char* kSeconds = "seconds";
+inline constexpr const char* kClock = "clock";
+inline constexpr const char* kTicksPerSecond = "tsc_hz_estimate";
+inline constexpr const char* kHypervisor = "hypervisor";
+inline constexpr const char* kSystem = "system";
+inline constexpr const char* kCpu = "cpu";  // the processor the runs ran on, and a sweep's
+inline constexpr const char* kSiblings = "siblings";
+inline constexpr const char* kSiblingBusy = "sibling_busy";
+inline constexpr const char* kSteal = "steal";
+inline constexpr const char* kCpuPressure = "cpu_pressure";
+inline constexpr const char* kInvoluntarySwitches = "involuntary_switches";
+inline constexpr const char* kInterrupted = "interrupted";
+inline constexpr const char* kSignal = "signal";
+inline constexpr const char* kDuring = "during";
+inline constexpr const char* kCutShort = "cut_short";
+inline constexpr const char* kNotReached = "not_reached";
+inline constexpr const char* kWarnings = "warnings";
+inline constexpr const char* kWarningKind = "kind";
+inline constexpr const char* kWarningLevel = "level";
+inline constexpr const char* kWarningMessage = "message";
+inline constexpr const char* kComparison = "comparison";
+inline constexpr const char* kBaseline = "baseline";
+inline constexpr const char* kBaselineMedian = "baseline_median";
+inline constexpr const char* kVerdict = "verdict";
+inline constexpr const char* kUnitCycles = "unit_cycles";
+inline constexpr const char* kVariant = "variant";
+inline constexpr const char* kLanes = "lanes";
+inline constexpr const char* kProductsPerIteration = "products_per_iteration";
+inline constexpr const char* kSupported = "supported";
+inline constexpr const char* kCoreType = "core_type";
+
 // Where the runs ran when the program chose (--pin auto), which `show`
 // reads back: what the readings were judged against, the choice, each
 // processor read (its cpu, each leg's cycles per operation by the leg's

@@ -73,7 +73,7 @@ json ProbeLegs(const CoreAnalysis& core) {
 json CoreJson(const Report& r) {
     const CoreAnalysis& core = r.core;
     return {
-        {"system", ActivityJson(r.activity)},
+        {document_keys::kSystem, ActivityJson(r.activity)},
         {"probe", r.settings.probe},
         {"probe_adds_per_run", r.settings.probeAddsPerRun},
         {document_keys::kQuietProbe, core.quietProbe},
@@ -103,9 +103,9 @@ json MethodsJson(const std::vector<RoutineResult>& rows, const CoreAnalysis& cor
             {"domain", row.domain},
             {document_keys::kOperands, OperandSetName(row.operands)},
             {"modulus", OrNull(row.methodOnly.modulus != 0, row.methodOnly.modulus)},
-            {"lanes", row.lanes},
-            {"products_per_iteration", row.productsPerIteration},
-            {"supported", row.methodOnly.supported},
+            {document_keys::kLanes, row.lanes},
+            {document_keys::kProductsPerIteration, row.productsPerIteration},
+            {document_keys::kSupported, row.methodOnly.supported},
             {"needs", TextOrNull(row.methodOnly.needs)},
             {"throughput_cycles_per_product", SummaryOrNull(row.cycles)},
             {document_keys::kLatencyRuns, RunColumnsJson(row.methodOnly.latencyRuns, true, LegNames(core))},
@@ -115,7 +115,7 @@ json MethodsJson(const std::vector<RoutineResult>& rows, const CoreAnalysis& cor
             {"clock",
              {{"median_cycles_per_tick", OrNull(row.clock.median > 0, row.clock.median)},
               {"change_from_scalar", OrNull(row.methodOnly.clockChange)}}},
-            {"variant", TextOrNull(row.methodOnly.variant)},
+            {document_keys::kVariant, TextOrNull(row.methodOnly.variant)},
             {"bound", BoundJson(row.methodOnly)},
         });
         AddRuns(method, row.everyRun, core);
@@ -126,19 +126,19 @@ json MethodsJson(const std::vector<RoutineResult>& rows, const CoreAnalysis& cor
 
 json InterruptedJson(const std::optional<Interruption>& interrupted) {
     if (!interrupted) return nullptr;
-    return {{"signal", interrupted->signal},
+    return {{document_keys::kSignal, interrupted->signal},
             {"runs", interrupted->runsEach},
-            {"during", InterruptedRunsName(interrupted->during)},
-            {"cut_short", interrupted->cutShort},
-            {"not_reached", interrupted->notReached}};
+            {document_keys::kDuring, InterruptedRunsName(interrupted->during)},
+            {document_keys::kCutShort, interrupted->cutShort},
+            {document_keys::kNotReached, interrupted->notReached}};
 }
 
 json ReportJson(const Report& r) {
     json warnings = json::array();
     for (const Warning& warning : r.warnings)
-        warnings.push_back({{"kind", WarningKindName(warning.kind)},
-                            {"level", WarningLevelName(warning.level)},
-                            {"message", warning.message}});
+        warnings.push_back({{document_keys::kWarningKind, WarningKindName(warning.kind)},
+                            {document_keys::kWarningLevel, WarningLevelName(warning.level)},
+                            {document_keys::kWarningMessage, warning.message}});
     json kernels = json::object();
     json precision = nullptr;
     json reached = json::object();
@@ -158,36 +158,36 @@ json ReportJson(const Report& r) {
         {document_keys::kMetadata, MetadataJson(r.metadata)},
         {"runs", r.runsEach},
         {document_keys::kBlockEnds, r.blockEnds},
-        {"interrupted", InterruptedJson(r.interrupted)},
+        {document_keys::kInterrupted, InterruptedJson(r.interrupted)},
         {"warmup", r.options.warmup},
         {"runs_to_count", r.options.runsToCount},
-        {"seconds", r.seconds},
+        {document_keys::kSeconds, r.seconds},
         {"min_seconds", r.settings.minSeconds},
         {"thresholds", ThresholdsJson(r.settings.thresholds)},
         {history_keys::kRecord, RecordJson(r.record)},
         {"iterations_per_run", r.settings.iterationsPerRun},
-        {"products_per_iteration", r.settings.productsPerIteration},
+        {document_keys::kProductsPerIteration, r.settings.productsPerIteration},
         {"pinned_cpu", OrNull(r.options.pinCpu)},
         {document_keys::kPlacement, PlacementJson(r.placement)},
-        {"clock",
-         {{"tsc_hz_estimate", r.ticksPerSecond},
+        {document_keys::kClock,
+         {{document_keys::kTicksPerSecond, r.ticksPerSecond},
           {"cycles_per_tick_estimate", r.clock.median},
           {"cycles_per_tick_range", {{"p5", r.clock.lowest}, {"p95", r.clock.highest}}},
           {"imul_latency_cycles", r.settings.imulLatencyCycles},
           {"calibration_imuls", r.settings.calibrationImuls},
           {"calibration_segments", r.settings.calibrationSegments},
           {"clock_unstable_runs", r.clock.unstableRuns},
-          {"hypervisor", r.hypervisor}}},
+          {document_keys::kHypervisor, r.hypervisor}}},
         {document_keys::kCore, CoreJson(r)},
         {document_keys::kKernels, kernels},
         {"precision", precision},
-        {"comparison", BaselineJson(r)},
-        {"warnings", warnings},
+        {document_keys::kComparison, BaselineJson(r)},
+        {document_keys::kWarnings, warnings},
         {document_keys::kProfile, ProfileJson(*r.profile)},
     };
     if (r.options.compareMethods) {
         document[document_keys::kMethods] = MethodsJson(r.routines, r.core);
-        document["unit_cycles"] = UnitsJson(r.unitCosts);
+        document[document_keys::kUnitCycles] = UnitsJson(r.unitCosts);
     }
     return document;
 }
@@ -198,19 +198,20 @@ std::string SweepJson(const Sweep& sweep) {
     json cpus = json::array();
     for (const ProcessorRun& processor : sweep.processors) {
         json document = ReportJson(processor.report);
-        document["cpu"] = processor.cpu;
-        document["core_type"] = processor.coreType;
+        document[document_keys::kCpu] = processor.cpu;
+        document[document_keys::kCoreType] = processor.coreType;
         document["siblings"] = processor.siblings;
         document["differs"] = processor.differs;
         cpus.push_back(std::move(document));
     }
-    return JsonText({{document_keys::kSchema, kSchemaVersion},
-                     {"version", TEST64_VERSION},
-                     {document_keys::kMetadata,
-                      MetadataJson(sweep.processors.empty() ? RunMetadata{} : sweep.processors.front().report.metadata)},
-                     {document_keys::kCpus, cpus},
-                     {document_keys::kReadAtStart, ReadingsJson(sweep.readAtStart)},
-                     {"interrupted", InterruptedJson(sweep.interrupted)}});
+    return JsonText(
+        {{document_keys::kSchema, kSchemaVersion},
+         {"version", TEST64_VERSION},
+         {document_keys::kMetadata,
+          MetadataJson(sweep.processors.empty() ? RunMetadata{} : sweep.processors.front().report.metadata)},
+         {document_keys::kCpus, cpus},
+         {document_keys::kReadAtStart, ReadingsJson(sweep.readAtStart)},
+         {document_keys::kInterrupted, InterruptedJson(sweep.interrupted)}});
 }
 
 // `history --json`: the processor, its record, the invocations.

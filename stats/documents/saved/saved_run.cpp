@@ -58,18 +58,18 @@ std::optional<ProcessorRecord> RecordOf(const json& document) {
 // What the run was compared with: each routine's comparison that has a
 // verdict this program gives.
 std::optional<SavedComparison> ComparisonOf(const json& document) {
-    if (!document.contains("comparison") || document.at("comparison").is_null()) return std::nullopt;
-    const json& c = At(document, "comparison");
-    SavedComparison compared{Get<std::string>(c, "baseline"), {}};
+    if (!document.contains(kComparison) || document.at(kComparison).is_null()) return std::nullopt;
+    const json& c = At(document, kComparison);
+    SavedComparison compared{Get<std::string>(c, kBaseline), {}};
     for (const char* group : {document_keys::kKernels, kMethods}) {
         if (!c.contains(group)) continue;
         for (const auto& [name, cell] : At(c, group).items()) {
             if (cell.is_null()) continue;
-            const std::string verdict = Get<std::string>(cell, "verdict");
+            const std::string verdict = Get<std::string>(cell, kVerdict);
             for (const Verdict known :
                  {Verdict::NoChange, Verdict::Faster, Verdict::Slower, Verdict::NotComparable, Verdict::TooFewRuns})
                 if (verdict == VerdictName(known))
-                    compared.routines.push_back({name, Get<double>(cell, "baseline_median"), known});
+                    compared.routines.push_back({name, Get<double>(cell, kBaselineMedian), known});
         }
     }
     return compared;
@@ -92,8 +92,8 @@ OperandSet OperandsNamed(const std::string& name) {
 // cycle count below a million, or null for a unit its processor lacked.
 UnitCosts UnitCostsOf(const json& document) {
     UnitCosts costs{};
-    if (!document.contains("unit_cycles")) return costs;
-    const json& units = At(document, "unit_cycles");
+    if (!document.contains(kUnitCycles)) return costs;
+    const json& units = At(document, kUnitCycles);
     for (std::size_t u = 0; u < kUnitCount; ++u) {
         const char* name = UnitName(static_cast<Unit>(u));
         if (!units.contains(name) || units.at(name).is_null()) continue;
@@ -106,8 +106,8 @@ UnitCosts UnitCostsOf(const json& document) {
 
 // The variant of that name, or none (a document from before variants).
 const MethodVariant* VariantNamed(const Method& method, const json& row) {
-    if (!row.contains("variant") || row.at("variant").is_null()) return nullptr;
-    const std::string name = Get<std::string>(row, "variant");
+    if (!row.contains(kVariant) || row.at(kVariant).is_null()) return nullptr;
+    const std::string name = Get<std::string>(row, kVariant);
     for (const MethodVariant& variant : method.variants)
         if (name == variant.name) return &variant;
     throw Fault{"a variant of " + std::string(method.name) + " this program does not know"};
@@ -118,10 +118,10 @@ MethodsMeasured MethodsOf(const json& document, int schema, const json& rows, co
     measured.unitCosts = UnitCostsOf(document);
     std::vector<std::string> cutShort, notReached;
     if (interrupted.is_object()) {
-        cutShort = Get<std::vector<std::string>>(interrupted, "cut_short");
-        notReached = Get<std::vector<std::string>>(interrupted, "not_reached");
-        if (InterruptedRunsNamed(Get<std::string>(interrupted, "during")) == InterruptedRuns::Methods)
-            measured.stopSignal = SignalNamed(Get<std::string>(interrupted, "signal"));
+        cutShort = Get<std::vector<std::string>>(interrupted, kCutShort);
+        notReached = Get<std::vector<std::string>>(interrupted, kNotReached);
+        if (InterruptedRunsNamed(Get<std::string>(interrupted, kDuring)) == InterruptedRuns::Methods)
+            measured.stopSignal = SignalNamed(Get<std::string>(interrupted, kSignal));
     }
     const auto listed = [](const std::vector<std::string>& names, const std::string& name) {
         return std::find(names.begin(), names.end(), name) != names.end();
@@ -132,15 +132,15 @@ MethodsMeasured MethodsOf(const json& document, int schema, const json& rows, co
         if (!method) throw Fault{"a method this program does not know"};
         // The products of its iteration and its lanes as the document ran
         // them: a variant or a later build may run others.
-        const int products = Get<int>(row, "products_per_iteration");
-        const int lanes = Get<int>(row, "lanes");
+        const int products = Get<int>(row, document_keys::kProductsPerIteration);
+        const int lanes = Get<int>(row, kLanes);
         if (products < 1 || products > kMaxLanes || lanes < 1 || lanes > kMaxLanes)
             throw Fault{"a methods row's products_per_iteration or lanes out of 1 to " + std::to_string(kMaxLanes)};
         MethodRun& run =
             measured.rows.emplace_back(RowOf(*method, OperandsNamed(Get<std::string>(row, kOperands)), products));
         run.lanes = lanes;
         run.variant = VariantNamed(*method, row);
-        run.supported = Get<bool>(row, "supported");
+        run.supported = Get<bool>(row, kSupported);
         run.reached = !listed(notReached, run.throughput.name);
         run.cutShort = listed(cutShort, run.throughput.name);
         if (!run.supported || !run.reached) continue;
@@ -173,36 +173,36 @@ SavedRun RunOf(const json& document) {
     }
     if (m.kernels.empty()) throw Fault{"no kernels' runs"};
     m.blockEnds = Get<std::vector<int>>(document, kBlockEnds);
-    m.seconds = Get<double>(document, "seconds");
-    const json& clock = At(document, "clock");
-    m.ticksPerSecond = Get<double>(clock, "tsc_hz_estimate");
+    m.seconds = Get<double>(document, kSeconds);
+    const json& clock = At(document, kClock);
+    m.ticksPerSecond = Get<double>(clock, kTicksPerSecond);
     if (!(m.ticksPerSecond >= kMinTicksPerSecond && m.ticksPerSecond <= kMaxTicksPerSecond))
         throw Fault{"clock.tsc_hz_estimate out of its bounds " + Bounds(kMinTicksPerSecond, kMaxTicksPerSecond)};
-    m.hypervisor = Get<bool>(clock, "hypervisor");
+    m.hypervisor = Get<bool>(clock, kHypervisor);
     m.placement = PlacementOf(document);
-    const json& system = At(At(document, kCore), "system");
+    const json& system = At(At(document, kCore), kSystem);
     const auto optional = [&](const char* key) {
         return system.contains(key) && system.at(key).is_number() ? std::optional(system.at(key).get<double>())
                                                                   : std::nullopt;
     };
-    m.activity.cpu = Get<unsigned>(system, "cpu");
-    m.activity.siblings = Get<std::vector<unsigned>>(system, "siblings");
-    m.activity.siblingBusy = optional("sibling_busy");
-    m.activity.steal = optional("steal");
-    m.activity.pressure = optional("cpu_pressure");
-    if (const std::optional<double> switches = optional("involuntary_switches"))
+    m.activity.cpu = Get<unsigned>(system, kCpu);
+    m.activity.siblings = Get<std::vector<unsigned>>(system, kSiblings);
+    m.activity.siblingBusy = optional(kSiblingBusy);
+    m.activity.steal = optional(kSteal);
+    m.activity.pressure = optional(kCpuPressure);
+    if (const std::optional<double> switches = optional(kInvoluntarySwitches))
         m.activity.involuntarySwitches = static_cast<long long>(*switches);
-    const json& interrupted = At(document, "interrupted");
+    const json& interrupted = At(document, kInterrupted);
     if (interrupted.is_object() &&
-        InterruptedRunsNamed(Get<std::string>(interrupted, "during")) == InterruptedRuns::Kernels)
-        m.stopSignal = SignalNamed(Get<std::string>(interrupted, "signal"));
+        InterruptedRunsNamed(Get<std::string>(interrupted, kDuring)) == InterruptedRuns::Kernels)
+        m.stopSignal = SignalNamed(Get<std::string>(interrupted, kSignal));
     if (document.contains(kMethods)) saved.methods = MethodsOf(document, schema, At(document, kMethods), interrupted);
-    for (const json& warning : At(document, "warnings")) {
-        const std::optional<Warning::Kind> kind = WarningKindNamed(Get<std::string>(warning, "kind"));
+    for (const json& warning : At(document, kWarnings)) {
+        const std::optional<Warning::Kind> kind = WarningKindNamed(Get<std::string>(warning, kWarningKind));
         if (kind != Warning::Kind::History && kind != Warning::Kind::Record) continue;
         saved.kept.push_back(
-            {*kind, Get<std::string>(warning, "message"),
-             Get<std::string>(warning, "level") == "note" ? Warning::Level::Note : Warning::Level::Warning});
+            {*kind, Get<std::string>(warning, kWarningMessage),
+             Get<std::string>(warning, kWarningLevel) == "note" ? Warning::Level::Note : Warning::Level::Warning});
     }
     return saved;
 }
@@ -216,16 +216,16 @@ SavedDocument DocumentOf(const json& document) {
     }
     for (const json& processor : At(document, kCpus)) {
         SavedProcessor& p = saved.processors.emplace_back();
-        p.cpu = Get<unsigned>(processor, "cpu");
-        p.coreType = Printable(Excerpt(Get<std::string>(processor, "core_type"), 40));
+        p.cpu = Get<unsigned>(processor, kCpu);
+        p.coreType = Printable(Excerpt(Get<std::string>(processor, kCoreType), 40));
         p.run = RunOf(processor);
     }
     if (saved.processors.empty()) throw Fault{"a sweep of no processors"};
     if (document.contains(kReadAtStart)) saved.readAtStart = ReadingsOf(At(document, kReadAtStart));
-    const json& interrupted = At(document, "interrupted");
+    const json& interrupted = At(document, kInterrupted);
     if (interrupted.is_object()) {
-        saved.signal = SignalNamed(Get<std::string>(interrupted, "signal"));
-        for (const std::string& cpu : Get<std::vector<std::string>>(interrupted, "not_reached"))
+        saved.signal = SignalNamed(Get<std::string>(interrupted, kSignal));
+        for (const std::string& cpu : Get<std::vector<std::string>>(interrupted, kNotReached))
             saved.notReached.push_back(static_cast<unsigned>(std::strtoul(cpu.c_str(), nullptr, 10)));
     }
     return saved;

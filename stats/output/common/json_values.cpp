@@ -1,5 +1,7 @@
 #include "output/common/json_values.h"
 
+#include "model/document_keys.h"
+
 using nlohmann::json;
 
 std::string JsonText(const json& document) {
@@ -27,12 +29,12 @@ json SummaryOrNull(const std::optional<Summary>& s) { return s ? SummaryJson(*s)
 json ComparisonJson(const std::optional<Comparison>& c) {
     if (!c) return nullptr;
     return {
-        {"baseline_median", c->baselineMedian},
+        {document_keys::kBaselineMedian, c->baselineMedian},
         {"median", c->currentMedian},
         {"ratio", c->ratio},
         {"ratio_ci", {{"low", c->ratioCi.low}, {"high", c->ratioCi.high}, {"confidence", c->ratioCi.confidence}}},
         {"p_value", c->pValue},
-        {"verdict", VerdictName(c->verdict)},
+        {document_keys::kVerdict, VerdictName(c->verdict)},
     };
 }
 

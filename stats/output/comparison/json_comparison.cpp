@@ -30,12 +30,10 @@ json BaselineJson(const Report& r) {
     }
     std::vector<std::string> notes;
     for (const ComparisonNote& note : c.notes) notes.push_back(note.message);
-    json comparison = {{"baseline", c.results.front().label},
-                       {"note", TextOrNull(Joined(notes, "; "))},
-                       {"noise_threshold", c.thresholds.noiseThreshold},
-                       {"significance", c.thresholds.significance},
-                       {"bootstrap_resamples", c.thresholds.bootstrapResamples},
-                       {"kernels", kernels}};
+    json comparison = {
+        {document_keys::kBaseline, c.results.front().label},      {"note", TextOrNull(Joined(notes, "; "))},
+        {"noise_threshold", c.thresholds.noiseThreshold},         {"significance", c.thresholds.significance},
+        {"bootstrap_resamples", c.thresholds.bootstrapResamples}, {"kernels", kernels}};
     if (r.options.compareMethods) comparison["methods"] = methods;
     return comparison;
 }

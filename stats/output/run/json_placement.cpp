@@ -34,11 +34,11 @@ json PlacementJson(const std::optional<Placement>& placement) {
 
 json ActivityJson(const ActivityDuring& a) {
     return {
-        {"cpu", a.cpu},
-        {"siblings", a.siblings},
-        {"sibling_busy", OrNull(a.siblingBusy)},
-        {"steal", OrNull(a.steal)},
-        {"cpu_pressure", OrNull(a.pressure)},
-        {"involuntary_switches", OrNull(a.involuntarySwitches)},
+        {document_keys::kCpu, a.cpu},
+        {document_keys::kSiblings, a.siblings},
+        {document_keys::kSiblingBusy, OrNull(a.siblingBusy)},
+        {document_keys::kSteal, OrNull(a.steal)},
+        {document_keys::kCpuPressure, OrNull(a.pressure)},
+        {document_keys::kInvoluntarySwitches, OrNull(a.involuntarySwitches)},
     };
 }
