@@ -57,21 +57,34 @@ std::string BrandName(std::string_view brand) {
     return std::string(brand.substr(first, brand.find_last_not_of(' ') - first + 1));
 }
 
-const char* RunFateName(RunFate fate) {
-    switch (fate) {
-        case RunFate::ClockUnstable:
-            return "clock unstable";
-        case RunFate::SharedCore:
-            // Above the floor: other work's, or a quiet core's own spread,
-            // which only the verdict tells apart.
-            return "above the floor";
-        case RunFate::TooFast:
-            return "too fast";
-        case RunFate::Counted:
-            break;
-    }
-    return "counted";
+namespace {
+
+// Each fate's words: for people (the text and the page), and for programs
+// (a run's fate in the JSON).
+struct FateWords {
+    RunFate fate;
+    const char* name;
+    const char* key;
+};
+// Above the floor: other work's, or a quiet core's own spread, which only
+// the verdict tells apart.
+constexpr FateWords kFateWords[] = {
+    {RunFate::Counted, "counted", "counted"},
+    {RunFate::ClockUnstable, "clock unstable", "clock_unstable"},
+    {RunFate::SharedCore, "above the floor", "above_floor"},
+    {RunFate::TooFast, "too fast", "too_fast"},
+};
+
+const FateWords& WordsOf(RunFate fate) {
+    for (const FateWords& words : kFateWords)
+        if (words.fate == fate) return words;
+    return kFateWords[0];
 }
+
+}  // namespace
+
+const char* RunFateName(RunFate fate) { return WordsOf(fate).name; }
+const char* RunFateKey(RunFate fate) { return WordsOf(fate).key; }
 
 const char* CoreVerdictName(CoreVerdict verdict) {
     switch (verdict) {

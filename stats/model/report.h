@@ -57,6 +57,8 @@ enum class RunFate {
 
 // "counted", "clock unstable", "above the floor", "too fast".
 const char* RunFateName(RunFate fate);
+// "counted", "clock_unstable", "above_floor", "too_fast": a run's fate in the JSON.
+const char* RunFateKey(RunFate fate);
 
 // The lowest cluster of a routine's clock-stable runs dense enough to
 // stand on, in cycles per product: the runs of a quiet core.

@@ -8,26 +8,11 @@ namespace {
 
 using nlohmann::json;
 
-// A fate as a program matches it.
-const char* FateKey(RunFate fate) {
-    switch (fate) {
-        case RunFate::ClockUnstable:
-            return "clock_unstable";
-        case RunFate::SharedCore:
-            return "above_floor";
-        case RunFate::TooFast:
-            return "too_fast";
-        case RunFate::Counted:
-            break;
-    }
-    return "counted";
-}
-
 template <typename Value>
 json Column(const std::vector<MeasuredRun>& runs, Value MeasuredRun::*field, const std::vector<std::string>& legNames) {
     if constexpr (std::is_same_v<Value, RunFate>) {
         json column = json::array();
-        for (const MeasuredRun& run : runs) column.push_back(FateKey(run.*field));
+        for (const MeasuredRun& run : runs) column.push_back(RunFateKey(run.*field));
         return column;
     } else if constexpr (requires(Value v) { v.size(); }) {
         // One column a probe leg; 0 where a run did not measure the leg.
