@@ -1,6 +1,5 @@
 #include "documents/saved/measured_runs.h"
 
-#include <algorithm>
 #include <optional>
 #include <type_traits>
 #include <variant>
