@@ -22,19 +22,20 @@ Settings MeasurementSettings(const Thresholds& thresholds);
 
 // A kernel's result from its runs, each probe judged against the quiet
 // probe figure, and its floor against its processor's record, if any.
-RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
+RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe,
                             const ProcessorRecord* record = nullptr);
 
 // The core over the invocation from what the kernels' results made of
 // their runs (each one's every run, with its fate): the slowed runs, the
 // verdict, the probe's figures and where it disagreed, and each probe
 // leg's floor against its record, if any.
-CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProbe& quiet, const Thresholds& thresholds,
+CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProbe& quiet,
                          const ProcessorRecord* record = nullptr);
 
 // The clock factor over the kernels' runs: its median and its range
-// without the thresholds' clockRangeTail at either end.
-ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels, const Thresholds& thresholds);
+// without the thresholds' clockRangeTail at either end, by the first
+// one's bounds.
+ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels);
 
 // The change of a method's clock from the scalar routines' (the kernels and
 // the one-lane methods), as a fraction: wide vector work may run the core
@@ -58,23 +59,24 @@ std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalys
 // running says so in its state. Each row with its variant's mix and the
 // units' costs gets its bound.
 void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, const QuietProbe& kernelsQuiet,
-                const MethodsMeasured& methods, const Thresholds& thresholds,
-                const ProcessorRecord* record = nullptr);
+                const MethodsMeasured& methods, const ProcessorRecord* record = nullptr);
 
 // Marks, in each processor's differs, the kernels whose median cycles lie
 // outside their own 95% interval's reach of the processors' median of
-// medians, and more than the noise threshold from it: the processors that
-// run the kernels differently from the rest (a core of another kind, a
-// shared one). Needs three processors with figures: two have no majority.
-void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors, const Thresholds& thresholds);
+// medians, and more than its report's noise threshold from it: the
+// processors that run the kernels differently from the rest (a core of
+// another kind, a shared one). Needs three processors with figures: two
+// have no majority.
+void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors);
 
 // The report of the kernels' runs and, if given, of the methods' (with
 // --methods), the comparison with a baseline (with --baseline) and the
 // judgement against the processor's record (with its history), every rule
-// by the thresholds, which the report carries.
+// by the bounds the runs carry (Measurements::JudgedBy), which the report
+// carries on.
 Report Analyze(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile,
-               const Thresholds& thresholds, const MethodsMeasured* methods = nullptr,
-               const ComparedResult* baseline = nullptr, const ProcessorRecord* record = nullptr);
+               const MethodsMeasured* methods = nullptr, const ComparedResult* baseline = nullptr,
+               const ProcessorRecord* record = nullptr);
 
 // A sweep's interruption: the processors measured in part and those not
 // reached; none when every processor's report is whole.
@@ -88,5 +90,4 @@ ProcessorRun ProcessorResult(unsigned cpu, std::string coreType, Report report);
 // The sweep of the processors measured (in order) and of those a signal
 // (or 0) kept from being measured: its interruption, and the kernels that
 // set a processor apart.
-Sweep AnalyzeSweep(std::vector<ProcessorRun> measured, std::span<const unsigned> notReached, int signal,
-                   const Thresholds& thresholds);
+Sweep AnalyzeSweep(std::vector<ProcessorRun> measured, std::span<const unsigned> notReached, int signal);

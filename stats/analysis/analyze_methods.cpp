@@ -19,7 +19,7 @@ std::optional<double> ClockChange(const ClockAnalysis& method, const ClockAnalys
 }
 
 void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, const QuietProbe& kernelsQuiet,
-                const MethodsMeasured& methods, const Thresholds& thresholds, const ProcessorRecord* record) {
+                const MethodsMeasured& methods, const ProcessorRecord* record) {
     const std::vector<MethodRun>& runs = methods.rows;
     report.unitCosts = methods.unitCosts;
     std::vector<RoutineSamples> scalarRuns(kernelSamples.begin(), kernelSamples.end());
@@ -28,7 +28,7 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
         scalarRuns.push_back(run.throughput);
         scalarRuns.push_back(run.latency);
     }
-    const ClockAnalysis scalarClock = AnalyzeClock(scalarRuns, thresholds);
+    const ClockAnalysis scalarClock = AnalyzeClock(scalarRuns);
     const QuietProbe quiet = MethodsQuietProbe(kernelsQuiet);
     std::optional<double> reference50, referenceLargest;
     for (const MethodRun& run : runs) {
@@ -49,14 +49,13 @@ void AddMethods(Report& report, std::span<const RoutineSamples> kernelSamples, c
             continue;
         }
         const RecordFigure* onRecord = record ? record->Figure(row.RowName()) : nullptr;
-        row.everyRun = EveryRun(run.throughput, quiet, thresholds);
-        row.judged = CountRowRuns(thresholds.*run.throughput.band, row.everyRun, thresholds, onRecord,
-                                  report.core.verdict);
-        row.cycles = CycleSummary(row.judged, thresholds);
+        const Thresholds& thresholds = run.throughput.thresholds;
+        row.everyRun = EveryRun(run.throughput, quiet);
+        row.judged = CountRowRuns(run.throughput.Band(), row.everyRun, thresholds, onRecord, report.core.verdict);
+        row.cycles = CycleSummary(row.judged);
         if (record) row.recordNote = RecordNote(row, *record);
-        row.methodOnly.latency =
-            CycleSummary(CountRuns(run.latency, quiet, thresholds, nullptr, row.methodOnly.latencyRuns), thresholds);
-        row.clock = AnalyzeClock(std::array{run.throughput, run.latency}, thresholds);
+        row.methodOnly.latency = CycleSummary(CountRuns(run.latency, quiet, nullptr, row.methodOnly.latencyRuns));
+        row.clock = AnalyzeClock(std::array{run.throughput, run.latency});
         row.methodOnly.clockChange = ClockChange(row.clock, scalarClock, thresholds.clockStabilityBound);
         if (!run.throughput.runs.empty()) row.ticks = Summarize(run.throughput.TicksPerProduct());
         if (run.variant) {

@@ -63,7 +63,7 @@ Settings MeasurementSettings(const Thresholds& thresholds) {
     return s;
 }
 
-RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
+RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& quietProbe,
                             const ProcessorRecord* record) {
     const RecordFigure* onRecord = record ? record->Figure(samples.name) : nullptr;
     RoutineResult kernel;
@@ -73,24 +73,25 @@ RoutineResult AnalyzeKernel(const RoutineSamples& samples, const QuietProbe& qui
     kernel.lanes = samples.lanes;
     kernel.ticks = Summarize(samples.TicksPerProduct());
     kernel.kernelOnly.ticksPerIteration = Summarize(samples.TicksPerIteration());
-    kernel.judged = CountRuns(samples, quietProbe, thresholds, onRecord, kernel.everyRun);
-    kernel.cycles = CycleSummary(kernel.judged, thresholds);
+    kernel.judged = CountRuns(samples, quietProbe, onRecord, kernel.everyRun);
+    kernel.cycles = CycleSummary(kernel.judged);
     if (record) kernel.recordNote = RecordNote(kernel, *record);
     kernel.kernelOnly.histogram = HistogramOf(kernel.judged.counted);
     return kernel;
 }
 
-CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProbe& quiet, const Thresholds& thresholds,
+CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProbe& quiet,
                          const ProcessorRecord* record) {
+    const Thresholds thresholds = kernels.empty() ? Thresholds{} : kernels.front().judged.thresholds;
     CoreAnalysis core;
     core.quietProbe = quiet[0];
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg)
         core.legs.push_back({kProbeLegs[leg].name, kProbeLegs[leg].block, quiet[leg], 0, 0});
     std::vector<double> probes, slowedBy;
     std::vector<std::vector<double>> legProbes(kProbeLegCount);
-    CoreEvidence evidence;
+    CoreEvidence evidence = ProbeEvidence(quiet, record);
     for (const RoutineResult& kernel : kernels) {
-        AddEvidence(evidence, kernel.judged, kernel.everyRun, thresholds);
+        AddEvidence(evidence, kernel.judged, kernel.everyRun);
         for (const MeasuredRun& run : kernel.everyRun) {
             if (!run.clockStable) continue;
             probes.push_back(run.probeLegCycles[0]);
@@ -106,7 +107,7 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProb
                 core.probeFalseAlarms += run.fate == RunFate::Counted && !run.probeQuiet;
                 core.probeMisses += run.fate == RunFate::SharedCore && run.probeQuiet;
             }
-            if (!SaysTheCoreWasShared(kernel.judged, run, thresholds)) continue;
+            if (!SaysTheCoreWasShared(kernel.judged, run)) continue;
             if (kernel.cycles) slowedBy.push_back(run.cycles / kernel.cycles->median - 1);
         }
     }
@@ -125,16 +126,17 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProb
     const double p10 = Percentile(probes, 0.1);
     core.probeSpread = p10 > 0 ? Percentile(probes, 0.9) / p10 : 0;
     core.legsAboveRecord = LegsAboveRecord(quiet, record);
-    evidence.legAboveRecord = !core.legsAboveRecord.empty();
     core.sharedRuns = evidence.slowedRuns;
-    core.verdict = CoreVerdictFor(evidence, thresholds);
+    core.verdict = CoreVerdictFor(evidence);
     return core;
 }
 
-ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels, const Thresholds& thresholds) {
+ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels) {
     ClockAnalysis clock;
+    if (kernels.empty()) return clock;
+    const Thresholds& thresholds = kernels.front().thresholds;
     for (const RoutineSamples& kernel : kernels) {
-        clock.unstableRuns += kernel.UnstableRuns(thresholds.clockStabilityBound);
+        clock.unstableRuns += kernel.UnstableRuns();
         clock.runs += static_cast<int>(kernel.runs.size());
     }
     const bool anyStable = clock.unstableRuns < clock.runs;
@@ -150,8 +152,8 @@ ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels, const Thresh
 }
 
 Report Analyze(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile,
-               const Thresholds& thresholds, const MethodsMeasured* methods, const ComparedResult* baseline,
-               const ProcessorRecord* record) {
+               const MethodsMeasured* methods, const ComparedResult* baseline, const ProcessorRecord* record) {
+    const Thresholds thresholds = measured.JudgedBy();
     Report report;
     report.settings = MeasurementSettings(thresholds);
     report.settings.minSeconds = std::min(kMinSeconds, options.maxSeconds);
@@ -168,10 +170,10 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     if (report.placement) report.options.pinCpu = report.placement->RanOn();
     // The kernels' quiet probe, once: it judges their runs, the core and,
     // narrowed to its ADD leg, the methods' rows.
-    const QuietProbe quiet = QuietProbeCycles(measured.kernels, thresholds);
-    report.clock = AnalyzeClock(measured.kernels, thresholds);
+    const QuietProbe quiet = QuietProbeCycles(measured.kernels);
+    report.clock = AnalyzeClock(measured.kernels);
     for (const RoutineSamples& samples : measured.kernels) {
-        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet, thresholds, record));
+        RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet, record));
         kernel.clock = report.clock;
         if (measured.stopSignal) kernel.state = RoutineState::CutShort;
         if (!options.precisionPercent) continue;
@@ -179,11 +181,11 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
         report.precisionMet =
             report.precisionMet.value_or(true) && *kernel.kernelOnly.precisionPercent <= *options.precisionPercent;
     }
-    report.core = AnalyzeCore(report.routines, quiet, thresholds, record);
+    report.core = AnalyzeCore(report.routines, quiet, record);
     if (record) report.record = *record;
-    if (methods) AddMethods(report, measured.kernels, quiet, *methods, thresholds, record);
+    if (methods) AddMethods(report, measured.kernels, quiet, *methods, record);
     if (baseline) report.comparison = CompareWithBaseline(report, *baseline, thresholds);
     report.interrupted = RunInterruption(report, measured.stopSignal, methods ? methods->stopSignal : 0);
-    report.warnings = RunWarnings(report, measured, thresholds);
+    report.warnings = RunWarnings(report, measured);
     return report;
 }

@@ -18,7 +18,7 @@ ProcessorRun ProcessorResult(unsigned cpu, std::string coreType, Report report) 
     return processor;
 }
 
-void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors, const Thresholds& thresholds) {
+void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors) {
     for (const KernelRoutine& kernel : kKernels) {
         std::vector<double> medians;
         const auto figure = [&](const ProcessorRun& processor) -> const std::optional<Summary>* {
@@ -36,7 +36,7 @@ void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors, const Thresho
             if (!cycles) continue;
             const Summary& s = **cycles;
             const bool outside = reference < s.interval.low || reference > s.interval.high;
-            if (outside && std::abs(s.median / reference - 1) > thresholds.noiseThreshold)
+            if (outside && std::abs(s.median / reference - 1) > processor.report.settings.thresholds.noiseThreshold)
                 processor.differs.push_back(kernel.name);
         }
     }
@@ -60,11 +60,10 @@ std::optional<Interruption> SweepInterruption(const std::vector<ProcessorRun>& m
     return interruption;
 }
 
-Sweep AnalyzeSweep(std::vector<ProcessorRun> measured, std::span<const unsigned> notReached, int signal,
-                   const Thresholds& thresholds) {
+Sweep AnalyzeSweep(std::vector<ProcessorRun> measured, std::span<const unsigned> notReached, int signal) {
     Sweep sweep;
     sweep.interrupted = SweepInterruption(measured, notReached, signal);
     sweep.processors = std::move(measured);
-    MarkOutlyingProcessors(sweep.processors, thresholds);
+    MarkOutlyingProcessors(sweep.processors);
     return sweep;
 }

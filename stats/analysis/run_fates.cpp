@@ -7,19 +7,21 @@
 #include "analysis/processor_record.h"
 #include "engine/core_clock.h"
 
-std::optional<Summary> CycleSummary(const JudgedRuns& runs, const Thresholds& thresholds) {
+std::optional<Summary> CycleSummary(const JudgedRuns& runs) {
     if (runs.counted.empty() || !runs.noFigure.empty()) return std::nullopt;
-    return FigureSummary(runs.counted, thresholds.figureSpread);
+    return FigureSummary(runs.counted, runs.thresholds.figureSpread);
 }
 
-QuietProbe QuietProbeCycles(std::span<const RoutineSamples> samples, const Thresholds& thresholds) {
+QuietProbe QuietProbeCycles(std::span<const RoutineSamples> samples) {
     std::vector<const RoutineSamples*> routines;
     for (const RoutineSamples& routine : samples) routines.push_back(&routine);
-    return QuietProbeCycles(routines, thresholds);
+    return QuietProbeCycles(routines);
 }
 
-QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples, const Thresholds& thresholds) {
+QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples) {
     QuietProbe quiet{};
+    if (samples.empty()) return quiet;
+    const Thresholds& thresholds = samples.front()->thresholds;
     for (std::size_t leg = 0; leg < kProbeLegCount; ++leg) {
         std::vector<double> probes;
         for (const RoutineSamples* routine : samples)
@@ -136,6 +138,7 @@ void WithholdAll(JudgedRuns& judged, std::vector<MeasuredRun>& runs, const std::
 JudgedRuns CountRuns(double band, std::vector<MeasuredRun>& runs, const Thresholds& thresholds,
                      const RecordFigure* record, bool shapeMatters) {
     JudgedRuns judged;
+    judged.thresholds = thresholds;
     judged.runs = static_cast<int>(runs.size());
     std::vector<std::size_t> stable;
     std::vector<double> cycles, probeQuiet;
@@ -208,8 +211,8 @@ JudgedRuns CountRuns(double band, std::vector<MeasuredRun>& runs, const Threshol
     return judged;
 }
 
-std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProbe& quietProbe,
-                                  const Thresholds& thresholds) {
+std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProbe& quietProbe) {
+    const Thresholds& thresholds = samples.thresholds;
     std::vector<MeasuredRun> runs;
     runs.reserve(samples.runs.size());
     for (std::size_t run = 0; run < samples.runs.size(); ++run) {
@@ -227,10 +230,10 @@ std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProb
     return runs;
 }
 
-JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
-                     const RecordFigure* record, std::vector<MeasuredRun>& everyRun, bool shapeMatters) {
-    everyRun = EveryRun(samples, quietProbe, thresholds);
-    return CountRuns(thresholds.*samples.band, everyRun, thresholds, record, shapeMatters);
+JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const RecordFigure* record,
+                     std::vector<MeasuredRun>& everyRun, bool shapeMatters) {
+    everyRun = EveryRun(samples, quietProbe);
+    return CountRuns(samples.Band(), everyRun, samples.thresholds, record, shapeMatters);
 }
 
 JudgedRuns CountRowRuns(double band, std::vector<MeasuredRun>& runs, const Thresholds& thresholds,
@@ -241,23 +244,29 @@ JudgedRuns CountRowRuns(double band, std::vector<MeasuredRun>& runs, const Thres
     return judged;
 }
 
-bool SaysTheCoreWasShared(const JudgedRuns& judged, const MeasuredRun& run, const Thresholds& thresholds) {
+bool SaysTheCoreWasShared(const JudgedRuns& judged, const MeasuredRun& run) {
     if (run.fate != RunFate::SharedCore) return false;
-    if (judged.floor) return run.cycles > judged.floor->low * (1 + thresholds.slowedMargin);
-    return static_cast<std::size_t>(judged.ClockStable()) >= thresholds.floorLeastRuns;
+    if (judged.floor) return run.cycles > judged.floor->low * (1 + judged.thresholds.slowedMargin);
+    return static_cast<std::size_t>(judged.ClockStable()) >= judged.thresholds.floorLeastRuns;
 }
 
-void AddEvidence(CoreEvidence& evidence, const JudgedRuns& judged, const std::vector<MeasuredRun>& runs,
-                 const Thresholds& thresholds) {
+CoreEvidence ProbeEvidence(const QuietProbe& quiet, const ProcessorRecord* record) {
+    CoreEvidence evidence;
+    evidence.legAboveRecord = !LegsAboveRecord(quiet, record).empty();
+    return evidence;
+}
+
+void AddEvidence(CoreEvidence& evidence, const JudgedRuns& judged, const std::vector<MeasuredRun>& runs) {
+    evidence.thresholds = judged.thresholds;
     for (const MeasuredRun& run : runs) {
         evidence.clockStableRuns += run.clockStable;
-        evidence.slowedRuns += SaysTheCoreWasShared(judged, run, thresholds);
+        evidence.slowedRuns += SaysTheCoreWasShared(judged, run);
     }
     evidence.slowedThroughout = evidence.slowedThroughout || judged.slowedThroughout;
 }
 
-CoreVerdict CoreVerdictFor(const CoreEvidence& evidence, const Thresholds& thresholds) {
-    const bool shared = evidence.slowedRuns > thresholds.sharedShareBound * evidence.clockStableRuns;
+CoreVerdict CoreVerdictFor(const CoreEvidence& evidence) {
+    const bool shared = evidence.slowedRuns > evidence.thresholds.sharedShareBound * evidence.clockStableRuns;
     if (evidence.slowedThroughout || (evidence.legAboveRecord && shared)) return CoreVerdict::BusyThroughout;
     return shared ? CoreVerdict::Shared : CoreVerdict::Quiet;
 }

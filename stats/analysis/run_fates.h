@@ -25,13 +25,14 @@
 using QuietProbe = std::array<double, kProbeLegCount>;
 
 // The estimators over the counted runs; none when the runs give no figure.
-std::optional<Summary> CycleSummary(const JudgedRuns& runs, const Thresholds& thresholds);
+std::optional<Summary> CycleSummary(const JudgedRuns& runs);
 
 // Each probe leg's floor over the clock-stable runs of all the samples
 // (FindFloor's rule; the probeFallbackPercentile where no floor is dense
 // enough); 0 when no run is clock-stable.
-QuietProbe QuietProbeCycles(std::span<const RoutineSamples> samples, const Thresholds& thresholds);
-QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples, const Thresholds& thresholds);
+// All the samples are judged by the first one's bounds.
+QuietProbe QuietProbeCycles(std::span<const RoutineSamples> samples);
+QuietProbe QuietProbeCycles(const std::vector<const RoutineSamples*>& samples);
 
 // The quiet figure that judges the methods' rows, from the kernels': the
 // ADD leg's alone, as a wide vector row may leave the multipliers at a
@@ -89,32 +90,35 @@ void WithholdAll(JudgedRuns& judged, std::vector<MeasuredRun>& runs, const std::
 // True when the run was slowed by other work: more than slowedMargin
 // above its routine's floor, or, where the runs form no floor, left out
 // of enough clock-stable runs to have formed one.
-bool SaysTheCoreWasShared(const JudgedRuns& judged, const MeasuredRun& run, const Thresholds& thresholds);
+bool SaysTheCoreWasShared(const JudgedRuns& judged, const MeasuredRun& run);
 
 // What the kernels' runs and the probe say of the core over an invocation.
 struct CoreEvidence {
     int slowedRuns = 0, clockStableRuns = 0;  // of the kernels
     bool slowedThroughout = false;            // a kernel's every run slowed (JudgedRuns::slowedThroughout)
     bool legAboveRecord = false;              // a probe leg's floor above its record's ceiling
+    Thresholds thresholds;                    // the bounds the kernels' runs were judged by
 };
 
-// Adds a kernel's runs, as judged, to the evidence.
-void AddEvidence(CoreEvidence& evidence, const JudgedRuns& judged, const std::vector<MeasuredRun>& runs,
-                 const Thresholds& thresholds);
+// The evidence before any kernel's runs: whether a probe leg's quiet
+// figure lies above its record's ceiling (LegsAboveRecord), if any.
+CoreEvidence ProbeEvidence(const QuietProbe& quiet, const ProcessorRecord* record);
+
+// Adds a kernel's runs, as judged, to the evidence, and their bounds.
+void AddEvidence(CoreEvidence& evidence, const JudgedRuns& judged, const std::vector<MeasuredRun>& runs);
 
 // The invocation's verdict: shared when more than sharedShareBound of the
 // kernels' clock-stable runs were slowed; busy throughout when a kernel's
 // runs were all slowed, or when a probe leg read above its record while
 // the kernels' runs were shared too. A leg alone does not say it: the
 // noisier legs read a few percent either way on a quiet core.
-CoreVerdict CoreVerdictFor(const CoreEvidence& evidence, const Thresholds& thresholds);
+CoreVerdict CoreVerdictFor(const CoreEvidence& evidence);
 
 // Each of the samples' runs as measured, its probe judged against the
 // quiet probe figure; its fate is CountRuns' to set.
-std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProbe& quietProbe,
-                                  const Thresholds& thresholds);
+std::vector<MeasuredRun> EveryRun(const RoutineSamples& samples, const QuietProbe& quietProbe);
 
 // The samples' every run (EveryRun) into everyRun, and each one's fate by
 // the one rule, in one pass, under the samples' own band.
-JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const Thresholds& thresholds,
-                     const RecordFigure* record, std::vector<MeasuredRun>& everyRun, bool shapeMatters = true);
+JudgedRuns CountRuns(const RoutineSamples& samples, const QuietProbe& quietProbe, const RecordFigure* record,
+                     std::vector<MeasuredRun>& everyRun, bool shapeMatters = true);

@@ -16,13 +16,14 @@
 // against the quiet figure of the routines judged together. A routine's
 // counted runs are those of a figure that stands, none while it does not.
 // With every run counting, runs left out are not made up for, and only
-// --precision's figure is judged.
-JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, const Thresholds& thresholds, bool everyRunCounts = false,
+// --precision's figure is judged. Each routine's runs are judged by the
+// bounds its samples carry.
+JudgeRuns RunsJudge(std::optional<QuietProbe> quietProbe, bool everyRunCounts = false,
                     const ProcessorRecord* record = nullptr);
 
 // The kernels' judge: their probes' quiet figure so far, and the
 // processor's record where there is one (which must outlive the judge).
-JudgeRuns KernelsJudge(const Thresholds& thresholds, const ProcessorRecord* record = nullptr);
+JudgeRuns KernelsJudge(const ProcessorRecord* record = nullptr);
 
 // The judge of a methods row's throughput and latency runs, in that order:
 // the kernels' quiet figure for them (MethodsQuietProbe), and every run
@@ -30,5 +31,4 @@ JudgeRuns KernelsJudge(const Thresholds& thresholds, const ProcessorRecord* reco
 // own, and is not to run for --max-seconds on that account); the row's
 // record, where the processor has one (which must outlive the judge),
 // judges its throughput runs, and the latency runs go as far as they do.
-JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels, const Thresholds& thresholds,
-                       const ProcessorRecord* record = nullptr);
+JudgeRuns MethodsJudge(std::span<const RoutineSamples> kernels, const ProcessorRecord* record = nullptr);

@@ -219,7 +219,8 @@ void KernelWarnings(const RoutineResult& kernel, const std::vector<int>& blockEn
 
 }  // namespace
 
-std::vector<Warning> RunWarnings(const Report& report, const Measurements& measured, const Thresholds& thresholds) {
+std::vector<Warning> RunWarnings(const Report& report, const Measurements& measured) {
+    const Thresholds& thresholds = report.settings.thresholds;
     std::vector<Warning> warnings;
     const bool pinned = report.options.pinCpu.has_value();
     const std::vector<const RoutineResult*> kernels = report.Kernels();

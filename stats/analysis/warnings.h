@@ -31,5 +31,6 @@ std::optional<Drift> DriftOf(const std::vector<MeasuredRun>& runs, const std::ve
                              const Summary& final);
 
 // The warnings of a report of the kernels' runs: the clock, the core, each
-// kernel's sample and spread, drift, the system's view and the hypervisor.
-std::vector<Warning> RunWarnings(const Report& report, const Measurements& measured, const Thresholds& thresholds);
+// kernel's sample and spread, drift, the system's view and the hypervisor,
+// by the bounds the report was analysed by.
+std::vector<Warning> RunWarnings(const Report& report, const Measurements& measured);

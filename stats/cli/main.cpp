@@ -40,7 +40,9 @@
 namespace {
 
 // The bounds this program judges runs by, its own and saved ones alike:
-// the measured defaults, passed to every rule and written into each report.
+// the measured defaults (model/thresholds.h), which its samples carry from
+// when they are made, given to what is judged from no sample of this run's
+// (a saved document, the history, the processors' readings, a comparison).
 const Thresholds kThresholds{};
 
 // What an invocation that a signal stopped exits with, as a shell reports
@@ -100,7 +102,7 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedRes
             ShowLine("test64-stats: processor " + std::to_string(move.from) + " busy throughout; moving to " +
                      std::to_string(move.to));
     };
-    const JudgeRuns judge = KernelsJudge(kThresholds, record);
+    const JudgeRuns judge = KernelsJudge(record);
     const auto measure = [&](const StatsOptions& here, const LeaveCore& leave) {
         return Measure(here, judge, onBlock, leave);
     };
@@ -114,10 +116,10 @@ std::optional<Report> MeasureHere(const StatsOptions& options, const ComparedRes
         const auto onRow = [&](const std::string& row) {
             if (onTerminal) ShowLine("test64-stats: methods: " + row);
         };
-        methods = MeasureMethods(options, MethodsJudge(measured.kernels, kThresholds, record), onRow);
+        methods = MeasureMethods(options, MethodsJudge(measured.kernels, record), onRow);
         if (onTerminal) ClearProgress();
     }
-    return Analyze(options, measured, GlobalProfile, kThresholds, methods ? &*methods : nullptr, baseline, record);
+    return Analyze(options, measured, GlobalProfile, methods ? &*methods : nullptr, baseline, record);
 }
 
 // One processor's runs, judged by its record and kept in its history; with
@@ -171,7 +173,7 @@ int RunSweep(const StatsOptions& options, const ComparedResult* baseline, const 
             break;
         }
     }
-    Sweep sweep = AnalyzeSweep(std::move(measured), std::span(cpus).subspan(next), StopSignal(), kThresholds);
+    Sweep sweep = AnalyzeSweep(std::move(measured), std::span(cpus).subspan(next), StopSignal());
     sweep.readAtStart = std::move(*readAtStart);
     if (sweep.processors.empty()) {
         std::fprintf(stderr, "test64-stats: interrupted by %s before the first counted run\n",

@@ -46,7 +46,8 @@ std::optional<ComparedResult> ResultOf(std::optional<BoundedJson> parsed, const 
     if (!saved) return std::nullopt;
     SavedRun& run = *saved->run;
     if (!run.record && record) run.record = *record;
-    const std::optional<Report> report = ShownReport(run, thresholds, {}, error);
+    run.JudgeBy(thresholds);
+    const std::optional<Report> report = ShownReport(run, {}, error);
     if (!report) return std::nullopt;
     ComparedResult result = AsCompared(*report);
     result.Name(label);

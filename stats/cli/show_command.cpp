@@ -23,12 +23,13 @@ int RunShow(const ShowOptions& options, const Thresholds& thresholds) {
         baseline->Name(*options.baselinePath);
     }
     const NamedBaseline named{options.baselinePath.value_or(""), baseline ? &*baseline : nullptr};
-    const std::optional<SavedDocument> saved = ReadSavedRun(options.file, error);
+    std::optional<SavedDocument> saved = ReadSavedRun(options.file, error);
+    if (saved) saved->JudgeBy(thresholds);
     if (saved && saved->run) {
-        if (const std::optional<Report> report = ShownReport(*saved->run, thresholds, named, error))
+        if (const std::optional<Report> report = ShownReport(*saved->run, named, error))
             return WriteResult(options.format, *report);
     } else if (saved) {
-        if (const std::optional<Sweep> sweep = ShownSweep(*saved, thresholds, named, error))
+        if (const std::optional<Sweep> sweep = ShownSweep(*saved, named, error))
             return WriteResult(options.format, *sweep);
     }
     std::fprintf(stderr, "test64-stats: show: %s: %s\n", Printable(options.file).c_str(), error.c_str());

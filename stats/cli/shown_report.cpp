@@ -43,8 +43,8 @@ std::vector<std::string> ChangedMedians(const SavedComparison& compared, const R
 
 }  // namespace
 
-std::optional<Report> ShownReport(const SavedRun& run, const Thresholds& thresholds, const NamedBaseline& baseline,
-                                  std::string& error, std::optional<unsigned> pinned) {
+std::optional<Report> ShownReport(const SavedRun& run, const NamedBaseline& baseline, std::string& error,
+                                  std::optional<unsigned> pinned) {
     const ParsedOptions parsed = ParseStatsOptions(run.metadata.commandLine);
     if (parsed.exitStatus || !parsed.As<StatsOptions>()) {
         error = "its command line is no run of this program's";
@@ -53,12 +53,12 @@ std::optional<Report> ShownReport(const SavedRun& run, const Thresholds& thresho
     StatsOptions options = *parsed.As<StatsOptions>();
     if (pinned) options.pinCpu = pinned;
     options.baselinePath = baseline.result ? std::optional(baseline.path) : std::nullopt;
-    // The record judges by today's bands, as a live run's does.
+    // The record judges by the bands the runs are judged by, as a live run's does.
     std::optional<ProcessorRecord> record = run.record;
     if (record)
-        for (RecordFigure& figure : record->figures) TakeTodaysBand(figure, thresholds);
-    Report report = Analyze(options, run.measured, *run.profile, thresholds, run.methods ? &*run.methods : nullptr,
-                            baseline.result, record ? &*record : nullptr);
+        for (RecordFigure& figure : record->figures) TakeTodaysBand(figure, run.measured.JudgedBy());
+    Report report = Analyze(options, run.measured, *run.profile, run.methods ? &*run.methods : nullptr, baseline.result,
+                            record ? &*record : nullptr);
     report.metadata = run.metadata;
     // The history's words came after the analysis's, as they did live.
     report.warnings.insert(report.warnings.end(), run.kept.begin(), run.kept.end());
@@ -71,15 +71,14 @@ std::optional<Report> ShownReport(const SavedRun& run, const Thresholds& thresho
     return report;
 }
 
-std::optional<Sweep> ShownSweep(const SavedDocument& sweep, const Thresholds& thresholds, const NamedBaseline& baseline,
-                                std::string& error) {
+std::optional<Sweep> ShownSweep(const SavedDocument& sweep, const NamedBaseline& baseline, std::string& error) {
     std::vector<ProcessorRun> processors;
     for (const SavedProcessor& processor : sweep.processors) {
-        std::optional<Report> report = ShownReport(processor.run, thresholds, baseline, error, processor.cpu);
+        std::optional<Report> report = ShownReport(processor.run, baseline, error, processor.cpu);
         if (!report) return std::nullopt;
         processors.push_back(ProcessorResult(processor.cpu, processor.coreType, std::move(*report)));
     }
-    Sweep shown = AnalyzeSweep(std::move(processors), std::span(sweep.notReached), sweep.signal, thresholds);
+    Sweep shown = AnalyzeSweep(std::move(processors), std::span(sweep.notReached), sweep.signal);
     shown.readAtStart = sweep.readAtStart;
     return shown;
 }

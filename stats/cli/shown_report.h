@@ -20,10 +20,10 @@ struct NamedBaseline {
 // program's. It is compared with the baseline the user names, never with
 // the file its command line names: a note says what the document compared
 // with, and a warning when the baseline given is not the one it compared
-// with. A sweep's processor's was pinned to it.
-std::optional<Report> ShownReport(const SavedRun& run, const Thresholds& thresholds, const NamedBaseline& baseline,
-                                  std::string& error, std::optional<unsigned> pinned = std::nullopt);
+// with. A sweep's processor's was pinned to it. The runs, and the record
+// beside them, are judged by the bounds the runs carry (SavedRun::JudgeBy).
+std::optional<Report> ShownReport(const SavedRun& run, const NamedBaseline& baseline, std::string& error,
+                                  std::optional<unsigned> pinned = std::nullopt);
 
 // The sweep's: each processor's report, and what stopped it.
-std::optional<Sweep> ShownSweep(const SavedDocument& sweep, const Thresholds& thresholds, const NamedBaseline& baseline,
-                                std::string& error);
+std::optional<Sweep> ShownSweep(const SavedDocument& sweep, const NamedBaseline& baseline, std::string& error);

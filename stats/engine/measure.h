@@ -43,6 +43,13 @@ struct Measurements {
     int stopSignal = 0;                  // the signal that stopped the runs before there were enough, or 0
     bool left = false;                   // stopped to go on on another processor (LeaveCore), its core busy throughout
     std::optional<Placement> placement;  // where the runs ran, when the program chose
+
+    // The bounds the runs are judged by: the kernels' samples'.
+    Thresholds JudgedBy() const { return kernels.empty() ? Thresholds{} : kernels.front().thresholds; }
+    // Has every run judged by these bounds.
+    void JudgeBy(const Thresholds& thresholds) {
+        for (RoutineSamples& kernel : kernels) kernel.thresholds = thresholds;
+    }
 };
 
 // What the analysis says of one routine's runs so far.

@@ -31,6 +31,11 @@ struct MethodsMeasured {
     std::vector<MethodRun> rows;
     UnitCosts unitCosts{};  // on the processor the rows ran on
     int stopSignal = 0;
+
+    // Has every row's runs judged by these bounds.
+    void JudgeBy(const Thresholds& thresholds) {
+        for (MethodRun& row : rows) row.throughput.thresholds = row.latency.thresholds = thresholds;
+    }
 };
 
 // The methods that --methods names (all when it names none), in the

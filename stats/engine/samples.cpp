@@ -23,8 +23,8 @@ double RoutineSamples::RunProbeCycles(std::size_t run, std::size_t leg) const {
     return ProbeCyclesPerOp(runs[run].probe[leg], runs[run].Clock().CyclesPerTick(), leg);
 }
 
-int RoutineSamples::UnstableRuns(double clockStabilityBound) const {
+int RoutineSamples::UnstableRuns() const {
     int unstable = 0;
-    for (const SampledRun& run : runs) unstable += !run.Clock().Stable(clockStabilityBound);
+    for (const SampledRun& run : runs) unstable += !run.Clock().Stable(thresholds.clockStabilityBound);
     return unstable;
 }

@@ -80,6 +80,7 @@ struct JudgedRuns {
     bool slowedThroughout = false;
     // The figure stands on the processor's record, which its floor confirms.
     bool onRecord = false;
+    Thresholds thresholds;  // the bounds the runs were judged by, for what is made of them next
 
     int ClockStable() const { return runs - clockUnstable; }
     // How many runs met this fate.

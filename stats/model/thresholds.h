@@ -1,8 +1,11 @@
 // The bounds of every rule that judges runs: which runs count, when a floor
 // stands, what a figure's interval spans, when a change is one, and when to
-// warn. One value, made once by the program and passed to every rule that
-// reads a bound, and written into the --json document beside the figures it
-// gave. The defaults are the measured ones; each says what supports it.
+// warn. One value, carried by the runs it judges (RoutineSamples) and by
+// what the rules make of them (JudgedRuns, CoreEvidence, the report's
+// Settings), given to the rules that judge what is no run of this
+// invocation's (a history, the processors' readings, a comparison), and
+// written into the --json document beside the figures it gave. The
+// defaults are the measured ones; each says what supports it.
 #pragma once
 
 #include <cstddef>

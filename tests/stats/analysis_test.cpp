@@ -46,7 +46,7 @@ ProcessorRun ProcessorAt(unsigned cpu, double shortCycles, double longCycles) {
     ProcessorRun processor;
     processor.cpu = cpu;
     processor.coreType = "performance";
-    processor.report = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
+    processor.report = Analyze(StatsOptions{}, m, FixedProfile());
     return processor;
 }
 
@@ -56,14 +56,14 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
         AddRun(steady.kernels[0], 6 + 0.001 * (run % 5), 1.4, 1.4);
         AddRun(steady.kernels[1], 6.2, 1.4, 1.4);
     }
-    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, steady, FixedProfile(), kThresholds)), std::vector<std::string>{});
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, steady, FixedProfile())), std::vector<std::string>{});
 
     Measurements unsteadyClock = steady;  // 5 of 80 runs unstable is fine, 9 is not
     for (int run = 0; run < 9; ++run) {
         SampledRun& sampled = unsteadyClock.kernels[1].runs[static_cast<std::size_t>(run)];
         sampled.clockBefore = 1.4, sampled.clockAfter = 1.45;
     }
-    const Report unsteady = Analyze(StatsOptions{}, unsteadyClock, FixedProfile(), kThresholds);
+    const Report unsteady = Analyze(StatsOptions{}, unsteadyClock, FixedProfile());
     EXPECT_EQ(WarningKinds(unsteady), std::vector<std::string>{"clock_unstable"});
     EXPECT_EQ(unsteady.warnings.at(0).message.rfind("9 of 80 runs (11%) were clock-unstable", 0), 0u)
         << unsteady.warnings.at(0).message;
@@ -75,7 +75,7 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
         AddRun(spread.kernels[0], run % 2 ? 6 : 7.2, 1.4, 1.4);
         AddRun(spread.kernels[1], 6.2, 1.4, 1.4);
     }
-    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, spread, FixedProfile(), kThresholds)),
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, spread, FixedProfile())),
               (std::vector<std::string>{"shared_core", "high_variation"}));
 
     // Below 6 runs there is no floor, no figure and no interval: each says
@@ -85,7 +85,7 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
         AddRun(few.kernels[0], 6, 1.4, 1.4);
         AddRun(few.kernels[1], 6.2, 1.4, 1.4);
     }
-    const Report small = Analyze(StatsOptions{}, few, FixedProfile(), kThresholds);
+    const Report small = Analyze(StatsOptions{}, few, FixedProfile());
     EXPECT_EQ(small.core.verdict, CoreVerdict::Quiet);
     EXPECT_EQ(WarningKinds(small),
               (std::vector<std::string>{"no_figure", "small_sample", "no_figure", "small_sample"}));
@@ -99,7 +99,7 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
 
     Measurements guest = steady;
     guest.hypervisor = true;
-    const Report a = Analyze(StatsOptions{}, guest, FixedProfile(), kThresholds);
+    const Report a = Analyze(StatsOptions{}, guest, FixedProfile());
     EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"hypervisor"});
     for (const Warning& warning : a.warnings) EXPECT_EQ(warning.message.find('\n'), std::string::npos);
 }
@@ -115,8 +115,8 @@ TEST(JudgedOnce, TheJudgeAndTheReportCountAlike) {
     const ProcessorRecord record = RecordOf({}, kThresholds);
     std::vector<const RoutineSamples*> samples;
     for (const RoutineSamples& kernel : m.kernels) samples.push_back(&kernel);
-    const std::vector<RoutineSoFar> judged = KernelsJudge(kThresholds, &record)(samples);
-    const Report report = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, nullptr, &record);
+    const std::vector<RoutineSoFar> judged = KernelsJudge(&record)(samples);
+    const Report report = Analyze(StatsOptions{}, m, FixedProfile(), nullptr, nullptr, &record);
     ASSERT_EQ(judged.size(), 2u);
     for (std::size_t k = 0; k < judged.size(); ++k) {
         const JudgedRuns& routine = report.routines[k].judged;
@@ -138,12 +138,12 @@ TEST(Warnings, AReasonLongerThanAnyBufferComesOutWhole) {
         AddRun(few.kernels[0], 6, 1.4, 1.4);
         AddRun(few.kernels[1], 6.2, 1.4, 1.4);
     }
-    Report report = Analyze(StatsOptions{}, few, FixedProfile(), kThresholds);
+    Report report = Analyze(StatsOptions{}, few, FixedProfile());
     std::string reason = "slowed throughout:";
     while (reason.size() < 400) reason += " the floor lies above its record,";
     reason += " end of reason";
     report.routines.front().judged.noFigure = reason;
-    const std::vector<Warning> warnings = RunWarnings(report, few, kThresholds);
+    const std::vector<Warning> warnings = RunWarnings(report, few);
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front().message, "short kernel: no cycle figure: " + reason +
                                             "; add runs (--runs, --max-seconds) or run again on an idle core");
@@ -290,7 +290,7 @@ TEST(Processors, TheOnesThatRunTheKernelsDifferentlyAreMarked) {
     std::vector<ProcessorRun>& processors = sweep.processors;
     processors = {ProcessorAt(0, 6.0, 6.1), ProcessorAt(1, 6.0, 6.1), ProcessorAt(2, 7.8, 6.12),
                   ProcessorAt(3, 6.0, 6.1)};
-    MarkOutlyingProcessors(processors, kThresholds);
+    MarkOutlyingProcessors(processors);
     for (unsigned cpu : {0u, 1u, 3u}) EXPECT_TRUE(processors[cpu].differs.empty()) << cpu;
     EXPECT_EQ(processors[2].differs, std::vector<std::string>{"short"});
 
@@ -305,7 +305,7 @@ TEST(Processors, TheOnesThatRunTheKernelsDifferentlyAreMarked) {
     // A faster core stands apart as a slower one does.
     std::vector<ProcessorRun> withFaster = {ProcessorAt(0, 6.0, 6.1), ProcessorAt(1, 6.0, 6.1),
                                             ProcessorAt(2, 5.2, 6.1), ProcessorAt(3, 6.0, 6.1)};
-    MarkOutlyingProcessors(withFaster, kThresholds);
+    MarkOutlyingProcessors(withFaster);
     EXPECT_EQ(withFaster[2].differs, std::vector<std::string>{"short"});
     EXPECT_TRUE(withFaster[0].differs.empty());
 
@@ -321,7 +321,7 @@ TEST(Processors, TheOnesThatRunTheKernelsDifferentlyAreMarked) {
 
     // Two have no majority: neither is marked.
     std::vector<ProcessorRun> two = {ProcessorAt(5, 7.8, 6.1), ProcessorAt(6, 6.0, 6.1)};
-    MarkOutlyingProcessors(two, kThresholds);
+    MarkOutlyingProcessors(two);
     EXPECT_TRUE(two[0].differs.empty() && two[1].differs.empty());
 
     // A sweep's CSV: one header line, a line per routine and processor.
@@ -343,13 +343,13 @@ TEST(Drift, BlockMediansThatMoveBeyondTheIntervalWarn) {
         AddRun(m.kernels[1], level + 0.001 * (run % 7), 1.4, 1.4);
         if (run % 20 == 19) m.blockEnds.push_back(run + 1);
     }
-    const Report a = Analyze(options, m, FixedProfile(), kThresholds);
+    const Report a = Analyze(options, m, FixedProfile());
     EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"drift"});
     EXPECT_NE(a.warnings[0].message.find("long kernel: the median cycles drifted during the runs, from 6.203 to 6.233"),
               std::string::npos)
         << a.warnings[0].message;
     // Without --precision there are no blocks to speak of.
-    EXPECT_TRUE(WarningKinds(Analyze(StatsOptions{}, m, FixedProfile(), kThresholds)).empty());
+    EXPECT_TRUE(WarningKinds(Analyze(StatsOptions{}, m, FixedProfile())).empty());
 
     // Twenty steady blocks, one of them a little off: at 95% for each block
     // alone one block in twenty misses by chance, so the confidence is
@@ -361,7 +361,7 @@ TEST(Drift, BlockMediansThatMoveBeyondTheIntervalWarn) {
         AddRun(steady.kernels[1], 6.2 + 0.001 * (run % 7), 1.4, 1.4);
         if (run % 20 == 19) steady.blockEnds.push_back(run + 1);
     }
-    EXPECT_TRUE(WarningKinds(Analyze(options, steady, FixedProfile(), kThresholds)).empty());
+    EXPECT_TRUE(WarningKinds(Analyze(options, steady, FixedProfile())).empty());
 
     // Blocks of 6 runs, the fewest a median's interval stands on: the first
     // three lie wholly below the figure, and say so.
@@ -371,7 +371,7 @@ TEST(Drift, BlockMediansThatMoveBeyondTheIntervalWarn) {
         AddRun(small.kernels[1], (run < 18 ? 6.2 : 6.231) + 0.001 * (run % 5), 1.4, 1.4);
         if (run % 6 == 5) small.blockEnds.push_back(run + 1);
     }
-    const Report smallReport = Analyze(options, small, FixedProfile(), kThresholds);
+    const Report smallReport = Analyze(options, small, FixedProfile());
     EXPECT_EQ(WarningKinds(smallReport), std::vector<std::string>{"drift"});
 }
 
@@ -385,7 +385,7 @@ TEST(Settings, TheLeastSpanIsTheShorterOfItsOwnAndTheBudget) {
     for (const auto& [maxSeconds, least] : {std::pair{10.0, 1.5}, std::pair{0.001, 0.001}}) {
         StatsOptions options;
         options.maxSeconds = maxSeconds;
-        const Report report = Analyze(options, FixedRuns(), FixedProfile(), kThresholds);
+        const Report report = Analyze(options, FixedRuns(), FixedProfile());
         EXPECT_EQ(report.settings.minSeconds, least);
         EXPECT_EQ(nlohmann::json::parse(Render(OutputFormat::Json, report)).at("min_seconds"), least);
     }

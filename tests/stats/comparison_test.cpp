@@ -217,7 +217,7 @@ TEST(CompareResults, ThisRunLeavesOutRowsThatDidNotRun) {
 // them; a baseline run without --methods leaves them out, said once.
 TEST(CompareResults, MethodsRowsCompareWhereTheBaselineHasThem) {
     const Report withMethods = AnalyzeWithMethods(FixedRuns(), {MethodRunOf("div", 10, 22)});
-    const Report kernelsOnly = Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), kThresholds);
+    const Report kernelsOnly = Analyze(StatsOptions{}, FixedRuns(), FixedProfile());
     const auto names = [](const ResultsComparison& c) {
         std::vector<std::string> routines;
         for (const RoutineAcrossResults& routine : c.routines) routines.push_back(routine.name);

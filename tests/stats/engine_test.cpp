@@ -294,7 +294,7 @@ TEST(RunRounds, EachRunsBeforeIsTheCalibrationJustBeforeIt) {
         EXPECT_EQ(b.runs[run].clockAfter, expectedB[run].after) << run;
     }
     // Only the run that straddles the step.
-    EXPECT_EQ(a.UnstableRuns(kThresholds.clockStabilityBound) + b.UnstableRuns(kThresholds.clockStabilityBound), 1);
+    EXPECT_EQ(a.UnstableRuns() + b.UnstableRuns(), 1);
 }
 
 TEST(Precision, EnoughRunsFollowsTheCountedRunsTheTargetOrTheTime) {
@@ -353,10 +353,9 @@ TEST(RunBlocks, StopAtTheRunsAskedOrWhenTheMediansArePreciseEnough) {
                 AddRun(latency, (10 + jitter) * slow, 1.7, after);
             }
         };
-        const Progress progress =
-            RunBlocks(options, {&throughput, &latency}, runBlock,
-                      RunsJudge(QuietProbe{kQuietProbe, kQuietLegs[0], kQuietLegs[1], kQuietLegs[2]}, kThresholds), {},
-                      nullptr, minSeconds);
+        const Progress progress = RunBlocks(
+            options, {&throughput, &latency}, runBlock,
+            RunsJudge(QuietProbe{kQuietProbe, kQuietLegs[0], kQuietLegs[1], kQuietLegs[2]}), {}, nullptr, minSeconds);
         EXPECT_EQ(static_cast<int>(latency.runs.size()), progress.runs);
         return progress;
     };

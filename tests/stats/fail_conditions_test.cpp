@@ -43,11 +43,11 @@ Report SlowerRun(CoreVerdict core) {
     Measurements faster = FixedRuns();
     for (RoutineSamples& kernel : faster.kernels)
         for (auto& run : kernel.runs) run.ticks = std::llround(run.ticks / 1.0995);
-    ComparedResult baseline = AsCompared(Analyze({}, faster, FixedProfile(), kThresholds));
+    ComparedResult baseline = AsCompared(Analyze({}, faster, FixedProfile()));
     baseline.Name("base.json");
     StatsOptions options;
     options.baselinePath = "base.json";
-    Report report = Analyze(options, FixedRuns(), FixedProfile(), kThresholds, nullptr, &baseline);
+    Report report = Analyze(options, FixedRuns(), FixedProfile(), nullptr, &baseline);
     report.core.verdict = core;
     return report;
 }

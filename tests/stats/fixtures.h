@@ -24,6 +24,12 @@
 // The measured thresholds, as the program judges its runs by them.
 inline const Thresholds kThresholds{};
 
+// The measurements with every run judged by other bounds.
+inline Measurements JudgedBy(Measurements measured, const Thresholds& thresholds) {
+    measured.JudgeBy(thresholds);
+    return measured;
+}
+
 constexpr double kQuietProbe = 0.2;
 constexpr std::array<double, kProbeLegCount - 1> kQuietLegs = {0.334, 1.0, 0.5};
 
@@ -196,7 +202,7 @@ inline Report AnalyzeWithMethods(const Measurements& kernels, std::vector<Method
     options.compareMethods = true;
     MethodsMeasured methods;
     methods.rows = std::move(runs);
-    return Analyze(options, kernels, profile, kThresholds, &methods);
+    return Analyze(options, kernels, profile, &methods);
 }
 
 // The seven real documents of a Zen 5 guest whose core's other hyperthread

@@ -96,7 +96,7 @@ TEST(Golden, HistogramAndProfile) {
     options.histogram = true;
     options.profile = true;
     options.pinCpu = 1;
-    ExpectGolden("histogram_profile.txt", FullText(Analyze(options, FixedRuns(), FixedProfile(), kThresholds)));
+    ExpectGolden("histogram_profile.txt", FullText(Analyze(options, FixedRuns(), FixedProfile())));
 }
 
 TEST(Golden, Comparison) {
@@ -109,7 +109,7 @@ TEST(Golden, Comparison) {
         baseline.routines[1].cycles.push_back(6.1 + 0.002 * (run % 7));
     }
     baseline.core = CoreState{0.1985};
-    const Report report = Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), kThresholds, nullptr, &baseline);
+    const Report report = Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), nullptr, &baseline);
     ExpectGolden("comparison.txt", FullText(report));
     ExpectGolden("comparison.csv", Render(OutputFormat::Csv, report));
 }
@@ -118,7 +118,7 @@ TEST(Golden, MethodsTable) {
     MethodsMeasured methods;
     methods.rows = {MethodRunOf("div", 10, 22), MethodRunOf("shoup", 4, 11), MethodRunOf("ifma", 4, 11)};
     methods.rows[2].supported = false;
-    ExpectGolden("methods.txt", FullText(Analyze(WithMethods(), FixedRuns(), FixedProfile(), kThresholds, &methods)));
+    ExpectGolden("methods.txt", FullText(Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods)));
 }
 
 // Three saved documents: a reference with the methods table, the same
@@ -135,11 +135,11 @@ TEST(Golden, CompareFiles) {
         for (SampledRun& run : kernel.runs) run.ticks = run.ticks * 105 / 100;
     static SystemProfile other = FixedProfile();
     std::strcpy(other.BrandText, "Example 8-Core Processor");
-    const ResultsComparison comparison = CompareResults(
-        {Saved(Analyze(WithMethods(), FixedRuns(), FixedProfile(), kThresholds, &methods), "reference.json"),
-         Saved(Analyze(StatsOptions{}, shared, FixedProfile(), kThresholds), "shared.json"),
-         Saved(Analyze(StatsOptions{}, slower, other, kThresholds), "other.json")},
-        kThresholds);
+    const ResultsComparison comparison =
+        CompareResults({Saved(Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods), "reference.json"),
+                        Saved(Analyze(StatsOptions{}, shared, FixedProfile()), "shared.json"),
+                        Saved(Analyze(StatsOptions{}, slower, other), "other.json")},
+                       kThresholds);
     ExpectGolden("compare.txt", Render(OutputFormat::Text, comparison));
     ExpectGolden("compare.md", Render(OutputFormat::Markdown, comparison));
     ExpectGolden("compare.csv", Render(OutputFormat::Csv, comparison));
@@ -149,7 +149,7 @@ TEST(Golden, JsonDocument) {
     StatsOptions options;
     options.precisionPercent = 0.5;
     nlohmann::json document =
-        nlohmann::json::parse(Render(OutputFormat::Json, Analyze(options, FixedRuns(), FixedProfile(), kThresholds)));
+        nlohmann::json::parse(Render(OutputFormat::Json, Analyze(options, FixedRuns(), FixedProfile())));
     document.erase("version");  // the build's, not the output's
     ExpectGolden("report.json", document.dump(2) + "\n");
 }
@@ -208,7 +208,7 @@ ComparedResult OtherProcessor() {
     }
     static SystemProfile other = FixedProfile();
     std::strcpy(other.BrandText, "Example 8-Core Processor");
-    return Saved(Analyze(StatsOptions{}, slower, other, kThresholds), "other.json");
+    return Saved(Analyze(StatsOptions{}, slower, other), "other.json");
 }
 
 // A processor's reading before the runs, its ADDs as given.
@@ -227,9 +227,9 @@ Sweep TwoProcessors(const ComparedResult* baseline) {
         Measurements runs = FixedRuns();
         runs.activity.siblings = {cpu ^ 1u};
         measured.push_back(
-            ProcessorResult(cpu, "not hybrid", Analyze(options, runs, FixedProfile(), kThresholds, nullptr, baseline)));
+            ProcessorResult(cpu, "not hybrid", Analyze(options, runs, FixedProfile(), nullptr, baseline)));
     }
-    Sweep sweep = AnalyzeSweep(std::move(measured), {}, 0, kThresholds);
+    Sweep sweep = AnalyzeSweep(std::move(measured), {}, 0);
     sweep.readAtStart = {Reading(0, 0.2051, 0.0, true), Reading(1, 0.2560, 0.248, false)};
     return sweep;
 }
@@ -240,7 +240,7 @@ Report SignalNamedSigint(Report report) {
     return report;
 }
 
-TEST(GoldenMatrix, Run) { ExpectMatrix("run", Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), kThresholds)); }
+TEST(GoldenMatrix, Run) { ExpectMatrix("run", Analyze(StatsOptions{}, FixedRuns(), FixedProfile())); }
 
 // Read against one another, processor 2 (where the thread was) read quiet
 // and was chosen; its core turned busy, and the runs moved to 5.
@@ -251,40 +251,39 @@ TEST(GoldenMatrix, RunMovedOffABusyCore) {
                   {Reading(2, 0.2051, 0.0, true), Reading(3, 0.2602, 0.2687, false), Reading(5, 0.2049, -0.001, true)},
                   2,
                   {{2, 5, 202, 0.21}}};
-    ExpectMatrix("run_moved", Analyze(StatsOptions{}, runs, FixedProfile(), kThresholds));
+    ExpectMatrix("run_moved", Analyze(StatsOptions{}, runs, FixedProfile()));
 }
 
 TEST(GoldenMatrix, PageStyle) { ExpectGolden("matrix/page_style.css", std::string(kPageStyle)); }
 
 TEST(GoldenMatrix, RunWithBaseline) {
     const ComparedResult baseline = OtherProcessor();
-    ExpectMatrix("run_baseline", Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), kThresholds, nullptr, &baseline));
+    ExpectMatrix("run_baseline", Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), nullptr, &baseline));
 }
 
 TEST(GoldenMatrix, RunWithMethods) {
     const MethodsMeasured methods = MethodRows();
-    ExpectMatrix("run_methods", Analyze(WithMethods(), FixedRuns(), FixedProfile(), kThresholds, &methods));
+    ExpectMatrix("run_methods", Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods));
 }
 
 // Methods against a baseline that has none: the rows are said missing there once.
 TEST(GoldenMatrix, RunWithMethodsAndABaselineWithout) {
     const MethodsMeasured methods = MethodRows();
     const ComparedResult baseline = OtherProcessor();
-    ExpectMatrix("run_methods_baseline",
-                 Analyze(WithMethods(), FixedRuns(), FixedProfile(), kThresholds, &methods, &baseline));
+    ExpectMatrix("run_methods_baseline", Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods, &baseline));
 }
 
 TEST(GoldenMatrix, InterruptedRun) {
     Measurements m = FixedRuns();
     for (RoutineSamples& kernel : m.kernels) kernel.runs.resize(17);
     m.stopSignal = SIGINT;
-    ExpectMatrix("interrupted", SignalNamedSigint(Analyze(StatsOptions{}, m, FixedProfile(), kThresholds)));
+    ExpectMatrix("interrupted", SignalNamedSigint(Analyze(StatsOptions{}, m, FixedProfile())));
 }
 
 TEST(GoldenMatrix, InterruptedMethodsRun) {
     const MethodsMeasured methods = MethodRows(1);
     ExpectMatrix("interrupted_methods",
-                 SignalNamedSigint(Analyze(WithMethods(), FixedRuns(), FixedProfile(), kThresholds, &methods)));
+                 SignalNamedSigint(Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods)));
 }
 
 TEST(GoldenMatrix, Sweep) { ExpectMatrix("sweep", TwoProcessors(nullptr)); }
@@ -303,10 +302,9 @@ TEST(GoldenMatrix, InterruptedSweep) {
     for (RoutineSamples& kernel : cut.kernels) kernel.runs.resize(17);
     cut.stopSignal = SIGINT;
     cut.activity.siblings = {0};
-    whole.processors[1].report =
-        SignalNamedSigint(Analyze(whole.processors[1].report.options, cut, FixedProfile(), kThresholds));
+    whole.processors[1].report = SignalNamedSigint(Analyze(whole.processors[1].report.options, cut, FixedProfile()));
     const std::vector<unsigned> notReached = {2, 3};
-    Sweep sweep = AnalyzeSweep(std::move(whole.processors), notReached, SIGINT, kThresholds);
+    Sweep sweep = AnalyzeSweep(std::move(whole.processors), notReached, SIGINT);
     sweep.interrupted->signal = "SIGINT";
     ExpectMatrix("interrupted_sweep", sweep);
 }
@@ -314,7 +312,7 @@ TEST(GoldenMatrix, InterruptedSweep) {
 // Three files against a reference: another processor, a schema 2 document
 // and one whose long kernel has no clock-stable run.
 TEST(GoldenMatrix, CompareFourFiles) {
-    const Report reference = Analyze(StatsOptions{}, FixedRuns(), FixedProfile(), kThresholds);
+    const Report reference = Analyze(StatsOptions{}, FixedRuns(), FixedProfile());
     const nlohmann::json schema2 = OlderDocument(nlohmann::json::parse(Render(OutputFormat::Json, reference)), 2);
     nlohmann::json emptyKernel = nlohmann::json::parse(Render(OutputFormat::Json, reference));
     // Every run's second calibration 5% above its first: no clock held.

@@ -251,7 +251,7 @@ TEST(ProcessorRecord, ADocumentCarriesTheRecordItWasJudgedBy) {
     }
     ProcessorRecord record =
         RecordOf({Entry("2026-12-14T10:00:00Z", 6.0, 6.074), Entry("2026-12-14T10:01:00Z", 6.001, 6.081)}, kThresholds);
-    const Report report = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, nullptr, &record);
+    const Report report = Analyze(StatsOptions{}, m, FixedProfile(), nullptr, nullptr, &record);
     EXPECT_FALSE(report.routines[0].cycles);
     EXPECT_EQ(report.core.verdict, CoreVerdict::BusyThroughout);
     ASSERT_TRUE(report.routines[1].cycles);
@@ -321,7 +321,7 @@ TEST(ProcessorRecord, AProbeLegAboveItsRecordMakesASharedCoreBusyThroughout) {
             AddRun(m.kernels[1], (6.08 + 0.001 * (run % 3)) * slow, 1.4, 1.4, add);
         }
         static const ProcessorRecord record = RecordOf({Entry("t1", 6.0), Entry("t2", 6.001)}, kThresholds);
-        return Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, nullptr, &record);
+        return Analyze(StatsOptions{}, m, FixedProfile(), nullptr, nullptr, &record);
     };
     const Report busy = report(0.2 * 1.08, 30);
     EXPECT_EQ(busy.core.verdict, CoreVerdict::BusyThroughout);
@@ -351,7 +351,7 @@ namespace {
 TEST(ProcessorRecord, AnInvocationsLineIsItsReport) {
     StatsOptions options;
     options.pinCpu = 1;
-    const Report report = Analyze(options, FixedRuns(), FixedProfile(), kThresholds);
+    const Report report = Analyze(options, FixedRuns(), FixedProfile());
     const HistoryEntry entry = EntryOf(report, Identity(), "2026-12-14T10:00:00Z");
     EXPECT_EQ(entry.time, "2026-12-14T10:00:00Z");
     EXPECT_EQ(entry.cpu, 1u);

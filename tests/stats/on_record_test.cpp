@@ -209,7 +209,7 @@ TEST(MethodsOnRecord, OnACoreBusyThroughoutARowStandsOnlyOnItsRecord) {
     MethodsMeasured methods;
     methods.rows = {MethodRunOf("div", 10.0, 22.0, 60), MethodRunOf("shoup", 4.0, 11.0, 60),
                     MethodRunOf("barrett", 4.6, 11.0, 60)};
-    const Report report = Analyze(options, m, FixedProfile(), kThresholds, &methods, nullptr, &record);
+    const Report report = Analyze(options, m, FixedProfile(), &methods, nullptr, &record);
     ASSERT_EQ(report.core.verdict, CoreVerdict::BusyThroughout);
     const RoutineResult& div = Row(report, "div (random, 50-bit m)");
     ASSERT_TRUE(div.cycles);
@@ -314,8 +314,8 @@ TEST(KernelsOnRecord, AnInvocationStopsOnceItsRecordConfirmsEveryFigure) {
         };
         StatsOptions options;
         options.maxSeconds = 60;
-        return RunBlocks(options, {&m.kernels[0], &m.kernels[1]}, runBlock, KernelsJudge(kThresholds, record), {},
-                         nullptr, minSeconds);
+        return RunBlocks(options, {&m.kernels[0], &m.kernels[1]}, runBlock, KernelsJudge(record), {}, nullptr,
+                         minSeconds);
     };
     ProcessorRecord record;
     record.figures = {ShortRecord(), {"long", 6.08, 0.01, 6.08, 6.09, 5, "2026-12-20T10:00:00Z", "", false}};

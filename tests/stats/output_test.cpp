@@ -88,7 +88,7 @@ TEST(StatsJson, DocumentOfARealRunParsesAndIsConsistent) {
     const Measurements measured = Measure(options, {});
     // Left in the kernels' truncating mode, printf would truncate figures.
     EXPECT_EQ(X87ControlWord(), controlWord);
-    const std::string text = Render(OutputFormat::Json, Analyze(options, measured, GlobalProfile, kThresholds));
+    const std::string text = Render(OutputFormat::Json, Analyze(options, measured, GlobalProfile));
     ExpectConsistentDocument(nlohmann::json::parse(text), 7);
 }
 
@@ -106,7 +106,7 @@ TEST(StatsJson, InvalidUtf8InTheProfileIsReplacedNotFatal) {
     }
     const StatsOptions options;
     std::string text;
-    ASSERT_NO_THROW(text = Render(OutputFormat::Json, Analyze(options, measured, profile, kThresholds)));
+    ASSERT_NO_THROW(text = Render(OutputFormat::Json, Analyze(options, measured, profile)));
     const nlohmann::json document = nlohmann::json::parse(text);
     EXPECT_EQ(document.at("profile").at("brand"), "Caf\xef\xbf\xbd CPU");
     EXPECT_EQ(document.at("profile").at("os_version").at("csd"), "Service Pack \xef\xbf\xbd \xef\xbf\xbd");
@@ -264,7 +264,7 @@ TEST(HtmlPage, RunsShareDotsSoThatAnyNumberOfRunsStaysLight) {
                 AddRun(kernel, run % 3 ? 6 + 0.004 * spread(random) : 6.1 + 3 * spread(random), 1.4, clock,
                        kQuietProbe * (1 + 0.3 * spread(random)));
         }
-        const Report report = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
+        const Report report = Analyze(StatsOptions{}, m, FixedProfile());
         const std::string page = Render(OutputFormat::Html, report);
         EXPECT_LT(page.size(), 1'500'000u);
         std::size_t dots = 0;
@@ -359,7 +359,7 @@ TEST(HtmlPage, TheHistogramsCaptionCountsTheRunsBeyondEitherEnd) {
     Measurements m = KernelMeasurements();
     for (int run = 0; run < 200; ++run)
         for (RoutineSamples& kernel : m.kernels) AddRun(kernel, 6 + 0.00005 * run, 1.4, 1.4);
-    const std::string page = Render(OutputFormat::Html, Analyze(StatsOptions{}, m, FixedProfile(), kThresholds));
+    const std::string page = Render(OutputFormat::Html, Analyze(StatsOptions{}, m, FixedProfile()));
     EXPECT_NE(page.find("2 counted runs lie beyond the axis and are in its end bars"), std::string::npos);
 }
 

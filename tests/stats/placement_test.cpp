@@ -299,13 +299,12 @@ TEST(ProcessorMoves, TheRunsStopForAMoveWhenTheJudgeFindsTheCoreBusy) {
         StatsOptions options;
         options.maxSeconds = 0.5;
         int asked = 0;
-        const Progress progress =
-            RunBlocks(options, {&m.kernels[0], &m.kernels[1]}, runBlock, KernelsJudge(kThresholds, &record), {},
-                      nullptr, 0.2, [&](const Progress& p) {
-                          EXPECT_TRUE(p.busyThroughout);
-                          ++asked;
-                          return leaveAnswer;
-                      });
+        const Progress progress = RunBlocks(options, {&m.kernels[0], &m.kernels[1]}, runBlock, KernelsJudge(&record),
+                                            {}, nullptr, 0.2, [&](const Progress& p) {
+                                                EXPECT_TRUE(p.busyThroughout);
+                                                ++asked;
+                                                return leaveAnswer;
+                                            });
         return std::pair(progress, asked);
     };
     const auto [left, askedBusy] = run(1.2, true);

@@ -60,7 +60,7 @@ TEST(QuietCore, TheQuietDocumentsAreQuietAndShowAndCompareGiveOneAnswer) {
         EXPECT_FALSE(compared->busyThroughout);
         const std::optional<SavedDocument> saved = ReadSavedRun(document, error);
         ASSERT_TRUE(saved && saved->run) << error;
-        const std::optional<Report> shown = ShownReport(*saved->run, kThresholds, {}, error);
+        const std::optional<Report> shown = ShownReport(*saved->run, {}, error);
         ASSERT_TRUE(shown) << error;
         EXPECT_NE(shown->core.verdict, CoreVerdict::BusyThroughout);
         quiet += shown->core.verdict == CoreVerdict::Quiet;
@@ -133,8 +133,8 @@ TEST(QuietCore, AQuietFigureBelowARecordSetHighStandsOnItsOwn) {
     }
     const ProcessorRecord high =
         RecordOf({Invocation("2026-12-14T10:00:00Z", 6.30, 6.38), Invocation("2026-12-14T10:01:00Z", 6.31, 6.39)}, kThresholds);
-    const Report report = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, nullptr, &high);
-    const Report alone = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
+    const Report report = Analyze(StatsOptions{}, m, FixedProfile(), nullptr, nullptr, &high);
+    const Report alone = Analyze(StatsOptions{}, m, FixedProfile());
     for (std::size_t k = 0; k < 2; ++k) {
         const RoutineResult& kernel = report.routines[k];
         SCOPED_TRACE(kernel.name);
@@ -148,7 +148,7 @@ TEST(QuietCore, AQuietFigureBelowARecordSetHighStandsOnItsOwn) {
     // A figure it confirms is "as on record".
     const ProcessorRecord right =
         RecordOf({Invocation("2026-12-14T10:00:00Z", 6.002, 6.082), Invocation("2026-12-14T10:01:00Z", 6.002, 6.082)}, kThresholds);
-    const Report confirmed = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, nullptr, &right);
+    const Report confirmed = Analyze(StatsOptions{}, m, FixedProfile(), nullptr, nullptr, &right);
     EXPECT_EQ(confirmed.routines[0].recordNote.rfind("as on record: 6.002", 0), 0u) << confirmed.routines[0].recordNote;
 }
 

@@ -78,7 +78,7 @@ ComparedResult QuietBaseline() {
 
 TEST(PerRunClock, CyclesHoldStillWhileTheClockStepsAndTheTicksMove) {
     const Measurements m = ClockStepSeries();
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
 
     ASSERT_TRUE(a.routines[0].cycles);
     const Summary& cycles = *a.routines[0].cycles;
@@ -111,7 +111,7 @@ TEST(PerRunClock, ARunsFactorIsTheMeanOfItsTwoChains) {
         AddRun(m.kernels[0], 6, 1.4, 1.41);
         AddRun(m.kernels[1], 6, 1.41, 1.4);
     }
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
     for (const RoutineResult& kernel : a.routines) EXPECT_NEAR(kernel.cycles->median, 6, 1e-4);
 }
 
@@ -123,7 +123,7 @@ TEST(PerRunClock, EveryRunKeepsItsRawTicksAndCalibrations) {
         AddRun(m.kernels[0], 6, 1.4, 1.41);
         AddRun(m.kernels[1], 6.2, 1.41 + 0.001 * run, 1.4);
     }
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
     for (std::size_t k = 0; k < m.kernels.size(); ++k) {
         const std::vector<MeasuredRun>& runs = a.routines.at(k).everyRun;
         ASSERT_EQ(runs.size(), 9u);
@@ -148,7 +148,7 @@ TEST(PerRunClock, StabilityBoundIsOnePercentOfTheRunsFactor) {
 }
 
 TEST(SharedCore, AQuietSeriesIsQuietWithNoSharedRun) {
-    const Report a = Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds);
+    const Report a = Analyze(StatsOptions{}, Series(false), FixedProfile());
     EXPECT_EQ(a.core.verdict, CoreVerdict::Quiet);
     EXPECT_EQ(a.core.sharedRuns, 0);
     EXPECT_EQ(a.core.clockStableRuns, 120);
@@ -168,7 +168,7 @@ TEST(SharedCore, TheBoundIsTwoPercentAboveTheQuietFigure) {
 
 TEST(SharedCore, SlowedRunsAreLeftOutAndTheRestStand) {
     const Measurements m = Series(true);
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
     EXPECT_EQ(a.core.verdict, CoreVerdict::Shared);
     EXPECT_EQ(a.core.sharedRuns, 40);  // 20 rounds of both kernels
     EXPECT_NEAR(a.core.slowedBy, 0.10, 0.002);
@@ -181,7 +181,7 @@ TEST(SharedCore, SlowedRunsAreLeftOutAndTheRestStand) {
     }
     // The same figure as the quiet runs alone give.
     EXPECT_DOUBLE_EQ(a.routines[0].cycles->median,
-                     Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds).routines[0].cycles->median);
+                     Analyze(StatsOptions{}, Series(false), FixedProfile()).routines[0].cycles->median);
     EXPECT_EQ(WarningKinds(a), std::vector<std::string>{"shared_core"});
     const std::string text = Render(OutputFormat::Text, a);
     EXPECT_NE(text.find("\nCore: shared: other work slowed the kernels in 40 of 120 clock-stable runs, by +10.0%"),
@@ -216,7 +216,7 @@ TEST(SharedCore, TheVerdictIsSharedAboveAShareOfRunsSlowedBeyondTheMargin) {
             AddRun(m.kernels[0], (6 + 0.001 * (run % 7)) * slowShort, 1.4, 1.4);
             AddRun(m.kernels[1], (6.2 + 0.001 * (run % 7)) * slowLong, 1.4, 1.4);
         }
-        const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
+        const Report a = Analyze(StatsOptions{}, m, FixedProfile());
         EXPECT_EQ(a.core.sharedRuns, c.slowed);
         EXPECT_EQ(a.core.clockStableRuns, 2 * c.runs);
         EXPECT_EQ(a.core.verdict, c.verdict);
@@ -233,7 +233,7 @@ TEST(SharedCore, TheKernelsNotTheProbeSayWhetherARunWasSlowed) {
     for (RoutineSamples& kernel : m.kernels)
         for (std::size_t run = 0; run < 40; ++run) kernel.runs[run].probe[0] = kernel.runs[run].probe[0] * 13 / 10;
     for (std::size_t run = 40; run < 52; ++run) m.kernels[0].runs[run].ticks = m.kernels[0].runs[run].ticks * 106 / 100;
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
     EXPECT_EQ(a.core.verdict, CoreVerdict::Quiet);
     EXPECT_EQ(a.core.sharedRuns, 12);
     EXPECT_EQ(a.core.probeFalseAlarms, 80);
@@ -263,7 +263,7 @@ TEST(SharedCore, EachLegOfTheProbeCountsTheRunsItReadSlow) {
             AddRun(m.kernels[0], busy ? 6.3 : 6 + 0.001 * (run % 7), 1.4, 1.4, kQuietProbe, legs);
             AddRun(m.kernels[1], busy ? 6.5 : 6.2 + 0.001 * (run % 7), 1.4, 1.4, kQuietProbe, legs);
         }
-        const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
+        const Report a = Analyze(StatsOptions{}, m, FixedProfile());
         EXPECT_EQ(a.core.sharedRuns, 30);
         EXPECT_EQ(a.core.legs[0].sharedRuns, 0);
         EXPECT_EQ(a.core.legs[slowLeg + 1].sharedRuns, 30);
@@ -289,7 +289,7 @@ Measurements BusySpell(bool withQuietRuns) {
 }
 
 TEST(QuietFloor, ABusySpellGivesTheQuietRunsFigureOrNone) {
-    const Report a = Analyze(StatsOptions{}, BusySpell(true), FixedProfile(), kThresholds);
+    const Report a = Analyze(StatsOptions{}, BusySpell(true), FixedProfile());
     EXPECT_EQ(a.core.verdict, CoreVerdict::Shared);
     ASSERT_TRUE(a.routines[0].cycles);
     EXPECT_EQ(a.routines[0].cycles->count, 13u);
@@ -297,7 +297,7 @@ TEST(QuietFloor, ABusySpellGivesTheQuietRunsFigureOrNone) {
     EXPECT_LE(a.routines[0].cycles->medianCi.low, 6.007);
     EXPECT_GE(a.routines[0].cycles->medianCi.high, 6.007);
 
-    const Report none = Analyze(StatsOptions{}, BusySpell(false), FixedProfile(), kThresholds);
+    const Report none = Analyze(StatsOptions{}, BusySpell(false), FixedProfile());
     EXPECT_EQ(none.core.verdict, CoreVerdict::BusyThroughout);
     EXPECT_TRUE(none.routines[0].judged.slowedThroughout);
     EXPECT_FALSE(none.routines[0].cycles);
@@ -365,7 +365,7 @@ TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
         counted.noFigure.find("the floor is a slowed state: 8 of the 8 runs that the probe saw quiet ran below 6.030"),
         std::string::npos)
         << counted.noFigure;
-    EXPECT_FALSE(CycleSummary(counted, kThresholds));
+    EXPECT_FALSE(CycleSummary(counted));
     // A record that the slowed state matches, within its band, does not
     // make it stand: the runs the probe saw quiet still say it is slowed.
     const RecordFigure slowedRecord{"short", 6.03, 0.004, 6.03, 6.031, 5, "2026-12-20T10:00:00Z", "", false};
@@ -400,7 +400,7 @@ TEST(QuietFloor, AFloorAboveTheProbesQuietRunsDoesNotStand) {
 TEST(QuietProbe, ALegWithoutAFloorIsReadAtItsLowEnd) {
     RoutineSamples samples;
     for (int run = 0; run < 200; ++run) AddRun(samples, 6.0, 1.4, 1.4, 0.2 * (1 + 0.005 * ((run * 37) % 200)));
-    const QuietProbe quiet = QuietProbeCycles(std::span<const RoutineSamples>(&samples, 1), kThresholds);
+    const QuietProbe quiet = QuietProbeCycles(std::span<const RoutineSamples>(&samples, 1));
     EXPECT_NEAR(quiet[0], 0.2 * (1 + 0.005 * 20), 0.002);
 }
 
@@ -414,14 +414,14 @@ TEST(QuietProbe, MethodsStandOnTheAddLegAndEveryRunCounts) {
     method.name = "barrett";
     for (int run = 0; run < 60; ++run)
         AddRun(method, 3.0 * (1 + 0.004 * run), 1.4, 1.4, kQuietProbe, {1.3 * kQuietLegs[0], 1.3, 0.65});
-    const QuietProbe quiet = MethodsQuietProbe(QuietProbeCycles(kernels, kThresholds));
-    for (const MeasuredRun& run : EveryRun(method, quiet, kThresholds)) EXPECT_TRUE(run.probeQuiet);
-    const std::vector<RoutineSoFar> judged = MethodsJudge(kernels, kThresholds)({&method});
+    const QuietProbe quiet = MethodsQuietProbe(QuietProbeCycles(kernels));
+    for (const MeasuredRun& run : EveryRun(method, quiet)) EXPECT_TRUE(run.probeQuiet);
+    const std::vector<RoutineSoFar> judged = MethodsJudge(kernels)({&method});
     ASSERT_EQ(judged.size(), 1u);
     EXPECT_EQ(judged[0].counted, 60);
     std::vector<MeasuredRun> everyRun;
     // A ramp: no figure, yet the runs stop.
-    EXPECT_FALSE(CountRuns(method, quiet, kThresholds, nullptr, everyRun).noFigure.empty());
+    EXPECT_FALSE(CountRuns(method, quiet, nullptr, everyRun).noFigure.empty());
 }
 
 // A floor is the bottom of the runs. A quiet core leaves only scattered
@@ -492,7 +492,7 @@ TEST(SharedCore, AFigureOnItsOwnFloorComparesWhateverTheProbeRead) {
         AddRun(m.kernels[1], 8.06 + 0.001 * (run % 7), 1.4, 1.4, 1.3 * kQuietProbe);
     }
     const ComparedResult baseline = QuietBaseline();
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds, nullptr, &baseline);
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), nullptr, &baseline);
     EXPECT_EQ(a.core.verdict, CoreVerdict::Quiet);  // alike throughout
     ASSERT_TRUE(a.comparison);
     ASSERT_TRUE(a.comparison->Routine("short") && a.comparison->Routine("short")->cells[1].against);
@@ -503,7 +503,7 @@ TEST(SharedCore, AFigureOnItsOwnFloorComparesWhateverTheProbeRead) {
     // in the baseline's own words, in every table.
     ComparedResult withoutLong = QuietBaseline();
     withoutLong.routines[1] = {"long", {}, "slowed throughout: a reason of the baseline's"};
-    const Report missing = Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds, nullptr, &withoutLong);
+    const Report missing = Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &withoutLong);
     for (OutputFormat format : {OutputFormat::Markdown, OutputFormat::Csv})
         EXPECT_NE(
             Render(format, missing).find("not compared: the baseline: slowed throughout: a reason of the baseline's"),
@@ -512,7 +512,7 @@ TEST(SharedCore, AFigureOnItsOwnFloorComparesWhateverTheProbeRead) {
 
     ComparedResult old = QuietBaseline();
     old.core.reset();
-    const Report withOld = Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds, nullptr, &old);
+    const Report withOld = Analyze(StatsOptions{}, Series(false), FixedProfile(), nullptr, &old);
     EXPECT_EQ(withOld.comparison->Routine("short")->cells[1].against->verdict, Verdict::NoChange);
     ASSERT_EQ(withOld.comparison->notes.size(), 1u);
     EXPECT_NE(withOld.comparison->notes[0].message.find("no core probe"), std::string::npos);
@@ -524,7 +524,7 @@ TEST(HonestMin, RunsFasterThanTheirClockAllowsAreLeftOutAndCounted) {
     // 4.7 cycles for a kernel that cannot go below 6.
     m.kernels[0].runs[10].ticks = m.kernels[0].runs[10].ticks * 47 / 60;
     m.kernels[0].runs[20].ticks = m.kernels[0].runs[20].ticks * 47 / 60;
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
     EXPECT_EQ(a.routines[0].judged.tooFast, 2);
     EXPECT_EQ(a.routines[1].judged.tooFast, 0);
     EXPECT_EQ(a.routines[0].cycles->count, 58u);
@@ -555,7 +555,7 @@ TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
     Measurements m = Series(false);
     for (std::size_t run = 0; run < 60; run += 12)
         m.kernels[0].runs[run].probe[0] = m.kernels[0].runs[run].probe[0] * 7 / 10;
-    EXPECT_NEAR(QuietProbeCycles(m.kernels, kThresholds)[0], kQuietProbe, 0.001);
+    EXPECT_NEAR(QuietProbeCycles(m.kernels)[0], kQuietProbe, 0.001);
 
     // Nor do the probes of clock-unstable runs, whose clock is not known:
     // a third of the runs unstable, their probes reading 0.8% low (less
@@ -567,7 +567,7 @@ TEST(HonestMin, ProbesReadLowByStretchedCalibrationsDoNotSetTheQuietFigure) {
             // 0.992 at the run's own factor, 1.435 where the ticks were taken at 1.4
             kernel.runs[run].probe[0] = kernel.runs[run].probe[0] * 9678 / 10000;
         }
-    EXPECT_NEAR(QuietProbeCycles(unstable.kernels, kThresholds)[0], kQuietProbe, 0.001);
+    EXPECT_NEAR(QuietProbeCycles(unstable.kernels)[0], kQuietProbe, 0.001);
 }
 
 // With every run's clock unstable, the clock is still given (over all the
@@ -576,7 +576,7 @@ TEST(PerRunClock, EveryRunUnstableStillGivesTheClock) {
     Measurements m = Series(false);
     for (RoutineSamples& kernel : m.kernels)
         for (SampledRun& run : kernel.runs) run.clockAfter = run.clockBefore * 1.05;
-    const Report a = Analyze(StatsOptions{}, m, FixedProfile(), kThresholds);
+    const Report a = Analyze(StatsOptions{}, m, FixedProfile());
     EXPECT_NEAR(a.clock.median, 1.4 * 1.025, 1e-3);
     EXPECT_EQ(a.clock.unstableRuns, 120);
     EXPECT_FALSE(a.routines[0].cycles);
@@ -685,10 +685,10 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         stolen.steal = 0.03;
         return static_cast<double>(ActivityWarnings(stolen, 100, t).size());
     };
-    const Report standard = Analyze(StatsOptions{}, Series(false), FixedProfile(), kThresholds);
+    const Report standard = Analyze(StatsOptions{}, Series(false), FixedProfile());
     const auto liveOrSavedFigure = [&](const std::string& path, const Thresholds& t) -> double {
         if (path == "live")
-            return Analyze(StatsOptions{}, Series(false), FixedProfile(), t).routines[0].cycles.has_value();
+            return Analyze(StatsOptions{}, JudgedBy(Series(false), t), FixedProfile()).routines[0].cycles.has_value();
         std::string error;
         const std::optional<ComparedResult> result = ParseSavedResult(Render(OutputFormat::Json, standard), t, error);
         EXPECT_TRUE(result) << error;
@@ -697,9 +697,10 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
     // show analyses a saved run again, by the bounds of the program that shows it.
     const auto shown = [](const Report& live, const Thresholds& t) {
         std::string error;
-        const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
+        std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
         EXPECT_TRUE(saved && saved->run) << error;
-        std::optional<Report> report = saved && saved->run ? ShownReport(*saved->run, t, {}, error) : std::nullopt;
+        if (saved) saved->JudgeBy(t);
+        std::optional<Report> report = saved && saved->run ? ShownReport(*saved->run, {}, error) : std::nullopt;
         EXPECT_TRUE(report) << error;
         return report;
     };
@@ -714,9 +715,9 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
     for (RoutineSamples& kernel : stepped.kernels)
         for (std::size_t run = 0; run < kernel.runs.size(); run += 4)
             kernel.runs[run].clockBefore = 1.4 / 1.0075, kernel.runs[run].clockAfter = 1.4 * 1.0075;
-    const Report steppedReport = Analyze(StatsOptions{}, stepped, FixedProfile(), kThresholds);
+    const Report steppedReport = Analyze(StatsOptions{}, stepped, FixedProfile());
     const auto clockUnstable = [&](const std::string& path, const Thresholds& t) -> double {
-        if (path == "live") return Analyze(StatsOptions{}, stepped, FixedProfile(), t).clock.unstableRuns;
+        if (path == "live") return Analyze(StatsOptions{}, JudgedBy(stepped, t), FixedProfile()).clock.unstableRuns;
         if (path == "show") {
             const std::optional<Report> report = shown(steppedReport, t);
             return report ? report->clock.unstableRuns : -1;
@@ -728,7 +729,8 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         return result ? static_cast<double>(result->routines[0].cycles.size()) : -1;
     };
     const auto intervalWidth = [](const std::string&, const Thresholds& t) -> double {
-        const Interval i = Analyze(StatsOptions{}, Series(false), FixedProfile(), t).routines[0].cycles->interval;
+        const Interval i =
+            Analyze(StatsOptions{}, JudgedBy(Series(false), t), FixedProfile()).routines[0].cycles->interval;
         return i.high - i.low;
     };
     Thresholds looseShared = kThresholds, narrowBand = kThresholds, widerNoise = kThresholds, wideShort = kThresholds;
@@ -773,14 +775,14 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
     EXPECT_EQ(
         CountObserved(denser.shortBand, bimodal, denser).noFigure.rfind("slowed throughout: 20 of the 200 runs", 0),
         0u);
-    EXPECT_EQ(Analyze(StatsOptions{}, Series(false), FixedProfile(), manyRuns).routines[0].judged.noFigure,
+    EXPECT_EQ(Analyze(StatsOptions{}, JudgedBy(Series(false), manyRuns), FixedProfile()).routines[0].judged.noFigure,
               "only 60 clock-stable runs, 1000 needed");
     std::string error;
     const std::optional<ComparedResult> few = ParseSavedResult(Render(OutputFormat::Json, standard), manyRuns, error);
     ASSERT_TRUE(few) << error;
     EXPECT_EQ(few->routines[0].missing, "only 60 clock-stable runs, 1000 needed");
     const nlohmann::json document = nlohmann::json::parse(
-        Render(OutputFormat::Json, Analyze(StatsOptions{}, Series(false), FixedProfile(), narrowSpread)));
+        Render(OutputFormat::Json, Analyze(StatsOptions{}, JudgedBy(Series(false), narrowSpread), FixedProfile())));
     EXPECT_EQ(document["thresholds"]["figure_spread"], 0.4);
     EXPECT_EQ(document["thresholds"]["floor_least_runs"], kThresholds.floorLeastRuns);
     // The flags and the band the writer set are not what counts: by today's

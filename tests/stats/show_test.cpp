@@ -42,7 +42,7 @@ MethodsMeasured Rows(bool cutShort = false) {
 Report Live(const std::vector<std::string>& commandLine, const Measurements& runs, const MethodsMeasured* methods,
             const ProcessorRecord* record = nullptr) {
     const StatsOptions options = *ParseStatsOptions(commandLine).As<StatsOptions>();
-    Report report = Analyze(options, runs, FixedProfile(), kThresholds, methods, nullptr, record);
+    Report report = Analyze(options, runs, FixedProfile(), methods, nullptr, record);
     report.metadata = {"2026-12-20T10:00:00Z", "example-host", "1.0.0", commandLine, {{"commit", "abc123"}}};
     if (record)
         report.warnings.push_back({Warning::Kind::History,
@@ -113,7 +113,7 @@ TEST(Show, ASavedRunRendersInEveryFormatAsItsInvocationDid) {
         std::string error;
         const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
         ASSERT_TRUE(saved && saved->run) << error;
-        const std::optional<Report> shown = ShownReport(*saved->run, kThresholds, {}, error);
+        const std::optional<Report> shown = ShownReport(*saved->run, {}, error);
         ASSERT_TRUE(shown) << error;
         ExpectSameInEveryFormat(*shown, live);
     }
@@ -135,7 +135,7 @@ TEST(Show, AMethodsRowIsReadWithTheProductsItsDocumentRan) {
         edit(shoup(copy));
         const std::optional<SavedDocument> saved = ParseSavedRun(copy.dump(), error);
         if (!saved || !saved->run) return std::nullopt;
-        return ShownReport(*saved->run, kThresholds, {}, error);
+        return ShownReport(*saved->run, {}, error);
     };
     const auto shoupCycles = [](const Report& report) {
         for (const RoutineResult& row : report.routines)
@@ -178,17 +178,17 @@ TEST(Show, ASavedSweepRendersInEveryFormatAsItsInvocationDid) {
                 for (RoutineSamples& kernel : runs.kernels) kernel.runs.resize(17);
                 runs.stopSignal = SIGINT;
             }
-            Report report = Analyze(options, runs, FixedProfile(), kThresholds);
+            Report report = Analyze(options, runs, FixedProfile());
             report.metadata.commandLine = {"--cpus", "all", "--histogram"};
             measured.push_back(ProcessorResult(cpu, "not hybrid", std::move(report)));
         }
         const std::vector<unsigned> notReached = interrupted ? std::vector<unsigned>{2, 3} : std::vector<unsigned>{};
-        Sweep live = AnalyzeSweep(std::move(measured), notReached, interrupted ? SIGINT : 0, kThresholds);
+        Sweep live = AnalyzeSweep(std::move(measured), notReached, interrupted ? SIGINT : 0);
         live.readAtStart = {{0, {{"add", 0.205}}, 0, "add", true}, {1, {{"add", 0.26}}, 0.27, "add", false}};
         std::string error;
         const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
         ASSERT_TRUE(saved && !saved->run) << error;
-        const std::optional<Sweep> shown = ShownSweep(*saved, kThresholds, {}, error);
+        const std::optional<Sweep> shown = ShownSweep(*saved, {}, error);
         ASSERT_TRUE(shown) << error;
         ExpectSameInEveryFormat(*shown, live);
     }
@@ -200,13 +200,13 @@ TEST(Show, TheProfileComesBackWhole) {
     SystemProfile profile = FixedProfile();
     for (std::uint32_t i = 0; i < 4; ++i) profile.CacheDescriptors[i] = 0x10203040u + i;
     const StatsOptions options = *ParseStatsOptions({"--profile"}).As<StatsOptions>();
-    Report live = Analyze(options, FixedRuns(), profile, kThresholds);
+    Report live = Analyze(options, FixedRuns(), profile);
     live.metadata.commandLine = {"--profile"};
     std::string error;
     const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
     ASSERT_TRUE(saved && saved->run) << error;
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(saved->run->profile->CacheDescriptors[i], 0x10203040u + i);
-    const std::optional<Report> shown = ShownReport(*saved->run, kThresholds, {}, error);
+    const std::optional<Report> shown = ShownReport(*saved->run, {}, error);
     ASSERT_TRUE(shown) << error;
     ExpectSameInEveryFormat(*shown, live);
 }
@@ -220,30 +220,30 @@ TEST(Show, ComparesOnlyWithTheBaselineTheUserNames) {
     for (RoutineSamples& kernel : slower.kernels)
         for (auto& run : kernel.runs) run.ticks = run.ticks * 103 / 100;
     const auto compared = [&](const Measurements& runs) {
-        ComparedResult result = AsCompared(Analyze({}, runs, FixedProfile(), kThresholds));
+        ComparedResult result = AsCompared(Analyze({}, runs, FixedProfile()));
         result.Name("/etc/shadow");
         return result;
     };
     const ComparedResult same = compared(FixedRuns()), other = compared(slower);
     StatsOptions options = *ParseStatsOptions(commandLine).As<StatsOptions>();
-    Report live = Analyze(options, FixedRuns(), FixedProfile(), kThresholds, nullptr, &same);
+    Report live = Analyze(options, FixedRuns(), FixedProfile(), nullptr, &same);
     live.metadata.commandLine = commandLine;
     std::string error;
     const std::optional<SavedDocument> saved = ParseSavedRun(Render(OutputFormat::Json, live), error);
     ASSERT_TRUE(saved && saved->run) << error;
 
-    const std::optional<Report> alone = ShownReport(*saved->run, kThresholds, {}, error);
+    const std::optional<Report> alone = ShownReport(*saved->run, {}, error);
     ASSERT_TRUE(alone) << error;
     EXPECT_FALSE(alone->comparison);
     EXPECT_NE(FormatWarnings(*alone).find("compared with /etc/shadow when it ran (long no change, short no change)"),
               std::string::npos)
         << FormatWarnings(*alone);
 
-    const std::optional<Report> again = ShownReport(*saved->run, kThresholds, {"/etc/shadow", &same}, error);
+    const std::optional<Report> again = ShownReport(*saved->run, {"/etc/shadow", &same}, error);
     ASSERT_TRUE(again) << error;
     ExpectSameInEveryFormat(*again, live);
 
-    const std::optional<Report> changed = ShownReport(*saved->run, kThresholds, {"/etc/shadow", &other}, error);
+    const std::optional<Report> changed = ShownReport(*saved->run, {"/etc/shadow", &other}, error);
     ASSERT_TRUE(changed) << error;
     const std::string warnings = FormatWarnings(*changed);
     EXPECT_NE(warnings.find("the baseline /etc/shadow is not the one the run was compared with: "), std::string::npos)
@@ -332,7 +332,7 @@ TEST(Show, WhatIsNoRunsDocumentIsRefusedWithWhy) {
     const std::optional<SavedDocument> shortOnly =
         ParseSavedRun(edited([](auto& d) { d["kernels"].erase("long"); }), error);
     ASSERT_TRUE(shortOnly && shortOnly->run) << error;
-    const std::optional<Report> shown = ShownReport(*shortOnly->run, kThresholds, {}, error);
+    const std::optional<Report> shown = ShownReport(*shortOnly->run, {}, error);
     ASSERT_TRUE(shown) << error;
     ASSERT_EQ(shown->routines.size(), 1u);
     EXPECT_EQ(shown->routines[0].name, "short");
@@ -341,7 +341,7 @@ TEST(Show, WhatIsNoRunsDocumentIsRefusedWithWhy) {
     std::optional<SavedDocument> saved =
         ParseSavedRun(edited([](auto& d) { d["metadata"]["command_line"] = {"--bogus"}; }), error);
     ASSERT_TRUE(saved && saved->run) << error;
-    EXPECT_FALSE(ShownReport(*saved->run, kThresholds, {}, error));
+    EXPECT_FALSE(ShownReport(*saved->run, {}, error));
     EXPECT_EQ(error, "its command line is no run of this program's");
 }
 

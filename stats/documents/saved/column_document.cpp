@@ -102,7 +102,7 @@ std::optional<RoutineCycles> KernelCycles(const DocumentFields& document, const 
     };
     if (!JudgeByTodaysBounds(runs, field, where, thresholds, error)) return std::nullopt;
     const JudgedRuns counted = CountRuns(thresholds.*band, runs, thresholds, record.Figure(kernel));
-    AddEvidence(evidence, counted, runs, thresholds);
+    AddEvidence(evidence, counted, runs);
     const std::vector<double> none;
     return RoutineCycles{kernel, counted.noFigure.empty() ? counted.counted : none, counted.noFigure};
 }
@@ -168,7 +168,7 @@ std::optional<ComparedResult> ColumnDocumentResult(const json& text, int schema,
     if (!carried) return std::nullopt;
     const ProcessorRecord none;
     const ProcessorRecord& record = !carried->figures.empty() ? *carried : given ? *given : none;
-    CoreEvidence evidence;
+    CoreEvidence evidence = ProbeEvidence(DocumentQuietProbe(document), &record);
     if (document.kernels.empty()) {
         error = "no kernels' runs";
         return std::nullopt;
@@ -182,8 +182,7 @@ std::optional<ComparedResult> ColumnDocumentResult(const json& text, int schema,
         result.routines.push_back(std::move(*cycles));
     }
     if (withCore) result.core = core;
-    evidence.legAboveRecord = !LegsAboveRecord(DocumentQuietProbe(document), &record).empty();
-    const CoreVerdict verdict = CoreVerdictFor(evidence, thresholds);
+    const CoreVerdict verdict = CoreVerdictFor(evidence);
     auto methods = MethodCycles(document, schema, record, verdict, thresholds, error);
     if (!methods) return std::nullopt;
     for (RoutineCycles& method : *methods) result.routines.push_back(std::move(method));

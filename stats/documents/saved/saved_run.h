@@ -46,6 +46,13 @@ struct SavedRun {
     // The warnings that the analysis does not make, in order: the
     // history's and the record's.
     std::vector<Warning> kept;
+
+    // Has every run judged by these bounds: the program's own, as read,
+    // unless the reader's caller gives others.
+    void JudgeBy(const Thresholds& thresholds) {
+        measured.JudgeBy(thresholds);
+        if (methods) methods->JudgeBy(thresholds);
+    }
 };
 
 struct SavedProcessor {
@@ -62,6 +69,11 @@ struct SavedDocument {
     std::vector<unsigned> notReached;
     int signal = 0;                             // the one that stopped the sweep, or 0
     std::vector<CandidateReading> readAtStart;  // a sweep's readings before its first runs
+
+    void JudgeBy(const Thresholds& thresholds) {
+        if (run) run->JudgeBy(thresholds);
+        for (SavedProcessor& processor : processors) processor.run.JudgeBy(thresholds);
+    }
 };
 
 // The document at path (read within the bounds of bounded_json.h), its
