@@ -176,6 +176,8 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
         RoutineResult& kernel = report.routines.emplace_back(AnalyzeKernel(samples, quiet, record));
         kernel.clock = report.clock;
         if (measured.stopSignal) kernel.state = RoutineState::CutShort;
+        kernel.kernelOnly.warnings = KernelWarnings(kernel, measured.blockEnds, options.precisionPercent.has_value(),
+                                                    report.options.pinCpu.has_value());
         if (!options.precisionPercent) continue;
         kernel.kernelOnly.precisionPercent = 100 * (kernel.cycles ? kernel.cycles->RelativeHalfWidth() : INFINITY);
         report.precisionMet =
@@ -186,6 +188,6 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     if (methods) AddMethods(report, measured.kernels, quiet, *methods, record);
     if (baseline) report.comparison = CompareWithBaseline(report, *baseline, thresholds);
     report.interrupted = RunInterruption(report, measured.stopSignal, methods ? methods->stopSignal : 0);
-    report.warnings = RunWarnings(report, measured);
+    report.warnings = RunWarnings(report);
     return report;
 }

@@ -119,6 +119,37 @@ std::optional<Drift> DriftOf(const std::vector<MeasuredRun>& runs, const std::ve
     return drift;
 }
 
+std::vector<Warning> KernelWarnings(const RoutineResult& kernel, const std::vector<int>& blockEnds, bool precision,
+                                    bool pinned) {
+    const Thresholds& thresholds = kernel.judged.thresholds;
+    std::vector<Warning> warnings;
+    const char* name = kernel.name.c_str();
+    if (!kernel.cycles)
+        warnings.push_back(
+            {Warning::Kind::NoFigure, Format("%s kernel: no cycle figure: %s; add runs (--runs, --max-seconds) "
+                                             "or run again on an idle core",
+                                             name, kernel.judged.noFigure.c_str())});
+    const Summary& sample = kernel.cycles ? *kernel.cycles : *kernel.ticks;
+    if (sample.count < kFewestForMedianInterval)
+        warnings.push_back(
+            {Warning::Kind::SmallSample,
+             Format("%s kernel: %zu runs; a median's 95%% interval needs %zu, so the range shown is only the "
+                    "min to the max, which covers the median with %.0f%% confidence; add runs (--runs)",
+                    name, sample.count, kFewestForMedianInterval, Percent(sample.medianCi.confidence))});
+    if (kernel.cycles)
+        WarnOfVariation(name, "cycles per product", *kernel.cycles, thresholds.relativeMadBound, pinned, warnings);
+    WarnOfVariation(name, "ticks per product", *kernel.ticks, thresholds.relativeMadBound, pinned, warnings);
+    if (!precision || !kernel.cycles) return warnings;
+    const std::optional<Drift> drift = DriftOf(kernel.everyRun, blockEnds, *kernel.cycles);
+    if (drift)
+        warnings.push_back(
+            {Warning::Kind::Drift, Format("%s kernel: the median cycles drifted during the runs, from %.3f to "
+                                          "%.3f between blocks (up to %.2f%% from the final median); the "
+                                          "figure depends on when it was taken: run again on an idle machine",
+                                          name, drift->lowest, drift->highest, Percent(drift->departure))});
+    return warnings;
+}
+
 namespace {
 
 // The clock's: a wander of the factor across the invocation (a note: the
@@ -187,39 +218,9 @@ void CoreWarnings(const CoreAnalysis& core, double seconds, bool everyFigure, Wa
              standing});
 }
 
-// A kernel's own: no figure, too few runs for an interval, a wide spread,
-// and (with --precision) a median that drifted between the blocks.
-void KernelWarnings(const RoutineResult& kernel, const std::vector<int>& blockEnds, bool precision, bool pinned,
-                    const Thresholds& thresholds, std::vector<Warning>& warnings) {
-    const char* name = kernel.name.c_str();
-    if (!kernel.cycles)
-        warnings.push_back(
-            {Warning::Kind::NoFigure, Format("%s kernel: no cycle figure: %s; add runs (--runs, --max-seconds) "
-                                             "or run again on an idle core",
-                                             name, kernel.judged.noFigure.c_str())});
-    const Summary& sample = kernel.cycles ? *kernel.cycles : *kernel.ticks;
-    if (sample.count < kFewestForMedianInterval)
-        warnings.push_back(
-            {Warning::Kind::SmallSample,
-             Format("%s kernel: %zu runs; a median's 95%% interval needs %zu, so the range shown is only the "
-                    "min to the max, which covers the median with %.0f%% confidence; add runs (--runs)",
-                    name, sample.count, kFewestForMedianInterval, Percent(sample.medianCi.confidence))});
-    if (kernel.cycles)
-        WarnOfVariation(name, "cycles per product", *kernel.cycles, thresholds.relativeMadBound, pinned, warnings);
-    WarnOfVariation(name, "ticks per product", *kernel.ticks, thresholds.relativeMadBound, pinned, warnings);
-    if (!precision || !kernel.cycles) return;
-    const std::optional<Drift> drift = DriftOf(kernel.everyRun, blockEnds, *kernel.cycles);
-    if (drift)
-        warnings.push_back(
-            {Warning::Kind::Drift, Format("%s kernel: the median cycles drifted during the runs, from %.3f to "
-                                          "%.3f between blocks (up to %.2f%% from the final median); the "
-                                          "figure depends on when it was taken: run again on an idle machine",
-                                          name, drift->lowest, drift->highest, Percent(drift->departure))});
-}
-
 }  // namespace
 
-std::vector<Warning> RunWarnings(const Report& report, const Measurements& measured) {
+std::vector<Warning> RunWarnings(const Report& report) {
     const Thresholds& thresholds = report.settings.thresholds;
     std::vector<Warning> warnings;
     const bool pinned = report.options.pinCpu.has_value();
@@ -231,9 +232,8 @@ std::vector<Warning> RunWarnings(const Report& report, const Measurements& measu
     const Warning::Level standing = everyFigure ? Warning::Level::Note : Warning::Level::Warning;
     ClockWarnings(report.clock, standing, pinned, thresholds, warnings);
     CoreWarnings(report.core, report.seconds, everyFigure, standing, pinned, warnings);
-    for (std::size_t k = 0; k < kernels.size() && k < measured.kernels.size(); ++k)
-        KernelWarnings(*kernels[k], measured.blockEnds, report.options.precisionPercent.has_value(), pinned, thresholds,
-                       warnings);
+    for (const RoutineResult* kernel : kernels)
+        warnings.insert(warnings.end(), kernel->kernelOnly.warnings.begin(), kernel->kernelOnly.warnings.end());
     for (Warning& warning : ActivityWarnings(report.activity, report.clock.runs, thresholds, pinned)) {
         warning.level = standing;
         warnings.push_back(std::move(warning));

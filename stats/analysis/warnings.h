@@ -30,7 +30,15 @@ struct Drift {
 std::optional<Drift> DriftOf(const std::vector<MeasuredRun>& runs, const std::vector<int>& blockEnds,
                              const Summary& final);
 
-// The warnings of a report of the kernels' runs: the clock, the core, each
-// kernel's sample and spread, drift, the system's view and the hypervisor,
-// by the bounds the report was analysed by.
-std::vector<Warning> RunWarnings(const Report& report, const Measurements& measured);
+// A kernel's own warnings, made beside its figure, by the bounds its runs
+// were judged by: no figure, too few runs for an interval, a wide spread,
+// and (with --precision) a median that drifted between the blocks
+// (blockEnds).
+std::vector<Warning> KernelWarnings(const RoutineResult& kernel, const std::vector<int>& blockEnds, bool precision,
+                                    bool pinned);
+
+// The warnings of a report of the kernels' runs, in the order a user
+// reads them: the clock, the core, each kernel's own (KernelWarnings), the
+// system's view and the hypervisor, by the bounds the report was analysed
+// by.
+std::vector<Warning> RunWarnings(const Report& report);

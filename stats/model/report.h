@@ -199,6 +199,7 @@ struct KernelOnly {
     Histogram histogram;                       // of the counted runs' cycles
     std::optional<Summary> ticksPerIteration;  // every run
     std::optional<double> precisionPercent;    // with --precision: the interval's reach; infinite without counted runs
+    std::vector<Warning> warnings;             // its own, made beside its figure; the report's list has them
 };
 
 // What only a methods row holds.

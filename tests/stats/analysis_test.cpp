@@ -143,7 +143,7 @@ TEST(Warnings, AReasonLongerThanAnyBufferComesOutWhole) {
     while (reason.size() < 400) reason += " the floor lies above its record,";
     reason += " end of reason";
     report.routines.front().judged.noFigure = reason;
-    const std::vector<Warning> warnings = RunWarnings(report, few);
+    const std::vector<Warning> warnings = KernelWarnings(report.routines.front(), few.blockEnds, false, false);
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front().message, "short kernel: no cycle figure: " + reason +
                                             "; add runs (--runs, --max-seconds) or run again on an idle core");
