@@ -98,12 +98,12 @@ History OpenHistory(const StatsOptions& options, unsigned cpu, const Thresholds&
     return history;
 }
 
-void KeepInHistory(const History& history, Report& report, const Thresholds& thresholds) {
+void KeepInHistory(const History& history, Report& report) {
     report.warnings.insert(report.warnings.end(), history.warnings.begin(), history.warnings.end());
     if (history.folder.empty() || report.interrupted) return;
     HistoryEntry entry = EntryOf(report, history.identity, UtcNow());
     entry.invocation = NewInvocationId();
-    const Appended appended = AppendHistory(history.folder, entry, thresholds);
+    const Appended appended = AppendHistory(history.folder, entry, report.settings.thresholds);
     if (!appended.kept)
         report.warnings.push_back(
             {Warning::Kind::History, "this invocation is not kept in the history: " + appended.problem});

@@ -28,9 +28,10 @@ struct History {
 // The history of the processor that cpu, the calling thread's, is.
 History OpenHistory(const StatsOptions& options, unsigned cpu, const Thresholds& thresholds);
 
-// Adds the invocation to its processor's history; a history that cannot be
-// written is a warning, and the run's result stands.
-void KeepInHistory(const History& history, Report& report, const Thresholds& thresholds);
+// Adds the invocation to its processor's history, whose record is judged
+// by the bounds the report's runs were; a history that cannot be written
+// is a warning, and the run's result stands.
+void KeepInHistory(const History& history, Report& report);
 
 // test64-stats history: a processor's record and invocations, no runs; or,
 // with --forget, its record started afresh.

@@ -135,7 +135,7 @@ std::optional<Report> MeasureAndKeep(const StatsOptions& options, const Compared
     if (options.pinAuto && !(placement = ChooseProcessor(allowed, record, kThresholds, error))) return std::nullopt;
     std::optional<Report> report = MeasureHere(options, baseline, record, placement, allowed);
     if (report) report->metadata = metadata;
-    if (report) KeepInHistory(history, *report, kThresholds);
+    if (report) KeepInHistory(history, *report);
     return report;
 }
 

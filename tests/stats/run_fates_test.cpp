@@ -728,6 +728,15 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         EXPECT_TRUE(result) << error;
         return result ? static_cast<double>(result->routines[0].cycles.size()) : -1;
     };
+    // A third of the runs slowed 10%: a shared core by a 20% share, a
+    // quiet one by 50%, on every path that gives the core's verdict.
+    const Report sharedReport = Analyze(StatsOptions{}, Series(true), FixedProfile());
+    const auto coreVerdict = [&](const std::string& path, const Thresholds& t) -> double {
+        if (path == "live")
+            return static_cast<double>(Analyze(StatsOptions{}, JudgedBy(Series(true), t), FixedProfile()).core.verdict);
+        const std::optional<Report> report = shown(sharedReport, t);
+        return report ? static_cast<double>(report->core.verdict) : -1;
+    };
     const auto intervalWidth = [](const std::string&, const Thresholds& t) -> double {
         const Interval i =
             Analyze(StatsOptions{}, JudgedBy(Series(false), t), FixedProfile()).routines[0].cycles->interval;
@@ -735,8 +744,9 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
     };
     Thresholds looseShared = kThresholds, narrowBand = kThresholds, widerNoise = kThresholds, wideShort = kThresholds;
     Thresholds denser = kThresholds, tolerant = kThresholds, manyRuns = kThresholds, narrowSpread = kThresholds;
-    Thresholds steadyClock = kThresholds;
+    Thresholds steadyClock = kThresholds, fewerShared = kThresholds;
     steadyClock.clockStabilityBound = 0.03;
+    fewerShared.sharedShareBound = 0.5;
     wideShort.shortBand = 0.05;
     denser.floorShare = 0.2;
     tolerant.stealBound = 0.05;
@@ -761,6 +771,8 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         {"clockStabilityBound 1% -> 3%", steadyClock, "saved", clockUnstable},
         {"clockStabilityBound 1% -> 3%", steadyClock, "show", clockUnstable},
         {"figureSpread 10% -> 40%", narrowSpread, "live", intervalWidth},
+        {"sharedShareBound 20% -> 50%", fewerShared, "live", coreVerdict},
+        {"sharedShareBound 20% -> 50%", fewerShared, "show", coreVerdict},
         {"sharedCoreBound 2% -> 5%", looseShared, "saved", countedRuns},
         {"shortBand 0.4% -> 5%", wideShort, "saved record", standsOnRecord},
         {"otherBand 1% -> 0.2%", narrowBand, "history", recordStands},
