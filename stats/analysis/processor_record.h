@@ -59,15 +59,3 @@ std::vector<std::string> LegsAboveRecord(const std::array<double, kProbeLegCount
 // the figure confirms it (ConfirmsRecord), "4.8% below the record ..."
 // where it does not, or "no record yet (1 earlier invocation)".
 std::string RecordNote(const RoutineResult& routine, const ProcessorRecord& record);
-
-// The processor the program runs on, as its history knows it: these
-// kernels, the profile's signature and brand, the microcode the system
-// gives for the processor that runs, whether a hypervisor is there, and
-// on a hybrid processor the kind of its core ("" elsewhere).
-ProcessorIdentity IdentityOf(const SystemProfile& profile, const std::string& microcode, bool hypervisor,
-                             const std::string& coreType = "");
-
-// This invocation as a line of its processor's history: the kernels, and
-// the methods' rows that ran to their end, with this program's methods'
-// build.
-HistoryEntry EntryOf(const Report& report, const ProcessorIdentity& identity, const std::string& time);

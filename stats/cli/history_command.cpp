@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "analysis/processor_record.h"
+#include "analysis/history_entry.h"
 #include "cli/parse_options.h"
 #include "cli/write_result.h"
 #include "documents/history/history_file.h"

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "analysis/processor_record.h"
+#include "analysis/history_entry.h"
 #include "analysis/run_fates.h"
 #include "analysis/statistics.h"
 #include "cli/saved_result.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/processor_record.h"
+#include "analysis/history_entry.h"
 #include "analysis/run_fates.h"
 #include "analysis/runs_judge.h"
 #include "analysis/statistics.h"
