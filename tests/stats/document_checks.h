@@ -5,9 +5,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/comparison.h"
 #include "model/report.h"
 #include "model/run_columns.h"
 #include "system_profile.h"
+
+// A whole document compared with one without its long kernel (one added
+// since that one was written): the long row is not measured, which is no
+// missing figure, and the short kernel compares.
+inline void ExpectLongNotMeasured(const ResultsComparison& compared) {
+    ASSERT_EQ(compared.routines.size(), 2u);
+    EXPECT_EQ(compared.routines[1].name, "long");
+    EXPECT_EQ(compared.routines[1].cells[1].missing, "not measured");
+    EXPECT_FALSE(compared.routines[1].cells[1].against);
+    ASSERT_TRUE(compared.routines[0].cells[1].against);
+    EXPECT_EQ(compared.routines[0].cells[1].against->verdict, Verdict::NoChange);
+}
 
 // A document as an older writer (schema 2 to 6) wrote it: each routine's
 // runs as the columns it derived, the kernels' and, from schema 6, the

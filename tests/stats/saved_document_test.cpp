@@ -33,6 +33,7 @@
 #include "documents/document_bounds.h"
 #include "documents/read_within.h"
 #include "documents/saved/saved_run.h"
+#include "stats/document_checks.h"
 #include "stats/fixtures.h"
 
 namespace {
@@ -157,12 +158,7 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     ASSERT_EQ(lacking->routines.size(), 1u);
     EXPECT_EQ(lacking->routines[0].name, "short");
     ResultsComparison compared = CompareResults({*baseline, *lacking}, kThresholds);
-    ASSERT_EQ(compared.routines.size(), 2u);
-    EXPECT_EQ(compared.routines[1].name, "long");
-    EXPECT_EQ(compared.routines[1].cells[1].missing, "not measured");
-    EXPECT_FALSE(compared.routines[1].cells[1].against);
-    ASSERT_TRUE(compared.routines[0].cells[1].against);
-    EXPECT_EQ(compared.routines[0].cells[1].against->verdict, Verdict::NoChange);
+    ExpectLongNotMeasured(compared);
     const std::vector<FailCondition> missing = {{FailCondition::Kind::Missing, std::nullopt}};
     const std::optional<GateOutcome> notMeasured = Gate(missing, compared);
     ASSERT_TRUE(notMeasured);

@@ -19,6 +19,7 @@
 #include "cli/shown_report.h"
 #include "documents/saved/saved_run.h"
 #include "output/formats.h"
+#include "stats/document_checks.h"
 #include "stats/fixtures.h"
 
 namespace {
@@ -338,19 +339,12 @@ TEST(Show, WhatIsNoRunsDocumentIsRefusedWithWhy) {
     ASSERT_EQ(shown->routines.size(), 1u);
     EXPECT_EQ(shown->routines[0].name, "short");
     for (const FormatEntry& entry : kFormats) EXPECT_NE(Render(entry.format, *shown).find("short"), std::string::npos);
-    // compare reads it alike: against the whole document its long kernel is
-    // not measured, which is no missing figure, and the short one compares.
+    // compare reads it alike.
     const std::optional<ComparedResult> whole = ParseSavedResult(document.dump(), kThresholds, error);
     const std::optional<ComparedResult> part =
         ParseSavedResult(edited([](auto& d) { d["kernels"].erase("long"); }), kThresholds, error);
     ASSERT_TRUE(whole && part) << error;
-    const ResultsComparison compared = CompareResults({*whole, *part}, kThresholds);
-    ASSERT_EQ(compared.routines.size(), 2u);
-    EXPECT_EQ(compared.routines[1].name, "long");
-    EXPECT_EQ(compared.routines[1].cells[1].missing, "not measured");
-    EXPECT_FALSE(compared.routines[1].cells[1].against);
-    ASSERT_TRUE(compared.routines[0].cells[1].against);
-    EXPECT_EQ(compared.routines[0].cells[1].against->verdict, Verdict::NoChange);
+    ExpectLongNotMeasured(CompareResults({*whole, *part}, kThresholds));
     // A command line that is none of this program's runs.
     std::optional<SavedDocument> saved =
         ParseSavedRun(edited([](auto& d) { d["metadata"]["command_line"] = {"--bogus"}; }), error);
