@@ -96,6 +96,10 @@ TEST(Warnings, EachConditionGivesItsOwnWarning) {
                                              "shown is only the min to the max"),
               std::string::npos)
         << small.warnings[1].message;
+    // Six give all three, and no word of them.
+    AddRun(few.kernels[0], 6, 1.4, 1.4);
+    AddRun(few.kernels[1], 6.2, 1.4, 1.4);
+    EXPECT_EQ(WarningKinds(Analyze(StatsOptions{}, few, FixedProfile())), std::vector<std::string>{});
 
     Measurements guest = steady;
     guest.hypervisor = true;
