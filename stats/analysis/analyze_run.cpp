@@ -186,7 +186,7 @@ Report Analyze(const StatsOptions& options, const Measurements& measured, const 
     report.core = AnalyzeCore(report.routines, quiet, record);
     if (record) report.record = *record;
     if (methods) AddMethods(report, measured.kernels, quiet, *methods, record);
-    if (baseline) report.comparison = CompareWithBaseline(report, *baseline, thresholds);
+    if (baseline) report.comparison = CompareWithBaseline(report, *baseline);
     report.interrupted = RunInterruption(report, measured.stopSignal, methods ? methods->stopSignal : 0);
     report.warnings = RunWarnings(report);
     return report;

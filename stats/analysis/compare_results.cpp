@@ -30,7 +30,8 @@ ComparedCell CellOf(const RoutineCycles* routine, const Thresholds& thresholds) 
 
 }  // namespace
 
-ResultsComparison CompareResults(const std::vector<ComparedResult>& results, const Thresholds& thresholds) {
+ResultsComparison CompareResults(const std::vector<ComparedResult>& results) {
+    const Thresholds& thresholds = results.front().thresholds;
     ResultsComparison comparison;
     comparison.thresholds = thresholds;
     std::vector<std::string> names;
@@ -73,6 +74,7 @@ ComparedResult AsCompared(const Report& report) {
     result.label = "this run";
     result.processor = BrandName(report.profile->BrandText);
     result.metadata = report.metadata;
+    result.thresholds = report.settings.thresholds;
     const CoreAnalysis& core = report.core;
     result.core = CoreState{core.quietProbe};
     result.busyThroughout = core.verdict == CoreVerdict::BusyThroughout;
@@ -85,8 +87,7 @@ ComparedResult AsCompared(const Report& report) {
     return result;
 }
 
-ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult& baseline,
-                                      const Thresholds& thresholds) {
+ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult& baseline) {
     ComparedResult thisRun = AsCompared(report);
     // A baseline run without --methods: its rows are left out once, in a
     // note, rather than said missing in every row.
@@ -99,7 +100,7 @@ ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult
         std::erase_if(thisRun.routines, [&](const RoutineCycles& routine) {
             return std::find(rows.begin(), rows.end(), routine.name) != rows.end();
         });
-    ResultsComparison comparison = CompareResults({baseline, thisRun}, thresholds);
+    ResultsComparison comparison = CompareResults({baseline, thisRun});
     if (!rows.empty() && !baselineHasRows)
         comparison.notes.push_back({ComparisonNote::Kind::BaselineWithoutMethods,
                                     ShortLabel(baseline.label) + " has none of the methods' rows: this run's " +

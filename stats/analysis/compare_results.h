@@ -15,12 +15,13 @@
 // the others still compare. A figure stands on its own routine's quiet
 // floor, which the runs' rule checked, so two figures compare whatever the
 // probe read beside other routines in either invocation. Each figure and
-// verdict is by the thresholds.
-ResultsComparison CompareResults(const std::vector<ComparedResult>& results, const Thresholds& thresholds);
+// verdict is by the bounds of the first result, the one the others are
+// compared against.
+ResultsComparison CompareResults(const std::vector<ComparedResult>& results);
 
-// This run as a comparison reads it: "this run", "the current run".
+// This run as a comparison reads it: "this run", "the current run", with
+// the bounds it was judged by.
 ComparedResult AsCompared(const Report& report);
 
 // [baseline, this run] compared: the one shape that compare gives too.
-ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult& baseline,
-                                      const Thresholds& thresholds);
+ResultsComparison CompareWithBaseline(const Report& report, const ComparedResult& baseline);

@@ -81,7 +81,7 @@ int RunCompare(const CompareOptions& options) {
                      Printable(*options.labelBy).c_str());
         return kUsageError;
     }
-    ResultsComparison comparison = CompareResults(files, kThresholds);
+    ResultsComparison comparison = CompareResults(files);
     comparison.gate = Gate(options.failOn, comparison);
     const int status = WriteResult(options.format, comparison, options.outputs);
     return status ? status : ConditionStatus(comparison);

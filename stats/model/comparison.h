@@ -46,6 +46,7 @@ struct ComparedResult {
     std::vector<RoutineCycles> routines;  // the kernels, then the methods' rows
     bool busyThroughout = false;          // its core was busy throughout: no quiet spell, or its probe above record
     RunMetadata metadata;                 // what its document says of where it came from
+    Thresholds thresholds;                // the bounds its runs were counted by, which a comparison with it keeps
 
     // Named label, its bytes that are not UTF-8 shown as \xNN, so that two
     // names stay apart wherever they show.

@@ -190,8 +190,7 @@ TEST(CompareResults, OneRuleForFilesAndForABaseline) {
         SCOPED_TRACE(c.name);
         const ComparedResult a = Result("a", "Example  ", quiet, {{"short", 6.0}});
         const ComparedResult b = Result("b", c.otherProcessor, c.otherCore, {{"short", 6.6}});
-        for (const ResultsComparison& compared :
-             {CompareResults({a, b}, kThresholds), CompareWithBaseline(RunOf(b), a, kThresholds)}) {
+        for (const ResultsComparison& compared : {CompareResults({a, b}), CompareWithBaseline(RunOf(b), a)}) {
             ASSERT_TRUE(compared.routines[0].cells[1].against);
             EXPECT_EQ(compared.routines[0].cells[1].against->verdict, Verdict::Slower);
             EXPECT_EQ(compared.notes.empty(), std::string(c.otherProcessor) == "Example");
@@ -223,11 +222,11 @@ TEST(CompareResults, MethodsRowsCompareWhereTheBaselineHasThem) {
         for (const RoutineAcrossResults& routine : c.routines) routines.push_back(routine.name);
         return routines;
     };
-    const ResultsComparison both = CompareWithBaseline(withMethods, AsCompared(withMethods), kThresholds);
+    const ResultsComparison both = CompareWithBaseline(withMethods, AsCompared(withMethods));
     EXPECT_EQ(names(both), (std::vector<std::string>{"short", "long", "div (random, 50-bit m)"}));
     EXPECT_TRUE(both.routines.at(2).cells.at(1).against) << both.routines.at(2).cells.at(1).missing;
     EXPECT_TRUE(both.notes.empty());
-    const ResultsComparison without = CompareWithBaseline(withMethods, AsCompared(kernelsOnly), kThresholds);
+    const ResultsComparison without = CompareWithBaseline(withMethods, AsCompared(kernelsOnly));
     EXPECT_EQ(names(without), (std::vector<std::string>{"short", "long"}));
     ASSERT_EQ(without.notes.size(), 1u);
     EXPECT_EQ(without.notes[0].message, "this run has none of the methods' rows: this run's 1 row is not compared");
@@ -239,7 +238,7 @@ TEST(CompareResults, MissingRoutinesAreSaidAndTheRestCompares) {
     const ComparedResult a = Result("a", "Example", CoreState{0.198}, {{"short", 6.0}, {"long", 6.1}});
     const ComparedResult b = Result("b", "Example", std::nullopt, {{"short", 6.6}});
     const ComparedResult c = Result("c", "Example", CoreState{0.198}, {{"short", 6.0}, {"long", 0}});
-    const ResultsComparison compared = CompareResults({a, b, c}, kThresholds);
+    const ResultsComparison compared = CompareResults({a, b, c});
     ASSERT_EQ(compared.routines.size(), 2u);
     EXPECT_EQ(compared.routines[0].cells[1].against->verdict, Verdict::Slower);
     EXPECT_EQ(compared.routines[0].cells[2].against->verdict, Verdict::NoChange);
@@ -275,7 +274,7 @@ TEST(CompareResults, MissingRoutinesAreSaidAndTheRestCompares) {
     // Names come from the files: shown escaped, never as terminal controls.
     ComparedResult hostile = a;
     hostile.routines.push_back({"x\x1b[2J (random, 50-bit m)", a.routines[0].cycles, ""});
-    const std::string text = Render(OutputFormat::Text, CompareResults({hostile, b}, kThresholds));
+    const std::string text = Render(OutputFormat::Text, CompareResults({hostile, b}));
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
     EXPECT_NE(text.find("x\\e[2J (random, 50-bit m)  6.003"), std::string::npos) << text;
 }

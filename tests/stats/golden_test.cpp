@@ -138,8 +138,7 @@ TEST(Golden, CompareFiles) {
     const ResultsComparison comparison =
         CompareResults({Saved(Analyze(WithMethods(), FixedRuns(), FixedProfile(), &methods), "reference.json"),
                         Saved(Analyze(StatsOptions{}, shared, FixedProfile()), "shared.json"),
-                        Saved(Analyze(StatsOptions{}, slower, other), "other.json")},
-                       kThresholds);
+                        Saved(Analyze(StatsOptions{}, slower, other), "other.json")});
     ExpectGolden("compare.txt", Render(OutputFormat::Text, comparison));
     ExpectGolden("compare.md", Render(OutputFormat::Markdown, comparison));
     ExpectGolden("compare.csv", Render(OutputFormat::Csv, comparison));
@@ -326,7 +325,7 @@ TEST(GoldenMatrix, CompareFourFiles) {
         ASSERT_TRUE(result) << error;
         files.push_back(*result);
     }
-    ExpectMatrix("compare", CompareResults(files, kThresholds));
+    ExpectMatrix("compare", CompareResults(files));
 }
 
 // A processor's history of four invocations: two that set the record, one

@@ -326,7 +326,7 @@ TEST(Tables, LabelsOfInvalidBytesStayApart) {
         result->core = CoreState{0.2};
         result->routines = {{"short", std::vector<double>(10, 6.0), ""}};
     }
-    const ResultsComparison c = CompareResults({a, b}, kThresholds);
+    const ResultsComparison c = CompareResults({a, b});
     EXPECT_NE(ShortLabel(c.results[0].label), ShortLabel(c.results[1].label));
     std::string tenBytes;
     for (int i = 0; i < 10; ++i) tenBytes += "\\xb5";

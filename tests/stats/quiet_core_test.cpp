@@ -64,7 +64,7 @@ TEST(QuietCore, TheQuietDocumentsAreQuietAndShowAndCompareGiveOneAnswer) {
         ASSERT_TRUE(shown) << error;
         EXPECT_NE(shown->core.verdict, CoreVerdict::BusyThroughout);
         quiet += shown->core.verdict == CoreVerdict::Quiet;
-        const ResultsComparison comparison = CompareResults({*compared}, kThresholds);
+        const ResultsComparison comparison = CompareResults({*compared});
         for (const RoutineResult& row : shown->routines) {
             if (!row.methodOnly.supported || row.state == RoutineState::NotReached) continue;
             SCOPED_TRACE(row.RowName());
@@ -97,7 +97,7 @@ TEST(QuietCore, TheGateFailsNoRightPairOfAQuietCore) {
         ASSERT_TRUE(result) << error;
         results.push_back(*result);
     }
-    const ResultsComparison comparison = CompareResults(results, kThresholds);
+    const ResultsComparison comparison = CompareResults(results);
     std::string error;
     const std::vector<FailCondition> conditions = {*FailConditionNamed("busy", error),
                                                    *FailConditionNamed("missing", error)};

@@ -319,7 +319,7 @@ TEST(QuietFloor, ABusySpellGivesTheQuietRunsFigureOrNone) {
               std::string::npos)
         << text;
     // Nothing compares with it, and the cell says why.
-    const ResultsComparison c = CompareResults({QuietBaseline(), AsCompared(none)}, kThresholds);
+    const ResultsComparison c = CompareResults({QuietBaseline(), AsCompared(none)});
     EXPECT_FALSE(c.routines[0].cells[1].cycles);
     EXPECT_NE(c.routines[0].cells[1].missing.find("slowed throughout"), std::string::npos);
 }
@@ -664,11 +664,17 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         }
         return RecordOf(entries, t, {}, "build").Figure(row) != nullptr;
     };
-    // Two results 3% apart.
+    // Two results 3% apart, each counted by the bounds it carries.
     const auto verdict = [](const std::string&, const Thresholds& t) -> double {
-        std::vector<double> a, b;
-        for (int run = 0; run < 40; ++run) a.push_back(6 + 0.001 * (run % 7)), b.push_back(a.back() * 1.03);
-        return static_cast<double>(Compare(a, b, t).verdict);
+        ComparedResult a, b;
+        a.routines = b.routines = {{"short", {}, ""}};
+        for (int run = 0; run < 40; ++run) {
+            a.routines[0].cycles.push_back(6 + 0.001 * (run % 7));
+            b.routines[0].cycles.push_back(a.routines[0].cycles.back() * 1.03);
+        }
+        a.thresholds = b.thresholds = t;
+        const std::optional<Comparison>& against = CompareResults({a, b}).routines[0].cells[1].against;
+        return against ? static_cast<double>(against->verdict) : -1;
     };
     // The live rules. A quiet tenth of the runs is a floor when a floor
     // needs 5% of them, and a point below a slowed band when it needs 20%.

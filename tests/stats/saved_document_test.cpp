@@ -157,14 +157,14 @@ TEST(Baseline, TakesTheRunsItsDocumentCounted) {
     ASSERT_TRUE(lacking) << error;
     ASSERT_EQ(lacking->routines.size(), 1u);
     EXPECT_EQ(lacking->routines[0].name, "short");
-    ResultsComparison compared = CompareResults({*baseline, *lacking}, kThresholds);
+    ResultsComparison compared = CompareResults({*baseline, *lacking});
     ExpectLongNotMeasured(compared);
     const std::vector<FailCondition> missing = {{FailCondition::Kind::Missing, std::nullopt}};
     const std::optional<GateOutcome> notMeasured = Gate(missing, compared);
     ASSERT_TRUE(notMeasured);
     EXPECT_TRUE(notMeasured->met.empty());
     // Beside one measured without a figure, which is missing.
-    const std::optional<GateOutcome> withoutFigure = Gate(missing, CompareResults({*baseline, *noLong}, kThresholds));
+    const std::optional<GateOutcome> withoutFigure = Gate(missing, CompareResults({*baseline, *noLong}));
     ASSERT_TRUE(withoutFigure);
     EXPECT_EQ(withoutFigure->met.size(), 1u);
 

@@ -344,7 +344,7 @@ TEST(Show, WhatIsNoRunsDocumentIsRefusedWithWhy) {
     const std::optional<ComparedResult> part =
         ParseSavedResult(edited([](auto& d) { d["kernels"].erase("long"); }), kThresholds, error);
     ASSERT_TRUE(whole && part) << error;
-    ExpectLongNotMeasured(CompareResults({*whole, *part}, kThresholds));
+    ExpectLongNotMeasured(CompareResults({*whole, *part}));
     // A command line that is none of this program's runs.
     std::optional<SavedDocument> saved =
         ParseSavedRun(edited([](auto& d) { d["metadata"]["command_line"] = {"--bogus"}; }), error);

@@ -151,6 +151,7 @@ std::optional<ComparedResult> ColumnDocumentResult(const json& text, int schema,
     const bool withCore = schema >= 3;
     ComparedResult result;
     result.Name(label);
+    result.thresholds = thresholds;
     CoreState core;
     if (withCore) {
         if (!document.quietProbe || !document.quietProbe->is_number()) {
