@@ -233,6 +233,17 @@ TEST(MethodsOnRecord, OnACoreBusyThroughoutARowStandsOnlyOnItsRecord) {
     EXPECT_EQ(line.routines[2].name, "div (random, 50-bit m)");
     EXPECT_TRUE(line.routines[2].figure);
     EXPECT_FALSE(line.routines[3].figure);
+    // A row cut short, or one this processor cannot run, has no word on the
+    // processor; nor has a probe leg without a floor.
+    Report partial = report;
+    partial.routines[2].state = RoutineState::CutShort;
+    partial.routines[3].methodOnly.supported = false;
+    partial.core.legs[1].quietProbe = 0;
+    const HistoryEntry partialLine = EntryOf(partial, ExampleIdentity(), "2026-12-20T11:00:00Z");
+    ASSERT_EQ(partialLine.routines.size(), 3u);
+    EXPECT_EQ(partialLine.routines[2].name, "barrett (random, 50-bit m)");
+    EXPECT_TRUE(partialLine.legs[0].figure);
+    EXPECT_FALSE(partialLine.legs[1].figure);
 }
 
 // A record of the short kernel at 6.000, five invocations from 6.000 to
