@@ -33,8 +33,8 @@ CoreAnalysis AnalyzeCore(std::span<const RoutineResult> kernels, const QuietProb
                          const ProcessorRecord* record = nullptr);
 
 // The clock factor over the kernels' runs: its median and its range
-// without the thresholds' clockRangeTail at either end, by the first
-// one's bounds.
+// without clockRangeTail of the runs at either end, by the bounds the
+// first one's samples carry.
 ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels);
 
 // The change of a method's clock from the scalar routines' (the kernels and
