@@ -700,6 +700,21 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         EXPECT_TRUE(result) << error;
         return result && !result->routines[0].cycles.empty();
     };
+    // Two saved runs 3% apart, as compare reads them back.
+    Measurements slower = Series(false);
+    for (RoutineSamples& kernel : slower.kernels)
+        for (SampledRun& run : kernel.runs)
+            run.ticks = static_cast<std::int64_t>(static_cast<double>(run.ticks) * 1.03);
+    const std::string slowerText = Render(OutputFormat::Json, Analyze(StatsOptions{}, slower, FixedProfile()));
+    const auto savedVerdict = [&](const std::string&, const Thresholds& t) -> double {
+        std::string error;
+        const std::optional<ComparedResult> a = ParseSavedResult(Render(OutputFormat::Json, standard), t, error);
+        const std::optional<ComparedResult> b = ParseSavedResult(slowerText, t, error);
+        EXPECT_TRUE(a && b) << error;
+        if (!a || !b) return -1;
+        const std::optional<Comparison>& against = CompareResults({*a, *b}).routines[0].cells[1].against;
+        return against ? static_cast<double>(against->verdict) : -1;
+    };
     // show analyses a saved run again, by the bounds of the program that shows it.
     const auto shown = [](const Report& live, const Thresholds& t) {
         std::string error;
@@ -783,6 +798,7 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         {"shortBand 0.4% -> 5%", wideShort, "saved record", standsOnRecord},
         {"otherBand 1% -> 0.2%", narrowBand, "history", recordStands},
         {"noiseThreshold 1% -> 5%", widerNoise, "compare", verdict},
+        {"noiseThreshold 1% -> 5%", widerNoise, "compare saved", savedVerdict},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.bound) + " on the " + c.path + " path");
