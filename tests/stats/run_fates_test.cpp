@@ -673,7 +673,8 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
             b.routines[0].cycles.push_back(a.routines[0].cycles.back() * 1.03);
         }
         a.thresholds = b.thresholds = t;
-        const std::optional<Comparison>& against = CompareResults({a, b}).routines[0].cells[1].against;
+        const ResultsComparison compared = CompareResults({a, b});
+        const std::optional<Comparison>& against = compared.routines[0].cells[1].against;
         return against ? static_cast<double>(against->verdict) : -1;
     };
     // The live rules. A quiet tenth of the runs is a floor when a floor
@@ -712,7 +713,8 @@ TEST(Thresholds, EachBoundReachesEveryPathThatJudgesByIt) {
         const std::optional<ComparedResult> b = ParseSavedResult(slowerText, t, error);
         EXPECT_TRUE(a && b) << error;
         if (!a || !b) return -1;
-        const std::optional<Comparison>& against = CompareResults({*a, *b}).routines[0].cells[1].against;
+        const ResultsComparison compared = CompareResults({*a, *b});
+        const std::optional<Comparison>& against = compared.routines[0].cells[1].against;
         return against ? static_cast<double>(against->verdict) : -1;
     };
     // show analyses a saved run again, by the bounds of the program that shows it.
