@@ -72,7 +72,7 @@ void MarkOutlyingProcessors(std::vector<ProcessorRun>& processors);
 // The report of the kernels' runs and, if given, of the methods' (with
 // --methods), the comparison with a baseline (with --baseline) and the
 // judgement against the processor's record (with its history), every rule
-// by the bounds the runs carry (Measurements::JudgedBy), which the report
+// by the bounds the runs carry (Measurements::Bounds), which the report
 // carries on.
 Report Analyze(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile,
                const MethodsMeasured* methods = nullptr, const ComparedResult* baseline = nullptr,

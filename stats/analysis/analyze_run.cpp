@@ -153,7 +153,7 @@ ClockAnalysis AnalyzeClock(std::span<const RoutineSamples> kernels) {
 
 Report Analyze(const StatsOptions& options, const Measurements& measured, const SystemProfile& profile,
                const MethodsMeasured* methods, const ComparedResult* baseline, const ProcessorRecord* record) {
-    const Thresholds thresholds = measured.JudgedBy();
+    const Thresholds thresholds = measured.Bounds();
     Report report;
     report.settings = MeasurementSettings(thresholds);
     report.settings.minSeconds = std::min(kMinSeconds, options.maxSeconds);

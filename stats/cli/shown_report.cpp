@@ -56,7 +56,7 @@ std::optional<Report> ShownReport(const SavedRun& run, const NamedBaseline& base
     // The record judges by the bands the runs are judged by, as a live run's does.
     std::optional<ProcessorRecord> record = run.record;
     if (record)
-        for (RecordFigure& figure : record->figures) TakeTodaysBand(figure, run.measured.JudgedBy());
+        for (RecordFigure& figure : record->figures) TakeTodaysBand(figure, run.measured.Bounds());
     Report report = Analyze(options, run.measured, *run.profile, run.methods ? &*run.methods : nullptr, baseline.result,
                             record ? &*record : nullptr);
     report.metadata = run.metadata;

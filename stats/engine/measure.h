@@ -45,7 +45,7 @@ struct Measurements {
     std::optional<Placement> placement;  // where the runs ran, when the program chose
 
     // The bounds the runs are judged by: the kernels' samples'.
-    Thresholds JudgedBy() const { return kernels.empty() ? Thresholds{} : kernels.front().thresholds; }
+    Thresholds Bounds() const { return kernels.empty() ? Thresholds{} : kernels.front().thresholds; }
     // Has every run judged by these bounds.
     void JudgeBy(const Thresholds& thresholds) {
         for (RoutineSamples& kernel : kernels) kernel.thresholds = thresholds;
