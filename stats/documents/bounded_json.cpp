@@ -1,6 +1,5 @@
 #include "documents/bounded_json.h"
 
-#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -97,19 +96,21 @@ private:
     std::vector<Frame> open_;  // innermost last
 };
 
-}  // namespace
-
-std::optional<BoundedJson> ParseBounded(std::istream& text, std::string& error) {
+// The text, a stream or a string, parsed within the bounds.
+template <typename Text>
+std::optional<BoundedJson> Parsed(Text& text, std::string& error) {
     std::optional<BoundedJson> document(std::in_place);
     BoundedBuilder builder(**document, error);
     if (!json::sax_parse(text, &builder)) return std::nullopt;
     return document;
 }
 
-std::optional<BoundedJson> ParseBounded(const std::string& text, std::string& error) {
-    std::istringstream stream(text);
-    return ParseBounded(stream, error);
-}
+}  // namespace
+
+std::optional<BoundedJson> ParseBounded(std::istream& text, std::string& error) { return Parsed(text, error); }
+
+// Read in place: a copy into a stream would hold a large document twice.
+std::optional<BoundedJson> ParseBounded(const std::string& text, std::string& error) { return Parsed(text, error); }
 
 std::optional<BoundedJson> ReadBounded(const std::string& path, std::string& error) {
     BoundedFile file(path, kMaxBaselineBytes);
