@@ -363,6 +363,23 @@ TEST(HtmlPage, TheHistogramsCaptionCountsTheRunsBeyondEitherEnd) {
     EXPECT_NE(page.find("2 counted runs lie beyond the axis and are in its end bars"), std::string::npos);
 }
 
+// Each bar says which runs it holds: all of them alone, else the ends
+// open and the middle from one edge to the next.
+TEST(HtmlPage, EachHistogramBarSaysWhichRunsItHolds) {
+    const Report report = Analyze(StatsOptions{}, FixedRuns(), FixedProfile());
+    const auto page = [&](std::vector<int> counts) {
+        Report shown = report;
+        shown.routines[0].kernelOnly.histogram = {6.0, 0.5, std::move(counts), 0};
+        return Render(OutputFormat::Html, shown);
+    };
+    EXPECT_NE(page({7}).find("7 runs in all"), std::string::npos);
+    const std::string two = page({3, 4});
+    EXPECT_NE(two.find("3 runs up to 6.500"), std::string::npos);
+    EXPECT_NE(two.find("4 runs from 6.500 and above"), std::string::npos);
+    EXPECT_EQ(two.find("in all"), std::string::npos);
+    EXPECT_NE(page({1, 2, 3}).find("2 runs from 6.500 to 7.000"), std::string::npos);
+}
+
 }  // namespace
 
 // A time axis ticks seconds, minutes or days as its span asks, and labels
